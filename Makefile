@@ -1,0 +1,32 @@
+# Thin wrapper over CMake. `make run` builds the optimised generator and runs
+# it in the current directory; `make test` builds and runs the test suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+SHELL := /bin/bash
+.SHELLFLAGS := -eo pipefail -c
+
+JOBS    ?= $(shell nproc)
+RELEASE := build/release
+TESTDIR := build/test
+
+.PHONY: deps release run test bench clean
+
+deps:
+	@scripts/install-deps
+
+release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DDVCS_TESTS=OFF -DDVCS_BENCH=ON >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: release
+	$(RELEASE)/src/dvcsgen | tee dvcsgen.log
+
+test: deps
+	cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVCS_SANITIZE=ON -DDVCS_TESTS=ON >/dev/null
+	cmake --build $(TESTDIR) -j $(JOBS)
+	ctest --test-dir $(TESTDIR) --output-on-failure -j $(JOBS)
+
+bench: release
+	for b in $(RELEASE)/bench/bench_*; do $$b; done
+
+clean:
+	rm -rf build
