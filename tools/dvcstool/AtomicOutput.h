@@ -1,0 +1,18 @@
+#pragma once
+// Writing an output file so that nothing half-written ever carries its name:
+// the content goes to a temporary file in the same directory, which is
+// renamed onto the output only once it is complete.
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace dvcsio {
+
+// Creates `path` with what `fill` writes. Throws OutputError, naming `path`
+// and the system's reason, when the output cannot be created, written,
+// closed or renamed, or when `fill` throws; the temporary file is removed
+// and an older file at `path` stays as it was.
+void writeAtomically(const std::string& path, const std::function<void(std::ostream&)>& fill);
+
+}  // namespace dvcsio

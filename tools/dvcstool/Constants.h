@@ -1,0 +1,26 @@
+#pragma once
+// Physics constants of the event-file tool: the generator's beam, target and
+// acceptance ceiling, the particle codes and the unit conversions of the
+// output formats.
+
+namespace dvcsio {
+
+// Electron beam energy in the laboratory, target at rest [GeV] (generator setting).
+inline constexpr double kBeamEnergy = 5.75;
+// Proton mass [GeV] (the generator's value).
+inline constexpr double kProtonMass = 0.938272;
+// Electron mass [GeV] (PDG), written only in the LUND mass column; the
+// kinematics neglect it, as the generator does.
+inline constexpr double kElectronMass = 0.000511;
+// Upper end of the generator's acceptance draw [nb/GeV^4] (generator setting).
+inline constexpr double kSigmaCeiling = 20.0;
+
+// Picobarns per nanobarn: HepMC3 expects cross-sections in pb.
+inline constexpr double kPbPerNb = 1000.0;
+
+// PDG Monte Carlo particle codes (PDG review, "Monte Carlo particle numbering scheme").
+inline constexpr int kPdgElectron = 11;
+inline constexpr int kPdgPhoton = 22;
+inline constexpr int kPdgProton = 2212;
+
+}  // namespace dvcsio

@@ -1,0 +1,25 @@
+#pragma once
+// The sample in the LUND text format of GEMC / CLAS12: per event one header
+// line and one line per final-state particle.
+
+#include <ostream>
+#include <vector>
+
+#include "EventReader.h"
+#include "Weights.h"
+
+namespace dvcsio {
+
+// Process id written in the header: e p -> e' p' gamma (DVCS and Bethe-Heitler),
+// our own choice since the column is user-defined.
+inline constexpr int kLundProcessId = 1;
+
+// Writes every event: header (3 particles, target A = Z = 1, unpolarised
+// target, the beam polarisation of the weights, electron beam of kBeamEnergy
+// on a proton, kLundProcessId, event weight w_phi [nb]), then the scattered
+// electron, real photon and recoil proton (active, vertex at the origin in cm).
+// Throws OutputError when the stream fails.
+void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
+               const WeightedSample& sample);
+
+}  // namespace dvcsio

@@ -1,0 +1,27 @@
+#include "Particles.h"
+
+#include <cmath>
+
+#include "Constants.h"
+
+namespace dvcsio {
+namespace {
+
+Particle onShell(int pdg, const std::array<double, 3>& p, double mass) {
+  return Particle{pdg, p[0], p[1], p[2],
+                  std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + mass * mass), mass};
+}
+
+}  // namespace
+
+std::array<Particle, 2> initialParticles() {
+  return {Particle{kPdgElectron, 0.0, 0.0, kBeamEnergy, kBeamEnergy, 0.0},
+          Particle{kPdgProton, 0.0, 0.0, 0.0, kProtonMass, kProtonMass}};
+}
+
+std::array<Particle, 3> finalParticles(const EventRecord& event) {
+  return {onShell(kPdgElectron, event.electron, 0.0), onShell(kPdgPhoton, event.photon, 0.0),
+          onShell(kPdgProton, event.proton, kProtonMass)};
+}
+
+}  // namespace dvcsio

@@ -1,0 +1,28 @@
+#pragma once
+// Four-momenta of the particles of one event, e p -> e' gamma p', with the
+// energies recomputed from the momenta: electron and photon massless (the
+// generator neglects the electron mass), proton of mass kProtonMass.
+
+#include <array>
+
+#include "EventReader.h"
+
+namespace dvcsio {
+
+// One particle in the laboratory [GeV].
+struct Particle {
+  int pdg;     // PDG particle code
+  double px;   // [GeV]
+  double py;   // [GeV]
+  double pz;   // [GeV]
+  double e;    // energy [GeV]
+  double mass; // mass of the kinematics [GeV]
+};
+
+// The beam electron, along +z with kBeamEnergy, and the target proton at rest.
+std::array<Particle, 2> initialParticles();
+
+// The scattered electron, the real photon and the recoil proton, in this order.
+std::array<Particle, 3> finalParticles(const EventRecord& event);
+
+}  // namespace dvcsio

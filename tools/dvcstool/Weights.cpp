@@ -1,0 +1,92 @@
+#include "Weights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "Constants.h"
+#include "TOstrel.h"
+
+namespace dvcsio {
+
+double photonAngleToBeam(const EventRecord& event) {
+  const auto& p = event.photon;
+  return std::atan2(std::hypot(p[0], p[1]), p[2]);
+}
+
+EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials,
+                       double minPhotonAngle) {
+  const double n = static_cast<double>(trials);
+  const double w = event.volume * std::max(kSigmaCeiling, sigma.average) / n;
+  return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > kSigmaCeiling,
+                     photonAngleToBeam(event) >= minPhotonAngle};
+}
+
+void WeightSum::add(double weight) {
+  fSum += weight;
+  fSumSquares += weight * weight;
+}
+
+// Each of the N trials j contributes X_j = N w_j if it was accepted and 0
+// otherwise, so that E[X_j] is the cross-section and the estimate is the mean
+// of the X_j, S = sum_j X_j / N = sum of the weights w_i of the accepted
+// events. Its variance is Var(X)/N; the unbiased sample variance of the X_j,
+// s^2 = (sum_j X_j^2 - N Xbar^2) / (N - 1) with sum_j X_j^2 = N^2 sum_i w_i^2
+// and Xbar = S, gives Var(S) ~ s^2 / N = (sum_i w_i^2 - S^2 / N) N / (N - 1).
+CrossSectionEstimate WeightSum::estimate(long long trials) const {
+  const double n = static_cast<double>(trials);
+  const double variance = (fSumSquares - fSum * fSum / n) * n / (n - 1.0);
+  return CrossSectionEstimate{fSum, std::sqrt(std::max(variance, 0.0))};
+}
+
+WeightedSample weighSample(const std::vector<EventRecord>& events, long long trials,
+                           const WeightOptions& options, const std::string& name) {
+  if (trials < 2) throw InputError("the trial count must be at least 2, got " + std::to_string(trials));
+  if (static_cast<long long>(events.size()) > trials) {
+    throw InputError(name + ": holds " + std::to_string(events.size()) +
+                     " events, more than the run's " + std::to_string(trials) +
+                     " trials: the trial count belongs to another run");
+  }
+  if (!(std::abs(options.beamPolarization) <= 1.0)) {
+    throw InputError("the beam polarisation must lie in [-1, 1]");
+  }
+  if (!(options.minPhotonAngleDeg >= 0.0 && options.minPhotonAngleDeg <= 180.0)) {
+    throw InputError("the minimum photon angle must lie in [0, 180] degrees");
+  }
+  const double minAngle = options.minPhotonAngleDeg * std::numbers::pi / 180.0;
+
+  TOstrel model(kBeamEnergy);
+  WeightedSample sample{trials, options, {}, 0, {}, {}};
+  sample.weights.reserve(events.size());
+  WeightSum whole;
+  WeightSum fiducial;
+  double sigma[4];
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const EventRecord& e = events[i];
+    model.Kin(e.xB, e.Q2, e.t);
+    // The generator's own call: unpolarised beam and target, total in element 3.
+    model.GetSigma(0.0, 0, sigma);
+    const double average = sigma[3];
+    model.SigmaAtPhi(e.phiHadron, options.beamPolarization, sigma);
+    const double atPhi = sigma[3];
+    if (!(average > 0.0 && std::isfinite(average)) || !std::isfinite(atPhi)) {
+      std::ostringstream msg;
+      msg.precision(10);
+      msg << name << ":" << i + 1 << ": the model gives no positive cross-section here (average "
+          << average << ", at phi " << atPhi << " nb/GeV^4 at xB " << e.xB << ", Q2 " << e.Q2
+          << ", t " << e.t << "): not an event of this generator";
+      throw InputError(msg.str());
+    }
+    const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, trials, minAngle);
+    whole.add(weight.w);
+    if (weight.fiducial) fiducial.add(weight.wPhi);
+    if (weight.aboveCeiling) ++sample.aboveCeiling;
+    sample.weights.push_back(weight);
+  }
+  sample.whole = whole.estimate(trials);
+  sample.fiducial = fiducial.estimate(trials);
+  return sample;
+}
+
+}  // namespace dvcsio

@@ -1,0 +1,23 @@
+#pragma once
+// The weights of a sample as a file (read by the report script) and as a
+// readable summary.
+
+#include <ostream>
+#include <string>
+
+#include "Weights.h"
+
+namespace dvcsio {
+
+// Writes the weights file: "# key value..." comment lines, then one line
+// "N w w_phi" per event, N from 1, numbers %.10g.
+void writeWeightsFile(std::ostream& out, const WeightedSample& sample);
+
+// Writes the labelled summary of the cross-sections for a user; `eventFile`
+// names the sample.
+void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile);
+
+// A number in %.10g, the format of the tool's text outputs.
+std::string formatNumber(double value);
+
+}  // namespace dvcsio
