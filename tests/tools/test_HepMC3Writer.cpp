@@ -1,0 +1,143 @@
+#include "HepMC3Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include <HepMC3/GenCrossSection.h>
+#include <HepMC3/GenEvent.h>
+#include <HepMC3/GenParticle.h>
+#include <HepMC3/GenRunInfo.h>
+#include <HepMC3/GenVertex.h>
+#include <HepMC3/ReaderAscii.h>
+
+#include "Constants.h"
+#include "EventFixture.h"
+#include "FailingStream.h"
+
+namespace {
+
+constexpr long long kTrials = 40;
+// Half a unit in the sixth significant digit: the precision of the event file.
+constexpr double kFileRounding = 5e-6;
+
+struct Written {
+  std::vector<dvcsio::EventRecord> events;
+  dvcsio::WeightedSample sample;
+  std::string text;
+};
+
+Written writeFixture() {
+  Written out;
+  out.events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture");
+  out.sample = dvcsio::weighSample(out.events, kTrials, {}, "fixture");
+  std::ostringstream stream;
+  dvcsio::writeHepMC3(stream, out.events, out.sample);
+  out.text = stream.str();
+  return out;
+}
+
+TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
+  const Written w = writeFixture();
+  std::istringstream in(w.text);
+  HepMC3::ReaderAscii reader(in);
+  std::size_t n = 0;
+  for (;;) {
+    HepMC3::GenEvent event;
+    reader.read_event(event);
+    if (reader.failed()) break;
+    ASSERT_LT(n, w.events.size()) << "more events than written";
+    const auto& record = w.events[n];
+    const auto& weight = w.sample.weights[n];
+    const std::string name = "event " + std::to_string(n + 1);
+    ++n;
+    EXPECT_EQ(event.event_number(), static_cast<int>(n)) << name;
+    EXPECT_EQ(event.momentum_unit(), HepMC3::Units::GEV) << name;
+    EXPECT_EQ(event.length_unit(), HepMC3::Units::MM) << name;
+
+    // One vertex, two beams in, three final-state particles out.
+    ASSERT_EQ(event.vertices().size(), 1u) << name;
+    ASSERT_EQ(event.particles().size(), 5u) << name;
+    const auto vertex = event.vertices()[0];
+    ASSERT_EQ(vertex->particles_in().size(), 2u) << name;
+    ASSERT_EQ(vertex->particles_out().size(), 3u) << name;
+    const int beamPdg[2] = {11, 2212};
+    for (int i = 0; i < 2; ++i) {
+      const auto p = vertex->particles_in()[i];
+      EXPECT_EQ(p->pid(), beamPdg[i]) << name;
+      EXPECT_EQ(p->status(), 4) << name;
+    }
+    EXPECT_EQ(vertex->particles_in()[0]->momentum(),
+              HepMC3::FourVector(0, 0, dvcsio::kBeamEnergy, dvcsio::kBeamEnergy)) << name;
+    EXPECT_EQ(vertex->particles_in()[1]->momentum(), HepMC3::FourVector(0, 0, 0, dvcsio::kProtonMass))
+        << name;
+
+    const int pdg[3] = {11, 22, 2212};
+    const double mass[3] = {0.0, 0.0, dvcsio::kProtonMass};
+    const std::array<double, 3> momenta[3] = {record.electron, record.photon, record.proton};
+    HepMC3::FourVector total;
+    double rounding = 0;
+    for (int i = 0; i < 3; ++i) {
+      const auto p = vertex->particles_out()[i];
+      const auto& m = p->momentum();
+      EXPECT_EQ(p->pid(), pdg[i]) << name << ", particle " << i;
+      EXPECT_EQ(p->status(), 1) << name << ", particle " << i;
+      // %.16e keeps every bit of a double: the file's momenta come back exactly.
+      EXPECT_EQ(m.px(), momenta[i][0]) << name << ", particle " << i;
+      EXPECT_EQ(m.py(), momenta[i][1]) << name << ", particle " << i;
+      EXPECT_EQ(m.pz(), momenta[i][2]) << name << ", particle " << i;
+      // On shell: E^2 = p^2 + m^2 to rounding of O(10) GeV^2 sums.
+      EXPECT_NEAR(m.e() * m.e(), m.length2() + mass[i] * mass[i], 1e-14 * 10) << name << ", particle " << i;
+      EXPECT_EQ(p->generated_mass(), mass[i]) << name << ", particle " << i;
+      total += m;
+      rounding += kFileRounding * (std::abs(m.px()) + std::abs(m.py()) + std::abs(m.pz()));
+    }
+    // Energy-momentum balance to the precision of the file: each printed
+    // component is off by at most kFileRounding relative, and an energy by at
+    // most the sum of its components' errors.
+    EXPECT_NEAR(total.px(), 0.0, rounding) << name;
+    EXPECT_NEAR(total.py(), 0.0, rounding) << name;
+    EXPECT_NEAR(total.pz(), dvcsio::kBeamEnergy, rounding) << name;
+    EXPECT_NEAR(total.e(), dvcsio::kBeamEnergy + dvcsio::kProtonMass, rounding) << name;
+
+    // Weights in pb, written with 22 digits: exact.
+    ASSERT_EQ(event.weights().size(), 2u) << name;
+    EXPECT_EQ(event.weight("w_phi"), weight.wPhi * dvcsio::kPbPerNb) << name;
+    EXPECT_EQ(event.weight("w"), weight.w * dvcsio::kPbPerNb) << name;
+
+    // The fiducial cross-section in pb, written with 9 significant digits.
+    const auto cs = event.cross_section();
+    ASSERT_TRUE(cs) << name;
+    const double xs = w.sample.fiducial.value * dvcsio::kPbPerNb;
+    const double err = w.sample.fiducial.error * dvcsio::kPbPerNb;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(cs->xsec(i), xs, xs * 1e-8) << name << ", weight " << i;
+      EXPECT_NEAR(cs->xsec_err(i), err, err * 1e-8) << name << ", weight " << i;
+    }
+    EXPECT_EQ(cs->get_accepted_events(), static_cast<long>(w.events.size())) << name;
+    EXPECT_EQ(cs->get_attempted_events(), kTrials) << name;
+  }
+  EXPECT_EQ(n, w.events.size());
+
+  const auto run = reader.run_info();
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->tools().size(), 1u);
+  EXPECT_EQ(run->tools()[0].name, "dvcstool");
+  EXPECT_EQ(run->weight_names(), (std::vector<std::string>{"w_phi", "w"}));
+  EXPECT_NE(run->attribute_as_string("sigma_whole_region_pb").find("not a physical total"),
+            std::string::npos);
+}
+
+TEST(HepMC3Writer, FullStreamIsAnError) {
+  const Written w = writeFixture();
+  // Fail at the header, in the middle of the events, and just before the end.
+  for (std::size_t capacity : {std::size_t{10}, w.text.size() / 2, w.text.size() - 5}) {
+    fixture::FullDiskBuffer buffer(capacity);
+    std::ostream out(&buffer);
+    EXPECT_THROW(dvcsio::writeHepMC3(out, w.events, w.sample), dvcsio::OutputError)
+        << "capacity " << capacity << " of " << w.text.size();
+  }
+}
+
+}  // namespace
