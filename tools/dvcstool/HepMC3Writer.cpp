@@ -24,6 +24,10 @@ namespace {
 constexpr int kStatusBeam = 4;  // incoming beam particle
 constexpr int kStatusFinal = 1; // final-state particle
 
+// Digits after the point of the momenta (%.*e): 11 significant digits keep
+// the six-digit momenta of the event file exactly and the energies to 1e-11.
+constexpr int kPrecision = 10;
+
 HepMC3::GenParticlePtr makeParticle(const Particle& p, int status) {
   auto particle = std::make_shared<HepMC3::GenParticle>(
       HepMC3::FourVector(p.px, p.py, p.pz, p.e), p.pdg, status);
@@ -67,6 +71,7 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
     // Writing to a stream: the destructor ends the listing; an explicit
     // close() as well would end it twice.
     HepMC3::WriterAscii writer(out, run);
+    writer.set_precision(kPrecision);
     if (writer.failed()) throw OutputError("cannot write the HepMC3 header");
     for (std::size_t i = 0; i < events.size(); ++i) {
       HepMC3::GenEvent event(run, HepMC3::Units::GEV, HepMC3::Units::MM);

@@ -1,10 +1,10 @@
 #include "LundWriter.h"
 
-#include <cstdio>
 #include <string>
 
 #include "Constants.h"
 #include "Particles.h"
+#include "WeightsReport.h"
 
 namespace dvcsio {
 namespace {
@@ -26,22 +26,31 @@ double lundMass(const Particle& p) { return p.pdg == kPdgElectron ? kElectronMas
 
 void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
                const WeightedSample& sample) {
-  char line[256];
+  std::string text;
+  const auto add = [&text](double value) {
+    appendNumber(text, value);
+    text += ' ';
+  };
   for (std::size_t i = 0; i < events.size(); ++i) {
     const auto particles = finalParticles(events[i]);
-    int n = std::snprintf(line, sizeof line, "%zu %d %d %d %.10g %d %.10g %d %d %.10g\n",
-                          particles.size(), kTargetA, kTargetZ, kTargetPolarization,
-                          sample.options.beamPolarization, kPdgElectron, kBeamEnergy, kPdgProton,
-                          kLundProcessId, sample.weights[i].wPhi);
-    out.write(line, n);
+    text.clear();
+    for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
+                     double{kTargetPolarization}, sample.options.beamPolarization,
+                     double{kPdgElectron}, kBeamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
+      add(v);
+    }
+    appendNumber(text, sample.weights[i].wPhi);
+    text += '\n';
     int index = 0;
     for (const Particle& p : particles) {
+      for (double v : {double(++index), double{kLifetime}, double{kActive}, double(p.pdg),
+                       double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, lundMass(p)}) {
+        add(v);
+      }
       // Vertex at the origin [cm].
-      n = std::snprintf(line, sizeof line, "%d %d %d %d %d %d %.10g %.10g %.10g %.10g %.10g 0 0 0\n",
-                        ++index, kLifetime, kActive, p.pdg, kNoRelative, kNoRelative, p.px, p.py,
-                        p.pz, p.e, lundMass(p));
-      out.write(line, n);
+      text += "0 0 0\n";
     }
+    out << text;
     if (!out) throw OutputError("write failed at event " + std::to_string(i + 1));
   }
 }

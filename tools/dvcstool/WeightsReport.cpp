@@ -1,15 +1,23 @@
 #include "WeightsReport.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "Constants.h"
 
 namespace dvcsio {
 
-std::string formatNumber(double value) {
+void appendNumber(std::string& out, double value) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", value);
-  return buffer;
+  // general format with a precision: the same text as printf's %.10g.
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::general, kTextDigits);
+  out.append(buffer, result.ptr);
+}
+
+std::string formatNumber(double value) {
+  std::string out;
+  appendNumber(out, value);
+  return out;
 }
 
 void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
@@ -23,12 +31,15 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << formatNumber(sample.whole.error) << "\n"
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
       << formatNumber(sample.fiducial.error) << "\n";
-  // One snprintf per line: exactly %.10g, whatever the stream's state.
-  char line[96];
+  std::string line;
   for (std::size_t i = 0; i < sample.weights.size(); ++i) {
-    const int n = std::snprintf(line, sizeof line, "%zu %.10g %.10g\n", i + 1,
-                                sample.weights[i].w, sample.weights[i].wPhi);
-    out.write(line, n);
+    line = std::to_string(i + 1);
+    line += ' ';
+    appendNumber(line, sample.weights[i].w);
+    line += ' ';
+    appendNumber(line, sample.weights[i].wPhi);
+    line += '\n';
+    out << line;
   }
 }
 

@@ -17,7 +17,14 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample);
 // names the sample.
 void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile);
 
-// A number in %.10g, the format of the tool's text outputs.
+// Significant digits of the numbers in the tool's text outputs (%.10g).
+inline constexpr int kTextDigits = 10;
+
+// A number as %.10g would write it, the format of the tool's text outputs.
 std::string formatNumber(double value);
+
+// Appends the number as formatNumber writes it; std::to_chars, several times
+// faster than printf, which dominated the time of the writers.
+void appendNumber(std::string& out, double value);
 
 }  // namespace dvcsio

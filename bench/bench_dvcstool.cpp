@@ -1,0 +1,89 @@
+// Stages of dvcstool on a complete sample: reading, weighting and each writer.
+// Reads the event file of `make run` (eventravu_Vindle.out in the working
+// directory, or the file named by DVCS_EVENTS).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+#include "EventReader.h"
+#include "HepMC3Writer.h"
+#include "LundWriter.h"
+#include "Weights.h"
+#include "WeightsReport.h"
+
+namespace {
+
+std::string eventPath() {
+  const char* path = std::getenv("DVCS_EVENTS");
+  return path ? path : "eventravu_Vindle.out";
+}
+
+// Trials per accepted event of the bench: any count above the events does;
+// the time does not depend on it.
+constexpr long long kTrialsPerEvent = 50;
+
+struct Loaded {
+  std::vector<dvcsio::EventRecord> events;
+  dvcsio::WeightedSample sample;
+};
+
+const Loaded* load(benchmark::State& state) {
+  static const std::optional<Loaded> loaded = []() -> std::optional<Loaded> {
+    try {
+      auto events = dvcsio::readEventFile(eventPath());
+      auto sample = dvcsio::weighSample(events, kTrialsPerEvent * static_cast<long long>(events.size()),
+                                        {}, eventPath());
+      return Loaded{std::move(events), std::move(sample)};
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }();
+  if (!loaded) state.SkipWithError(("cannot read " + eventPath() + "; run `make run` first").c_str());
+  return loaded ? &*loaded : nullptr;
+}
+
+void BM_ReadEvents(benchmark::State& state) {
+  if (!load(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(dvcsio::readEventFile(eventPath()));
+}
+
+void BM_WeighSample(benchmark::State& state) {
+  const Loaded* l = load(state);
+  if (!l) return;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dvcsio::weighSample(l->events, l->sample.trials, {}, eventPath()));
+  }
+}
+
+template <class Write>
+void writeBench(benchmark::State& state, Write write) {
+  const Loaded* l = load(state);
+  if (!l) return;
+  for (auto _ : state) {
+    std::ostringstream out;
+    write(out, *l);
+    benchmark::DoNotOptimize(out.str().size());
+  }
+}
+
+void BM_WriteWeights(benchmark::State& state) {
+  writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeWeightsFile(out, l.sample); });
+}
+void BM_WriteHepMC3(benchmark::State& state) {
+  writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeHepMC3(out, l.events, l.sample); });
+}
+void BM_WriteLund(benchmark::State& state) {
+  writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeLund(out, l.events, l.sample); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeighSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteWeights)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteHepMC3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLund)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
