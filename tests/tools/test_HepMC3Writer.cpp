@@ -21,6 +21,8 @@ namespace {
 constexpr long long kTrials = 40;
 // Half a unit in the sixth significant digit: the precision of the event file.
 constexpr double kFileRounding = 5e-6;
+// Half a unit in the eleventh significant digit: the writer's %.10e.
+constexpr double kWriterRounding = 5e-11;
 
 struct Written {
   std::vector<dvcsio::EventRecord> events;
@@ -83,12 +85,13 @@ TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
       const auto& m = p->momentum();
       EXPECT_EQ(p->pid(), pdg[i]) << name << ", particle " << i;
       EXPECT_EQ(p->status(), 1) << name << ", particle " << i;
-      // %.16e keeps every bit of a double: the file's momenta come back exactly.
+      // Eleven significant digits reproduce the file's six-digit momenta exactly.
       EXPECT_EQ(m.px(), momenta[i][0]) << name << ", particle " << i;
       EXPECT_EQ(m.py(), momenta[i][1]) << name << ", particle " << i;
       EXPECT_EQ(m.pz(), momenta[i][2]) << name << ", particle " << i;
-      // On shell: E^2 = p^2 + m^2 to rounding of O(10) GeV^2 sums.
-      EXPECT_NEAR(m.e() * m.e(), m.length2() + mass[i] * mass[i], 1e-14 * 10) << name << ", particle " << i;
+      // On shell, E = sqrt(p^2 + m^2), to the writer's rounding of E.
+      const double e = std::sqrt(m.length2() + mass[i] * mass[i]);
+      EXPECT_NEAR(m.e(), e, e * kWriterRounding) << name << ", particle " << i;
       EXPECT_EQ(p->generated_mass(), mass[i]) << name << ", particle " << i;
       total += m;
       rounding += kFileRounding * (std::abs(m.px()) + std::abs(m.py()) + std::abs(m.pz()));
