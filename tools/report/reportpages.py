@@ -21,6 +21,8 @@ kMapBins = 60
 kCurvePoints = 300
 # Q^2 at which single t_min curves are drawn on the t-x_B map [GeV^2].
 kTMinCurveQ2 = (1.0, 2.0, 3.0, 4.0)
+# Head room above the highest bin, for the legend (fraction of the plot height).
+kLegendRoom = 1.35
 # Smallest photon angle on the logarithmic angle axis [deg].
 kSmallestAngleDeg = 1e-3
 
@@ -56,6 +58,13 @@ def _drawTXBLimits(axes):
     axes.plot([], [], "k:", lw=0.8, label=r"$t_{min}$ at $Q^2$ = 1, 2, 3, 4 GeV$^2$")
     axes.axhline(kTLowFloor, color="k", ls="--", lw=1.2, label="t = -1 GeV$^2$")
     axes.legend(loc="lower right", fontsize="small")
+
+
+def _legendAbove(axes, highest):
+    """A legend in the head room above the highest bin of a linear plot."""
+    if highest > 0:
+        axes.set_ylim(0, highest * kLegendRoom)
+    axes.legend(loc="upper center", fontsize="small")
 
 
 def _map(axes, x, y, bins, weights=None, perArea=False):
@@ -106,7 +115,7 @@ def kinematicsPage(path, events, w, wPhi):
         bottom.stairs(averaged / width, edges, color="k", label=r"weight $w$ (azimuth-averaged)")
         bottom.set_xlabel(label)
         bottom.set_ylabel(differential)
-        bottom.legend(fontsize="small")
+        _legendAbove(bottom, max(np.nanmax(restored / width, initial=0), np.nanmax(averaged / width, initial=0)))
     _save(figure, path)
 
 
@@ -148,12 +157,14 @@ def _countsWithShape(axes, values, wPhi, label, unit):
     """Event counts, with the w_phi-weighted shape scaled to the same number of events."""
     counts, edges, _ = axes.hist(values, bins=kBins, color="tab:blue", label="events")
     weighted, _ = np.histogram(values, bins=edges, weights=wPhi)
+    highest = counts.max(initial=0)
     if weighted.sum() > 0:
-        axes.stairs(weighted * (counts.sum() / weighted.sum()), edges, color="tab:orange",
-                    label=r"weighted $w_\phi$, scaled to the events")
+        scaled = weighted * (counts.sum() / weighted.sum())
+        axes.stairs(scaled, edges, color="tab:orange", label=r"weighted $w_\phi$, scaled to the events")
+        highest = max(highest, scaled.max())
     axes.set_xlabel(label)
     axes.set_ylabel(_perBin(edges, unit))
-    axes.legend(fontsize="small")
+    _legendAbove(axes, highest)
 
 
 def finalStatePage(path, events, wPhi, minPhotonAngleDeg):
