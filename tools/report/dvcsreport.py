@@ -75,8 +75,9 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
         finite = np.abs(deviation[np.isfinite(deviation)])
         largest = finite.max() if len(finite) else float("nan")
         worst = np.nanmax(ratio) if np.isfinite(ratio).any() else float("nan")
+        shownUnit = f" {unit}" if unit else ""
         lines.append(f"{name}: {np.count_nonzero(~passed)} failed of {len(passed)} "
-                     f"(largest |deviation| {largest:.3g} {unit}, {worst:.3g} times its tolerance)")
+                     f"(largest |deviation| {largest:.3g}{shownUnit}, {worst:.3g} times its tolerance)")
     return lines
 
 

@@ -28,6 +28,7 @@ kSmallestAngleDeg = 1e-3
 
 
 def _figure(rows, columns, title):
+    """A titled page with a grid of panels of kPanelSize each."""
     figure = Figure(figsize=(kPanelSize[0] * columns, kPanelSize[1] * rows), dpi=kDpi,
                     layout="constrained")
     figure.suptitle(title)
@@ -35,7 +36,21 @@ def _figure(rows, columns, title):
 
 
 def _save(figure, path):
+    """Writes a page as PNG."""
     figure.savefig(path, dpi=kDpi)
+
+
+def _legend(axes, **placement):
+    """The legend of a panel, if anything on it has a label (an empty sample has none)."""
+    if axes.get_legend_handles_labels()[0]:
+        axes.legend(fontsize="small", **placement)
+
+
+def _legendAbove(axes, highest):
+    """A legend in the head room above the highest bin of a linear plot."""
+    if highest > 0:
+        axes.set_ylim(0, highest * kLegendRoom)
+    _legend(axes, loc="upper center")
 
 
 def _drawXBQ2Limits(axes):
@@ -45,7 +60,7 @@ def _drawXBQ2Limits(axes):
     axes.plot(q2, xBUpper(q2), "k--", lw=1.2, label=r"$W^2$ = 4 GeV$^2$, $x_B \leq 0.5$")
     for edge in (kQ2Min, kQ2Max):
         axes.plot([edge, edge], [xBLower(edge), xBUpper(edge)], "k:", lw=1.2)
-    axes.legend(loc="upper left", fontsize="small")
+    _legend(axes, loc="upper left")
 
 
 def _drawTXBLimits(axes):
@@ -57,17 +72,11 @@ def _drawTXBLimits(axes):
         axes.plot(x, tMin(x, q2), "k:", lw=0.8)
     axes.plot([], [], "k:", lw=0.8, label=r"$t_{min}$ at $Q^2$ = 1, 2, 3, 4 GeV$^2$")
     axes.axhline(kTLowFloor, color="k", ls="--", lw=1.2, label="t = -1 GeV$^2$")
-    axes.legend(loc="lower right", fontsize="small")
-
-
-def _legendAbove(axes, highest):
-    """A legend in the head room above the highest bin of a linear plot."""
-    if highest > 0:
-        axes.set_ylim(0, highest * kLegendRoom)
-    axes.legend(loc="upper center", fontsize="small")
+    _legend(axes, loc="lower right")
 
 
 def _map(axes, x, y, bins, weights=None, perArea=False):
+    """A two-dimensional histogram on a log colour scale, empty cells blank."""
     counts, xEdges, yEdges = np.histogram2d(x, y, bins=bins, weights=weights)
     if perArea:
         counts = counts / np.outer(np.diff(xEdges), np.diff(yEdges))
@@ -179,7 +188,7 @@ def finalStatePage(path, events, wPhi, minPhotonAngleDeg):
         axes[1, 3].scatter(angle, size, s=1, color=colour, label=name, rasterized=True)
     axes[1, 3].set_xlabel("polar angle [deg]")
     axes[1, 3].set_ylabel("momentum [GeV]")
-    axes[1, 3].legend(fontsize="small", markerscale=6)
+    _legend(axes[1, 3], markerscale=6)
 
     _, photonAngle = _momentumAndAngle(events[:, kColPhoton])
     panel = axes[0, 3]
@@ -192,18 +201,17 @@ def finalStatePage(path, events, wPhi, minPhotonAngleDeg):
     panel.set_xscale("log")
     panel.set_xlabel("photon angle to the beam [deg]")
     panel.set_ylabel("events per bin")
-    panel.legend(fontsize="small")
+    _legend(panel)
     _save(figure, path)
 
 
 def _logHistogram(axes, values, label, colour):
+    """Step histogram of the positive values in logarithmic bins."""
     positive = values[values > 0]
-    if not len(positive):
-        return None
-    low, high = positive.min(), positive.max()
-    edges = np.geomspace(low, high if high > low else low * 10, kBins + 1)
-    axes.hist(positive, bins=edges, histtype="step", lw=1.5, color=colour, label=label)
-    return edges
+    if len(positive):
+        low, high = positive.min(), positive.max()
+        edges = np.geomspace(low, high if high > low else low * 10, kBins + 1)
+        axes.hist(positive, bins=edges, histtype="step", lw=1.5, color=colour, label=label)
 
 
 def weightsPage(path, events, w, wPhi, sigmaBar, above):
@@ -216,7 +224,7 @@ def weightsPage(path, events, w, wPhi, sigmaBar, above):
     panel.set_yscale("log")
     panel.set_xlabel("event weight [nb]")
     panel.set_ylabel("events per bin")
-    panel.legend(fontsize="small")
+    _legend(panel)
 
     panel = axes[0, 1]
     _logHistogram(panel, sigmaBar, r"$w \cdot N_{trials} / V$", "k")
@@ -225,7 +233,7 @@ def weightsPage(path, events, w, wPhi, sigmaBar, above):
     panel.set_yscale("log")
     panel.set_xlabel(r"$\bar\sigma = w \cdot N_{trials} / V$ [nb/GeV$^4$]")
     panel.set_ylabel("events per bin")
-    panel.legend(fontsize="small")
+    _legend(panel)
 
     q2, xB, t = events[:, kColQ2], events[:, kColXB], events[:, kColT]
     for panel, x, y, limits, xLabel, yLabel in (
