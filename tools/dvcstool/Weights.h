@@ -11,6 +11,7 @@
 // sigmaAverage restores the azimuthal shape and must be used for anything that
 // depends on the azimuth.
 
+#include <string>
 #include <vector>
 
 #include "EventReader.h"
