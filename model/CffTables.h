@@ -1,0 +1,68 @@
+#pragma once
+// Start-up tables of the Compton form factors for fast lookup, built once
+// from the direct evaluation of ComptonFormFactors.h.
+//
+// Design: nodes uniform in ln xi and in t (t = 0 a node), bilinear between
+// them. H is split exactly as H = V0 + L V1 + P(L, t) S(xi, t; L): the valence
+// part is linear in L = ln(mu^2 / 4 GeV^2) because its coefficients are, so
+// V0 and V1 are 2-D tables; the sea factor P = 2[(5/9) kappa_s + 1/9]
+// exp(b_s t) is computed exactly at lookup, and the slowly varying S is
+// tabulated at the scale nodes and interpolated linearly in L. E and Htilde
+// have no scale dependence (2-D tables); Etilde is the analytic pion pole.
+// Real and imaginary parts are both tabulated (the imaginary part of E needs a
+// hypergeometric series, too slow for the lookup). The D-term constant, a
+// function of t alone, is folded into the V0 and E real parts.
+//
+// Outside [kTableXiMin, kTableXiMax] x [kTableTMin, 0] x mu^2 <= kTableScaleMax
+// the lookup falls back to direct evaluation, so it is exact everywhere and
+// fast inside the generator's region (xi in [0.049, 0.333], t in [-1, -0.005],
+// mu^2 in [1.69, 4]).
+
+#include <array>
+#include <vector>
+
+#include "ComptonFormFactors.h"
+
+namespace tostrel {
+
+inline constexpr double kTableXiMin = 0.04;   // lowest xi node
+inline constexpr double kTableXiMax = 0.36;   // highest xi node
+inline constexpr double kTableTMin = -1.05;   // lowest t node [GeV^2]; the highest is 0
+inline constexpr int kTableXiNodes = 60;      // nodes in ln xi
+inline constexpr int kTableTNodes = 45;       // nodes in t
+// Scale nodes of the sea table [GeV^2]; the first is the scale floor.
+inline constexpr std::array<double, 7> kTableScaleNodes{1.69, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5};
+inline constexpr double kTableScaleMax = 4.5;  // highest scale node [GeV^2]
+
+class CffTables {
+public:
+  // Builds the tables (single-threaded, a few tens of ms); withDTerm as in
+  // evaluateCffs.
+  explicit CffTables(bool withDTerm = true);
+
+  // The CFFs at xi, t <= 0 [GeV^2], Q2 [GeV^2]: interpolated inside the
+  // tables, directly evaluated outside them.
+  ComptonFormFactors lookup(double xi, double t, double Q2) const;
+
+  // True when (xi, t, Q2) lies inside the tables (no fallback).
+  static bool covers(double xi, double t, double Q2);
+
+private:
+  // The scale-independent values at one (xi, t) node: one cache line.
+  struct Node {
+    double hValence0Re, hValence0Im;  // V0, D-term included in Re
+    double hValence1Re, hValence1Im;  // V1 = dV/dL
+    double eRe, eIm;                  // E, D-term included in Re
+    double htRe, htIm;                // Htilde
+  };
+  struct SeaNode {
+    double re, im;  // S at one (xi, t, mu^2) node
+  };
+
+  bool fWithDTerm;
+  std::vector<Node> fNodes;    // [iXi * kTableTNodes + iT]
+  std::vector<SeaNode> fSea;   // [(iScale * kTableXiNodes + iXi) * kTableTNodes + iT]
+  std::array<double, kTableScaleNodes.size()> fScaleL;  // L at the scale nodes
+};
+
+}  // namespace tostrel
