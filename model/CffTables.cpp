@@ -10,11 +10,12 @@
 namespace tostrel {
 namespace {
 
-constexpr int kScaleNodes = static_cast<int>(kTableScaleNodes.size());
 constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi
 const double kLogXiMin = std::log(kTableXiMin);
 const double kLogXiStep = (std::log(kTableXiMax) - kLogXiMin) / (kTableXiNodes - 1);
-constexpr double kTStep = -kTableTMin / (kTableTNodes - 1);
+const double kInverseLogXiStep = 1.0 / kLogXiStep;
+constexpr double kInverseTStep = (kTableTNodes - 1) / -kTableTMin;
+const double kLogReferenceScale = std::log(gpd::kReferenceScale);
 
 // t of node j; exactly 0 at the last node.
 double tNode(int j) { return kTableTMin * (kTableTNodes - 1 - j) / (kTableTNodes - 1); }
@@ -33,14 +34,14 @@ Cell cellOf(double u, int nodes) {
 }  // namespace
 
 CffTables::CffTables(bool withDTerm)
-    : fWithDTerm(withDTerm),
-      fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes),
-      fSea(static_cast<std::size_t>(kScaleNodes) * kTableXiNodes * kTableTNodes) {
+    : fWithDTerm(withDTerm), fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes) {
   std::array<gpd::ScaleParameters, kScaleNodes> scales;
   for (int k = 0; k < kScaleNodes; ++k) {
     scales[k] = gpd::scaleParameters(kTableScaleNodes[k]);
     fScaleL[k] = scales[k].L;
   }
+  for (int k = 0; k + 1 < kScaleNodes; ++k) fInverseStepL[k] = 1.0 / (fScaleL[k + 1] - fScaleL[k]);
+  fInverseStepL[kScaleNodes - 1] = 0.0;
   // Everything that depends on t alone, once per t node.
   std::vector<gpd::ValenceLine> valence;
   std::vector<gpd::SeaLine> seaLines;
@@ -60,7 +61,6 @@ CffTables::CffTables(bool withDTerm)
     for (int k = 0; k < kPoints; ++k) points.emplace_back(nodes.x(k));
     points.emplace_back(xi);
     for (int j = 0; j < kTableTNodes; ++j) {
-      const double t = tNode(j);
       for (int k = 0; k <= kPoints; ++k) {
         const gpd::LineValues v = valence[j].at(points[k]);
         v0[k] = v.hValence0;
@@ -70,7 +70,7 @@ CffTables::CffTables(bool withDTerm)
         for (int q = 0; q < kScaleNodes; ++q)
           sea[q][k] = seaLines[static_cast<std::size_t>(j) * kScaleNodes + q].at(points[k]);
       }
-      const double delta = withDTerm ? dTermSubtraction(t) : 0.0;
+      const double delta = withDTerm ? dTermSubtraction(tNode(j)) : 0.0;
       Node& node = fNodes[static_cast<std::size_t>(i) * kTableTNodes + j];
       node.hValence0Re = nodes.vectorRealPart(v0.data(), v0[kPoints]) + delta;
       node.hValence0Im = pi * v0[kPoints];
@@ -81,9 +81,9 @@ CffTables::CffTables(bool withDTerm)
       node.htRe = nodes.axialRealPart(ht.data(), ht[kPoints]);
       node.htIm = pi * ht[kPoints];
       for (int q = 0; q < kScaleNodes; ++q) {
-        SeaNode& s = fSea[(static_cast<std::size_t>(q) * kTableXiNodes + i) * kTableTNodes + j];
-        s.re = nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
-        s.im = pi * sea[q][kPoints];
+        const double slopeFactor = std::exp(scales[q].bS * tNode(j));
+        node.sea[2 * q] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
+        node.sea[2 * q + 1] = slopeFactor * pi * sea[q][kPoints];
       }
     }
   }
@@ -96,51 +96,46 @@ bool CffTables::covers(double xi, double t, double Q2) {
 
 ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   if (!covers(xi, t, Q2)) return evaluateCffs(xi, t, Q2, fWithDTerm);
-  const Cell cx = cellOf((std::log(xi) - kLogXiMin) / kLogXiStep, kTableXiNodes);
-  const Cell ct = cellOf((t - kTableTMin) / kTStep, kTableTNodes);
-  const double w00 = (1.0 - cx.fraction) * (1.0 - ct.fraction);
-  const double w01 = (1.0 - cx.fraction) * ct.fraction;
-  const double w10 = cx.fraction * (1.0 - ct.fraction);
-  const double w11 = cx.fraction * ct.fraction;
-  const std::size_t base = static_cast<std::size_t>(cx.index) * kTableTNodes + ct.index;
-  const std::size_t corners[4] = {base, base + 1, base + kTableTNodes, base + kTableTNodes + 1};
-  const double weights[4] = {w00, w01, w10, w11};
-
-  Node n{};
-  for (int c = 0; c < 4; ++c) {
-    const Node& a = fNodes[corners[c]];
-    const double w = weights[c];
-    n.hValence0Re += w * a.hValence0Re;
-    n.hValence0Im += w * a.hValence0Im;
-    n.hValence1Re += w * a.hValence1Re;
-    n.hValence1Im += w * a.hValence1Im;
-    n.eRe += w * a.eRe;
-    n.eIm += w * a.eIm;
-    n.htRe += w * a.htRe;
-    n.htIm += w * a.htIm;
-  }
-
-  const gpd::ScaleParameters s = gpd::scaleParameters(Q2);
+  const Cell cx = cellOf((std::log(xi) - kLogXiMin) * kInverseLogXiStep, kTableXiNodes);
+  const Cell ct = cellOf((t - kTableTMin) * kInverseTStep, kTableTNodes);
+  const double L = std::log(gpd::cffScale(Q2)) - kLogReferenceScale;
   int q = 0;
-  while (q < kScaleNodes - 2 && s.L > fScaleL[q + 1]) ++q;
-  const double fl = (s.L - fScaleL[q]) / (fScaleL[q + 1] - fScaleL[q]);
-  const std::size_t stride = static_cast<std::size_t>(kTableXiNodes) * kTableTNodes;
-  const SeaNode* lower = fSea.data() + static_cast<std::size_t>(q) * stride;
-  const SeaNode* upper = lower + stride;
-  double seaRe = 0.0, seaIm = 0.0;
+  while (q < kScaleNodes - 2 && L > fScaleL[q + 1]) ++q;
+  const double fl = (L - fScaleL[q]) * fInverseStepL[q];
+
+  const Node* corner[4];
+  corner[0] = &fNodes[static_cast<std::size_t>(cx.index) * kTableTNodes + ct.index];
+  corner[1] = corner[0] + 1;
+  corner[2] = corner[0] + kTableTNodes;
+  corner[3] = corner[2] + 1;
+  const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction),
+                            (1.0 - cx.fraction) * ct.fraction, cx.fraction * (1.0 - ct.fraction),
+                            cx.fraction * ct.fraction};
+  double v0Re = 0.0, v0Im = 0.0, v1Re = 0.0, v1Im = 0.0, eRe = 0.0, eIm = 0.0, htRe = 0.0,
+         htIm = 0.0, seaRe = 0.0, seaIm = 0.0;
   for (int c = 0; c < 4; ++c) {
-    const double wl = weights[c] * (1.0 - fl);
-    const double wu = weights[c] * fl;
-    seaRe += wl * lower[corners[c]].re + wu * upper[corners[c]].re;
-    seaIm += wl * lower[corners[c]].im + wu * upper[corners[c]].im;
+    const Node& a = *corner[c];
+    const double w = weight[c];
+    v0Re += w * a.hValence0Re;
+    v0Im += w * a.hValence0Im;
+    v1Re += w * a.hValence1Re;
+    v1Im += w * a.hValence1Im;
+    eRe += w * a.eRe;
+    eIm += w * a.eIm;
+    htRe += w * a.htRe;
+    htIm += w * a.htIm;
+    const double* s = &a.sea[2 * q];
+    seaRe += w * ((1.0 - fl) * s[0] + fl * s[2]);
+    seaIm += w * ((1.0 - fl) * s[1] + fl * s[3]);
   }
-  const double seaFactor = gpd::seaPrefactor(s, t);
+  // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
+  // too much in L for linear interpolation, is exact.
+  const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
 
   ComptonFormFactors f;
-  f.H = {n.hValence0Re + s.L * n.hValence1Re + seaFactor * seaRe,
-         n.hValence0Im + s.L * n.hValence1Im + seaFactor * seaIm};
-  f.E = {n.eRe, n.eIm};
-  f.Ht = {n.htRe, n.htIm};
+  f.H = {v0Re + L * v1Re + seaFactor * seaRe, v0Im + L * v1Im + seaFactor * seaIm};
+  f.E = {eRe, eIm};
+  f.Ht = {htRe, htIm};
   f.Et = {pionPoleEt(xi, t), 0.0};
   return f;
 }

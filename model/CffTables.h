@@ -3,15 +3,18 @@
 // from the direct evaluation of ComptonFormFactors.h.
 //
 // Design: nodes uniform in ln xi and in t (t = 0 a node), bilinear between
-// them. H is split exactly as H = V0 + L V1 + P(L, t) S(xi, t; L): the valence
-// part is linear in L = ln(mu^2 / 4 GeV^2) because its coefficients are, so
-// V0 and V1 are 2-D tables; the sea factor P = 2[(5/9) kappa_s + 1/9]
-// exp(b_s t) is computed exactly at lookup, and the slowly varying S is
-// tabulated at the scale nodes and interpolated linearly in L. E and Htilde
-// have no scale dependence (2-D tables); Etilde is the analytic pion pole.
-// Real and imaginary parts are both tabulated (the imaginary part of E needs a
-// hypergeometric series, too slow for the lookup). The D-term constant, a
-// function of t alone, is folded into the V0 and E real parts.
+// them. H is split exactly as H = V0 + L V1 + F(kappa_s) exp(b_s t) S(xi, t; L):
+// the valence part is linear in L = ln(mu^2 / 4 GeV^2) because its
+// coefficients are, so V0 and V1 are 2-D tables; exp(b_s t) S, which varies
+// slowly with the scale, is tabulated at the scale nodes and interpolated
+// linearly in L; the flavour factor F = 2[(5/9) kappa_s + 1/9], which curves
+// too much in L for that, is computed exactly at lookup. E and Htilde have no
+// scale dependence (2-D tables); Etilde is the analytic pion pole. Real and
+// imaginary parts are both tabulated (Im E needs a hypergeometric series, too
+// slow for a lookup). The D-term constant, a function of t alone, is folded
+// into the V0 and E real parts. A lookup costs two logarithms and about 100
+// multiply-adds; the worst error found against direct evaluation is 1.2e-3
+// of max(|Re F|, |Im F|) (H at xi = 0.04, t = -1).
 //
 // Outside [kTableXiMin, kTableXiMax] x [kTableTMin, 0] x mu^2 <= kTableScaleMax
 // the lookup falls back to direct evaluation, so it is exact everywhere and
@@ -36,7 +39,7 @@ inline constexpr double kTableScaleMax = 4.5;  // highest scale node [GeV^2]
 
 class CffTables {
 public:
-  // Builds the tables (single-threaded, a few tens of ms); withDTerm as in
+  // Builds the tables (single-threaded, about 60 ms); withDTerm as in
   // evaluateCffs.
   explicit CffTables(bool withDTerm = true);
 
@@ -48,21 +51,21 @@ public:
   static bool covers(double xi, double t, double Q2);
 
 private:
-  // The scale-independent values at one (xi, t) node: one cache line.
+  static constexpr int kScaleNodes = static_cast<int>(kTableScaleNodes.size());
+
+  // Everything tabulated at one (xi, t) node, contiguous for the lookup.
   struct Node {
     double hValence0Re, hValence0Im;  // V0, D-term included in Re
     double hValence1Re, hValence1Im;  // V1 = dV/dL
     double eRe, eIm;                  // E, D-term included in Re
     double htRe, htIm;                // Htilde
-  };
-  struct SeaNode {
-    double re, im;  // S at one (xi, t, mu^2) node
+    std::array<double, 2 * kScaleNodes> sea;  // exp(b_s t) S: Re, Im at each scale node
   };
 
   bool fWithDTerm;
-  std::vector<Node> fNodes;    // [iXi * kTableTNodes + iT]
-  std::vector<SeaNode> fSea;   // [(iScale * kTableXiNodes + iXi) * kTableTNodes + iT]
-  std::array<double, kTableScaleNodes.size()> fScaleL;  // L at the scale nodes
+  std::vector<Node> fNodes;                      // [iXi * kTableTNodes + iT]
+  std::array<double, kScaleNodes> fScaleL;       // L at the scale nodes
+  std::array<double, kScaleNodes> fInverseStepL; // 1 / (L_{k+1} - L_k)
 };
 
 }  // namespace tostrel

@@ -23,12 +23,10 @@ double dTermSubtraction(double t) {
 }
 
 double pionPoleEt(double xi, double t) {
-  const double axialMass2 = gpd::kAxialMass * gpd::kAxialMass;
-  const double dipole = 1.0 - t / axialMass2;
-  const double axialFF = gpd::kAxialCoupling / (dipole * dipole);
-  const double pseudoscalarFF = 4.0 * gpd::kProtonMass * gpd::kProtonMass * axialFF /
-                                (gpd::kPionMass * gpd::kPionMass - t);
-  return pseudoscalarFF / (2.0 * xi);
+  // G_P / (2 xi) = 4 M^2 g_A / [(1 - t/M_A^2)^2 (m_pi^2 - t) 2 xi], one division.
+  const double dipole = 1.0 - t / (gpd::kAxialMass * gpd::kAxialMass);
+  return 4.0 * gpd::kProtonMass * gpd::kProtonMass * gpd::kAxialCoupling /
+         (dipole * dipole * (gpd::kPionMass * gpd::kPionMass - t) * 2.0 * xi);
 }
 
 ComptonFormFactors evaluateCffs(double xi, double t, double Q2, bool withDTerm) {

@@ -43,14 +43,20 @@ double profile2Bare(const LinePoint& p, double zPowerM, double m) {
 
 double cffScale(double Q2) { return std::max(Q2, kScaleFloor); }
 
+double seaKappa(double L) { return 1.0 + kKappaSeaA / (1.0 + kKappaSeaB * L); }
+
+double seaSlope(double mu2) {
+  const double m2 = kProtonMass * kProtonMass;
+  return kSeaProfileB0 + kSeaProfileB1 * std::log(m2 / (mu2 + m2));
+}
+
 ScaleParameters scaleParameters(double Q2) {
   ScaleParameters s{};
   s.mu2 = cffScale(Q2);
   s.L = std::log(s.mu2 / kReferenceScale);
   const double L = s.L;
-  s.kappaS = 1.0 + kKappaSeaA / (1.0 + kKappaSeaB * L);
-  const double m2 = kProtonMass * kProtonMass;
-  s.bS = kSeaProfileB0 + kSeaProfileB1 * std::log(m2 / (s.mu2 + m2));
+  s.kappaS = seaKappa(L);
+  s.bS = seaSlope(s.mu2);
   s.deltaS = kSeaInterceptPoly[0] + kSeaInterceptPoly[1] * L + kSeaInterceptPoly[2] * L * L;
   for (int j = 0; j < kExpansionTerms; ++j) {
     s.cu[j] = atScale(kCoeffUv[j], L);
@@ -171,10 +177,14 @@ double SeaLine::at(const LinePoint& p) const {
   return sum;
 }
 
-double seaPrefactor(const ScaleParameters& s, double t) {
+double seaFlavourFactor(double kappaS) {
   // u and d sea are kappa_s times the strange sea; charges 4/9, 1/9 and 1/9
   // for s; the factor 2 adds the antiquarks (q = qbar for the sea).
-  return 2.0 * ((kChargeU2 + kChargeD2) * s.kappaS + kChargeD2) * std::exp(s.bS * t);
+  return 2.0 * ((kChargeU2 + kChargeD2) * kappaS + kChargeD2);
+}
+
+double seaPrefactor(const ScaleParameters& s, double t) {
+  return seaFlavourFactor(s.kappaS) * std::exp(s.bS * t);
 }
 
 }  // namespace tostrel::gpd

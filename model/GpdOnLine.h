@@ -27,6 +27,11 @@ struct ScaleParameters {
 // mu^2 = max(Q2, kScaleFloor) [GeV^2] for Q2 [GeV^2].
 double cffScale(double Q2);
 
+// kappa_s at L = ln(mu^2 / kReferenceScale).
+double seaKappa(double L);
+// b_s [GeV^-2] at the scale mu2 [GeV^2].
+double seaSlope(double mu2);
+
 // The model's parameters at the scale of Q2 [GeV^2] (the floor applied).
 ScaleParameters scaleParameters(double Q2);
 
@@ -90,8 +95,11 @@ private:
   std::array<double, kExpansionTerms> fCoef;  // c^s_j 60/((m_j+3)(m_j+4)(m_j+5))
 };
 
-// 2[(5/9) kappa_s + 1/9] exp(b_s t): u, d and s sea, quark plus antiquark,
-// relative to SeaLine, at t [GeV^2].
+// 2[(5/9) kappa_s + 1/9]: u, d and s sea, quark plus antiquark, relative to
+// the strange quark sea, for kappaS.
+double seaFlavourFactor(double kappaS);
+// 2[(5/9) kappa_s + 1/9] exp(b_s t): the factor relating the sea part of g_H
+// to SeaLine at t [GeV^2] and the scale of s.
 double seaPrefactor(const ScaleParameters& s, double t);
 
 }  // namespace tostrel::gpd
