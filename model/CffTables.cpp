@@ -72,14 +72,14 @@ CffTables::CffTables(bool withDTerm)
       }
       const double delta = withDTerm ? dTermSubtraction(tNode(j)) : 0.0;
       Node& node = fNodes[static_cast<std::size_t>(i) * kTableTNodes + j];
-      node.hValence0Re = nodes.vectorRealPart(v0.data(), v0[kPoints]) + delta;
-      node.hValence0Im = pi * v0[kPoints];
-      node.hValence1Re = nodes.vectorRealPart(v1.data(), v1[kPoints]);
-      node.hValence1Im = pi * v1[kPoints];
-      node.eRe = nodes.vectorRealPart(e.data(), e[kPoints]) - delta;
-      node.eIm = pi * e[kPoints];
-      node.htRe = nodes.axialRealPart(ht.data(), ht[kPoints]);
-      node.htIm = pi * ht[kPoints];
+      node.values[kV0Re] = nodes.vectorRealPart(v0.data(), v0[kPoints]) + delta;
+      node.values[kV0Im] = pi * v0[kPoints];
+      node.values[kV1Re] = nodes.vectorRealPart(v1.data(), v1[kPoints]);
+      node.values[kV1Im] = pi * v1[kPoints];
+      node.values[kERe] = nodes.vectorRealPart(e.data(), e[kPoints]) - delta;
+      node.values[kEIm] = pi * e[kPoints];
+      node.values[kHtRe] = nodes.axialRealPart(ht.data(), ht[kPoints]);
+      node.values[kHtIm] = pi * ht[kPoints];
       for (int q = 0; q < kScaleNodes; ++q) {
         const double slopeFactor = std::exp(scales[q].bS * tNode(j));
         node.sea[2 * q] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
@@ -111,19 +111,12 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction),
                             (1.0 - cx.fraction) * ct.fraction, cx.fraction * (1.0 - ct.fraction),
                             cx.fraction * ct.fraction};
-  double v0Re = 0.0, v0Im = 0.0, v1Re = 0.0, v1Im = 0.0, eRe = 0.0, eIm = 0.0, htRe = 0.0,
-         htIm = 0.0, seaRe = 0.0, seaIm = 0.0;
+  std::array<double, kValues> v{};
+  double seaRe = 0.0, seaIm = 0.0;
   for (int c = 0; c < 4; ++c) {
     const Node& a = *corner[c];
     const double w = weight[c];
-    v0Re += w * a.hValence0Re;
-    v0Im += w * a.hValence0Im;
-    v1Re += w * a.hValence1Re;
-    v1Im += w * a.hValence1Im;
-    eRe += w * a.eRe;
-    eIm += w * a.eIm;
-    htRe += w * a.htRe;
-    htIm += w * a.htIm;
+    for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
     const double* s = &a.sea[2 * q];
     seaRe += w * ((1.0 - fl) * s[0] + fl * s[2]);
     seaIm += w * ((1.0 - fl) * s[1] + fl * s[3]);
@@ -133,9 +126,9 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
 
   ComptonFormFactors f;
-  f.H = {v0Re + L * v1Re + seaFactor * seaRe, v0Im + L * v1Im + seaFactor * seaIm};
-  f.E = {eRe, eIm};
-  f.Ht = {htRe, htIm};
+  f.H = {v[kV0Re] + L * v[kV1Re] + seaFactor * seaRe, v[kV0Im] + L * v[kV1Im] + seaFactor * seaIm};
+  f.E = {v[kERe], v[kEIm]};
+  f.Ht = {v[kHtRe], v[kHtIm]};
   f.Et = {pionPoleEt(xi, t), 0.0};
   return f;
 }

@@ -53,13 +53,15 @@ public:
 private:
   static constexpr int kScaleNodes = static_cast<int>(kTableScaleNodes.size());
 
-  // Everything tabulated at one (xi, t) node, contiguous for the lookup.
+  // The scale-independent values of a node, in this order.
+  enum Value { kV0Re, kV0Im, kV1Re, kV1Im, kERe, kEIm, kHtRe, kHtIm, kValues };
+
+  // Everything tabulated at one (xi, t) node, contiguous for the lookup:
+  // V0 (D-term included in Re), V1 = dV/dL, E (D-term included in Re) and
+  // Htilde, then exp(b_s t) S as Re, Im at each scale node.
   struct Node {
-    double hValence0Re, hValence0Im;  // V0, D-term included in Re
-    double hValence1Re, hValence1Im;  // V1 = dV/dL
-    double eRe, eIm;                  // E, D-term included in Re
-    double htRe, htIm;                // Htilde
-    std::array<double, 2 * kScaleNodes> sea;  // exp(b_s t) S: Re, Im at each scale node
+    std::array<double, kValues> values;
+    std::array<double, 2 * kScaleNodes> sea;
   };
 
   bool fWithDTerm;

@@ -10,6 +10,12 @@ namespace {
 // t / 4M^2 at t [GeV^2].
 double tOver4M2(double t) { return t / (4.0 * gpd::kProtonMass * gpd::kProtonMass); }
 
+// Re(a b*), written out: the complex product would go through the library's
+// NaN-safe multiplication.
+double realOfProductWithConjugate(std::complex<double> a, std::complex<double> b) {
+  return a.real() * b.real() + a.imag() * b.imag();
+}
+
 }  // namespace
 
 double dvcsCoefficient(double xB, double t, const ComptonFormFactors& f) {
@@ -18,7 +24,7 @@ double dvcsCoefficient(double xB, double t, const ComptonFormFactors& f) {
   const double twoMinus = 2.0 - x;
   const double tau = tOver4M2(t);
   const double sum = 4.0 * (1.0 - x) * (std::norm(f.H) + std::norm(f.Ht)) -
-                     x2 * 2.0 * std::real(f.H * std::conj(f.E) + f.Ht * std::conj(f.Et)) -
+                     x2 * 2.0 * (realOfProductWithConjugate(f.H, f.E) + realOfProductWithConjugate(f.Ht, f.Et)) -
                      (x2 + twoMinus * twoMinus * tau) * std::norm(f.E) -
                      x2 * tau * std::norm(f.Et);
   return sum / (twoMinus * twoMinus);
