@@ -11,11 +11,7 @@ namespace tostrel {
 namespace {
 
 constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi
-const double kLogXiMin = std::log(kTableXiMin);
-const double kLogXiStep = (std::log(kTableXiMax) - kLogXiMin) / (kTableXiNodes - 1);
-const double kInverseLogXiStep = 1.0 / kLogXiStep;
 constexpr double kInverseTStep = (kTableTNodes - 1) / -kTableTMin;
-const double kLogReferenceScale = std::log(gpd::kReferenceScale);
 
 // t of node j; exactly 0 at the last node.
 double tNode(int j) { return kTableTMin * (kTableTNodes - 1 - j) / (kTableTNodes - 1); }
@@ -34,7 +30,10 @@ Cell cellOf(double u, int nodes) {
 }  // namespace
 
 CffTables::CffTables(bool withDTerm)
-    : fWithDTerm(withDTerm), fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes) {
+    : fWithDTerm(withDTerm),
+      fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes),
+      fLogXiMin(std::log(kTableXiMin)),
+      fInverseLogXiStep((kTableXiNodes - 1) / (std::log(kTableXiMax) - fLogXiMin)) {
   std::array<gpd::ScaleParameters, kScaleNodes> scales;
   for (int k = 0; k < kScaleNodes; ++k) {
     scales[k] = gpd::scaleParameters(kTableScaleNodes[k]);
@@ -55,7 +54,7 @@ CffTables::CffTables(bool withDTerm)
   std::array<double, kPoints + 1> v0{}, v1{}, e{}, ht{};
   std::array<std::array<double, kPoints + 1>, kScaleNodes> sea{};
   for (int i = 0; i < kTableXiNodes; ++i) {
-    const double xi = std::exp(kLogXiMin + kLogXiStep * i);
+    const double xi = std::exp(fLogXiMin + i / fInverseLogXiStep);
     const DispersionNodes nodes(xi);
     points.clear();
     for (int k = 0; k < kPoints; ++k) points.emplace_back(nodes.x(k));
@@ -96,9 +95,9 @@ bool CffTables::covers(double xi, double t, double Q2) {
 
 ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   if (!covers(xi, t, Q2)) return evaluateCffs(xi, t, Q2, fWithDTerm);
-  const Cell cx = cellOf((std::log(xi) - kLogXiMin) * kInverseLogXiStep, kTableXiNodes);
+  const Cell cx = cellOf((std::log(xi) - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
   const Cell ct = cellOf((t - kTableTMin) * kInverseTStep, kTableTNodes);
-  const double L = std::log(gpd::cffScale(Q2)) - kLogReferenceScale;
+  const double L = std::log(gpd::cffScale(Q2) / gpd::kReferenceScale);
   int q = 0;
   while (q < kScaleNodes - 2 && L > fScaleL[q + 1]) ++q;
   const double fl = (L - fScaleL[q]) * fInverseStepL[q];

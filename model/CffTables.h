@@ -35,11 +35,11 @@ inline constexpr int kTableXiNodes = 60;      // nodes in ln xi
 inline constexpr int kTableTNodes = 45;       // nodes in t
 // Scale nodes of the sea table [GeV^2]; the first is the scale floor.
 inline constexpr std::array<double, 7> kTableScaleNodes{1.69, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5};
-inline constexpr double kTableScaleMax = 4.5;  // highest scale node [GeV^2]
+inline constexpr double kTableScaleMax = kTableScaleNodes.back();  // highest scale node [GeV^2]
 
 class CffTables {
 public:
-  // Builds the tables (single-threaded, about 60 ms); withDTerm as in
+  // Builds the tables (single-threaded, 60 to 100 ms); withDTerm as in
   // evaluateCffs.
   explicit CffTables(bool withDTerm = true);
 
@@ -66,6 +66,8 @@ private:
 
   bool fWithDTerm;
   std::vector<Node> fNodes;                      // [iXi * kTableTNodes + iT]
+  double fLogXiMin;                              // ln of the lowest xi node
+  double fInverseLogXiStep;                      // 1 / (ln xi step of the nodes)
   std::array<double, kScaleNodes> fScaleL;       // L at the scale nodes
   std::array<double, kScaleNodes> fInverseStepL; // 1 / (L_{k+1} - L_k)
 };

@@ -12,7 +12,6 @@ constexpr double kSeriesTolerance = 1e-15;
 // the E^d series fall like k^-5.6, so about 500 terms are needed there.
 constexpr int kSeriesMaxTerms = 100000;
 
-
 // Prefactors of the closed forms: (3/4) 2^3 for G1, (15/8) 2^5 for G2 (the
 // remaining 2^m xi^m (1+xi)^-m is z^m).
 constexpr double kProfile1Prefactor = 6.0;
@@ -20,13 +19,11 @@ constexpr double kProfile2Prefactor = 60.0;
 
 // Forward normalisations N = charge / B(1 - alpha(0), gamma + 1) of E and
 // Htilde, from the sum rules int E^q_v dx = kappa_q and int Ht^q_v dx = g_A^q.
+// (Computed where used, not as namespace-scope constants, so that nothing
+// depends on the order of static initialisation.)
 double forwardNorm(double integral, double power) {
   return integral / std::beta(1.0 - kValenceIntercept, power + 1.0);
 }
-const double kNormEu = forwardNorm(kKappaU, kPowerEu);
-const double kNormEd = forwardNorm(kKappaD, kPowerEd);
-const double kChargeWeightedNormHt = kChargeU2 * forwardNorm(kAxialChargeU, kPowerHt) +
-                                     kChargeD2 * forwardNorm(kAxialChargeD, kPowerHt);
 
 double atScale(const LinearInL& c, double L) { return c.at4 + c.slope * L; }
 
@@ -130,17 +127,21 @@ ValenceLine::ValenceLine(double t)
     fCoef1[j] = (kChargeU2 * kCoeffUv[j].slope + kChargeD2 * kCoeffDv[j].slope) * bare;
   }
   const double m = fExponentV;
-  fCoefE = kProfile1Prefactor / ((m + 2.0) * (m + 3.0));
+  const double bareE = kProfile1Prefactor / ((m + 2.0) * (m + 3.0));
+  fCoefEu = kChargeU2 * forwardNorm(kKappaU, kPowerEu) * bareE;
+  fCoefEd = kChargeD2 * forwardNorm(kKappaD, kPowerEd) * bareE;
   fHypergeometricEu = (m + 2.0) / (m + 4.0);
   fRatiosEd = seriesRatios(3.0 - kPowerEd, m + 2.0, m + 4.0);
   const double mT = fExponentT;
-  fCoefHt = kChargeWeightedNormHt * kProfile1Prefactor / ((mT + 2.0) * (mT + 3.0));
+  const double chargeWeightedNormHt = kChargeU2 * forwardNorm(kAxialChargeU, kPowerHt) +
+                                      kChargeD2 * forwardNorm(kAxialChargeD, kPowerHt);
+  fCoefHt = chargeWeightedNormHt * kProfile1Prefactor / ((mT + 2.0) * (mT + 3.0));
 }
 
 LineValues ValenceLine::at(const LinePoint& p) const {
   LineValues v{};
   double zStep = std::exp(fExponentV * p.logZ) * p.factor1;  // z^(m + j/2) (1-x)/(1+x)^2
-  const double g1E = fCoefE * zStep;
+  const double g1 = zStep;
   for (int j = 0; j < kExpansionTerms; ++j) {
     v.hValence0 += fCoef0[j] * zStep;
     v.hValence1 += fCoef1[j] * zStep;
@@ -155,7 +156,7 @@ LineValues ValenceLine::at(const LinePoint& p) const {
     hypD += term;
     if (std::abs(term) <= kSeriesTolerance * std::abs(hypD)) break;
   }
-  v.e = g1E * (kChargeU2 * kNormEu * hypU + kChargeD2 * kNormEd * hypD);
+  v.e = g1 * (fCoefEu * hypU + fCoefEd * hypD);
   v.ht = fCoefHt * std::exp(fExponentT * p.logZ) * p.factor1;
   return v;
 }

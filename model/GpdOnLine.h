@@ -77,7 +77,8 @@ private:
   double fExponentT;  // m of Htilde, -0.48 - 0.45 t
   std::array<double, kExpansionTerms> fCoef0;  // charge-weighted c_j at L = 0 times 6/((m_j+2)(m_j+3))
   std::array<double, kExpansionTerms> fCoef1;  // the same for the L slopes
-  double fCoefE;        // 6/((m+2)(m+3)) of E
+  double fCoefEu;       // e_u^2 N_u 6/((m+2)(m+3)) of E^u_v
+  double fCoefEd;       // e_d^2 N_d 6/((m+2)(m+3)) of E^d_v
   double fHypergeometricEu;  // (m+2)/(m+4): 2F1 = 1 - z (m+2)/(m+4) for gamma = 4
   std::vector<double> fRatiosEd;  // term ratios of the E^d Gauss series, over z
   double fCoefHt;       // charge-weighted norm times 6/((m+2)(m+3)) of Htilde
