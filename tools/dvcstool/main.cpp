@@ -19,8 +19,8 @@
 namespace {
 
 // Default file names, in the working directory.
-const std::string kDefaultEvents = "eventravu_Vindle.out";
-const std::string kDefaultLogName = "dvcsgen.log";
+constexpr const char* kDefaultEvents = "eventravu_Vindle.out";
+constexpr const char* kDefaultLogName = "dvcsgen.log";
 
 // What every subcommand reads.
 struct Inputs {
