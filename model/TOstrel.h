@@ -8,8 +8,9 @@
 // All cross-sections are d^4 sigma / (dQ^2 dxB dt dphi) in nb/GeV^4, with t
 // negative in GeV^2 and phi the Trento azimuth of the real photon about the
 // virtual photon [rad]. Kinematics outside the physical region (xB outside
-// (0, 1), y >= 1, or t above t_min beyond rounding) give 0 for every
-// component. Nothing in the library prints or exits.
+// (0, 1), y >= 1, no real electron scattering angle, or t above t_min or below
+// the backward limit t_max beyond rounding) give 0 for every component.
+// Nothing in the library prints or exits.
 
 #include <memory>
 
