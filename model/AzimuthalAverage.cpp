@@ -53,16 +53,16 @@ double averageByTrapezoid(const BmkKinematics& kin, const HarmonicNumerator& n) 
 
 double averageOverPropagators(const BmkKinematics& kin, const HarmonicNumerator& n) {
   if (std::abs(kin.s) < kSmallS) return averageByTrapezoid(kin, n);
-  // n1/b and n2/b^2 from the ratios over K: finite as K -> 0.
-  const double r1 = n.n1OverK / kin.bOverK;
-  const double r2 = n.n2OverK2 / (kin.bOverK * kin.bOverK);
+  // n1/b and n2/b^2 from the ratios over K (b/K = -2/d): finite as K -> 0.
+  const double r1 = -0.5 * kin.d * n.n1OverK;
+  const double r2 = 0.25 * kin.d * kin.d * n.n2OverK2;
   const double a1 = kin.a1;
   const double a2 = kin.a2;
   const double atPole1 = n.n0 - r1 * a1 + r2 * a1 * a1;  // N(-a1/b)
   const double atPole2 = n.n0 + r1 * a2 + r2 * a2 * a2;  // N(a2/b)
   const double meanInvP1 = std::copysign(1.0, a1) / std::sqrt(kin.a1SqMinusB2);
-  const double meanInvP2 = std::copysign(1.0, a2) / std::sqrt((a2 - kin.b) * (a2 + kin.b));
-  return -r2 + (atPole1 * meanInvP1 + atPole2 * meanInvP2) / kin.s;
+  const double meanInvP2 = std::copysign(1.0, a2) / std::sqrt(kin.a2SqMinusB2);
+  return -r2 + (atPole1 * meanInvP1 + atPole2 * meanInvP2) * kin.invS;
 }
 
 }  // namespace tostrel

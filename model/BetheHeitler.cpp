@@ -6,15 +6,10 @@
 
 namespace tostrel {
 
-namespace {
-
-// xB^2 y^2 (1 + eps^2)^2 t: the harmonic form's denominator apart from P1 P2 [GeV^2].
-double bhDenominator(const BmkKinematics& kin) {
-  const double d = kin.xB * kin.y * (1.0 + kin.eps2);
-  return d * d * kin.t;
+double bhNormalisation(const BmkKinematics& kin) {
+  const double d = kin.xB * kin.d;
+  return 1.0 / (d * d * kin.t);
 }
-
-}  // namespace
 
 BhCoefficients bhCoefficients(const BmkKinematics& kin, const DiracPauli& ff) {
   const double x = kin.xB;
@@ -22,6 +17,7 @@ BhCoefficients bhCoefficients(const BmkKinematics& kin, const DiracPauli& ff) {
   const double y = kin.y;
   const double eps2 = kin.eps2;
   const double t = kin.t;
+  const double invT = 1.0 / t;
   const double tq = t / kin.Q2;
   const double m2 = kProtonMass * kProtonMass;
   const double A = ff.F1 * ff.F1 - t / (4.0 * m2) * ff.F2 * ff.F2;
@@ -31,13 +27,13 @@ BhCoefficients bhCoefficients(const BmkKinematics& kin, const DiracPauli& ff) {
   const double onePlusTq = 1.0 + tq;
 
   BhCoefficients c{};
-  c.c0 = 8.0 * kin.K2 * ((2.0 + 3.0 * eps2) * A / tq + 2.0 * x2 * B) +
+  c.c0 = 8.0 * kin.K2 * ((2.0 + 3.0 * eps2) * A * kin.Q2 * invT + 2.0 * x2 * B) +
          twoMinusY * twoMinusY *
-             ((2.0 + eps2) * (4.0 * x2 * m2 * onePlusTq * onePlusTq / t + 4.0 * (1.0 - x) * (1.0 + x * tq)) * A +
+             ((2.0 + eps2) * (4.0 * x2 * m2 * onePlusTq * onePlusTq * invT + 4.0 * (1.0 - x) * (1.0 + x * tq)) * A +
               4.0 * x2 * (x + (1.0 - x + eps2 / 2.0) * oneMinusTq * oneMinusTq - x * (1.0 - 2.0 * x) * tq * tq) * B) +
          8.0 * (1.0 + eps2) * kin.ly * (2.0 * eps2 * (1.0 - t / (4.0 * m2)) * A - x2 * oneMinusTq * oneMinusTq * B);
-  c.c1OverK = 8.0 * twoMinusY * ((4.0 * x2 * m2 / t - 2.0 * x - eps2) * A + 2.0 * x2 * (1.0 - (1.0 - 2.0 * x) * tq) * B);
-  c.c2OverK2 = 8.0 * x2 * ((4.0 * m2 / t) * A + 2.0 * B);
+  c.c1OverK = 8.0 * twoMinusY * ((4.0 * x2 * m2 * invT - 2.0 * x - eps2) * A + 2.0 * x2 * (1.0 - (1.0 - 2.0 * x) * tq) * B);
+  c.c2OverK2 = 8.0 * x2 * ((4.0 * m2 * invT) * A + 2.0 * B);
   return c;
 }
 
@@ -47,15 +43,19 @@ HarmonicNumerator bhAverageNumerator(const BmkKinematics& kin, const BhCoefficie
 }
 
 double bhAmplitudeSquared(const BmkKinematics& kin, const BhCoefficients& c, double phiTrento) {
-  // cos(phi_BMK) = -cos(phi_Trento), cos(2 phi_BMK) = cos(2 phi_Trento).
-  const double numerator = c.c0 - kin.K * c.c1OverK * std::cos(phiTrento) + kin.K2 * c.c2OverK2 * std::cos(2.0 * phiTrento);
-  const double p1 = p1AtPhi(kin, phiTrento);
+  // One sine gives all: cos(phi_Trento) = 1 - 2 sin^2(phi_Trento/2) = -cos(phi_BMK),
+  // cos(2 phi_Trento) = 2 cos^2(phi_Trento) - 1 = cos(2 phi_BMK).
+  const double h = std::sin(0.5 * phiTrento);
+  const double sinHalf2 = h * h;
+  const double cosPhi = 1.0 - 2.0 * sinHalf2;
+  const double numerator = c.c0 - kin.K * c.c1OverK * cosPhi + kin.K2 * c.c2OverK2 * (2.0 * cosPhi * cosPhi - 1.0);
+  const double p1 = p1AtSinHalf2(kin, sinHalf2);
   const double p2 = kin.s - p1;
-  return numerator / (bhDenominator(kin) * p1 * p2);
+  return numerator * bhNormalisation(kin) / (p1 * p2);
 }
 
 double bhAmplitudeSquaredAverage(const BmkKinematics& kin, const BhCoefficients& c) {
-  return averageOverPropagators(kin, bhAverageNumerator(kin, c)) / bhDenominator(kin);
+  return averageOverPropagators(kin, bhAverageNumerator(kin, c)) * bhNormalisation(kin);
 }
 
 }  // namespace tostrel

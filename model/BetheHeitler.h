@@ -24,6 +24,9 @@ BhCoefficients bhCoefficients(const BmkKinematics& kin, const DiracPauli& ff);
 // The average's numerator (c0 - c2) + c1 c + 2 c2 c^2 over P1 P2, c = cos(phi_BMK).
 HarmonicNumerator bhAverageNumerator(const BmkKinematics& kin, const BhCoefficients& c);
 
+// 1 / [xB^2 y^2 (1 + eps^2)^2 t] [GeV^-2]: the harmonic form's factor besides N/(P1 P2).
+double bhNormalisation(const BmkKinematics& kin);
+
 // |T_BH|^2 / e^6 [GeV^-2], spin-averaged, at the Trento azimuth phiTrento [rad].
 double bhAmplitudeSquared(const BmkKinematics& kin, const BhCoefficients& c, double phiTrento);
 

@@ -35,12 +35,15 @@ struct BmkKinematics {
   double J;           // J
   double tCollinear;  // t_c: P1 vanishes at phi_Trento = 0 when t = t_c [GeV^2]
   double kappa;       // kappa, with J^2 - 4K^2 = kappa (t - t_c)^2 [GeV^-4]
+  double d;           // y (1 + eps^2), the scale of P1 and P2
   double a1;          // P1 = a1 + b cos(phi_BMK)
   double b;           // b = -2K / (y (1 + eps^2)) <= 0
   double bOverK;      // b / K = -2 / (y (1 + eps^2)), finite at K = 0
   double a2;          // P2 = a2 - b cos(phi_BMK)
   double s;           // s = a1 + a2 = P1 + P2 = 1 + t / Q^2
+  double invS;        // 1 / s (infinite at s = 0)
   double a1SqMinusB2; // a1^2 - b^2 = kappa (t - t_c)^2 / (y (1 + eps^2))^2, free of cancellation
+  double a2SqMinusB2; // a2^2 - b^2, far from zero (P2 > 0: the photon never runs along k')
   double prefactor;   // alpha^3 (hbar c)^2 / (32 pi M^2 E^2 xB sqrt(1 + eps^2)) [nb GeV^2]
 };
 
@@ -60,13 +63,21 @@ double tCollinear(double xB, double Q2, double y);
 // kNone. Points outside the limits by no more than rounding count as inside.
 KinematicsDefect findDefect(double beamEnergy, double xB, double Q2, double t);
 
-// The azimuth-independent functions at a point for which findDefect gives kNone.
+// Fills kin with the azimuth-independent functions and returns kNone, or
+// returns why the point is outside the physical region (kin is then partly filled).
+KinematicsDefect computeBmkKinematics(double beamEnergy, double xB, double Q2, double t, BmkKinematics& kin);
+
+// The functions at a point known to be inside the physical region (throws
+// std::domain_error otherwise).
 BmkKinematics makeBmkKinematics(double beamEnergy, double xB, double Q2, double t);
 
 // P1 = (k - q2)^2 / Q^2 at the Trento azimuth phiTrento [rad], written as
 // (a1^2 - b^2)/(a1 + b) + 2b sin^2(phiTrento/2): two terms <= 0, so it keeps its
 // digits next to the collinear curve at phiTrento = 0.
 double p1AtPhi(const BmkKinematics& kin, double phiTrento);
+
+// The same P1 from sinHalf2 = sin^2(phiTrento/2).
+double p1AtSinHalf2(const BmkKinematics& kin, double sinHalf2);
 
 // P2 = (k - Delta)^2 / Q^2 = s - P1 at the Trento azimuth phiTrento [rad].
 double p2AtPhi(const BmkKinematics& kin, double phiTrento);

@@ -30,6 +30,8 @@ struct TOstrel::Impl {
   bool physical = false;      // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::BhCoefficients bh{};
+  tostrel::HarmonicNumerator bhNumerator{};  // of the Bethe-Heitler average
+  double bhScale = 0.0;       // prefactor x normalisation: <N/(P1 P2)> to nb/GeV^4
 
   void writeComponents(double bhValue, double* sigma) const {
     sigma[kBetheHeitler] = bhValue;
@@ -51,10 +53,11 @@ TOstrel::~TOstrel() = default;
 
 void TOstrel::Kin(double xB, double Q2, double t) {
   Impl& m = *fImpl;
-  m.physical = tostrel::findDefect(m.beamEnergy, xB, Q2, t) == tostrel::KinematicsDefect::kNone;
+  m.physical = tostrel::computeBmkKinematics(m.beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
-  m.kin = tostrel::makeBmkKinematics(m.beamEnergy, xB, Q2, t);
   m.bh = tostrel::bhCoefficients(m.kin, tostrel::protonFormFactors(-t));
+  m.bhNumerator = tostrel::bhAverageNumerator(m.kin, m.bh);
+  m.bhScale = m.kin.prefactor * tostrel::bhNormalisation(m.kin);
 }
 
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* sigma) {
@@ -63,7 +66,7 @@ void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* 
                                 " is not modelled; only 0 (unpolarised proton) is");
   checkBeamPolarization(beamPolarization);
   const Impl& m = *fImpl;
-  const double bh = m.physical ? m.kin.prefactor * tostrel::bhAmplitudeSquaredAverage(m.kin, m.bh) : 0.0;
+  const double bh = m.physical ? m.bhScale * tostrel::averageOverPropagators(m.kin, m.bhNumerator) : 0.0;
   m.writeComponents(bh, sigma);
 }
 
