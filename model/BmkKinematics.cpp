@@ -85,6 +85,7 @@ KinematicsDefect computeBmkKinematics(double beamEnergy, double xB, double Q2, d
   k.K = std::sqrt(k.K2);
 
   const double tq = t * invQ2;
+  k.tOverQ2 = tq;
   const double j0 = 1.0 - y - y * eps2 / 2.0;
   k.J = j0 * (1.0 + tq) - (1.0 - xB) * (2.0 - y) * tq;
 

@@ -25,6 +25,7 @@ struct BmkKinematics {
   double xB;          // Bjorken variable
   double Q2;          // photon virtuality [GeV^2]
   double t;           // squared momentum transfer to the proton, negative [GeV^2]
+  double tOverQ2;     // t / Q^2
   double y;           // lepton energy fraction nu / E
   double eps2;        // epsilon^2 = 4 xB^2 M^2 / Q^2
   double sqrtOnePlusEps2;  // sqrt(1 + eps^2)

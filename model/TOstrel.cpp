@@ -53,9 +53,12 @@ TOstrel::~TOstrel() = default;
 
 void TOstrel::Kin(double xB, double Q2, double t) {
   Impl& m = *fImpl;
+  // The form factors depend on t alone: started first, their chain of
+  // divisions overlaps with the kinematics.
+  const auto ff = tostrel::protonFormFactors(-t);
   m.physical = tostrel::computeBmkKinematics(m.beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
-  m.bh = tostrel::bhCoefficients(m.kin, tostrel::protonFormFactors(-t));
+  m.bh = tostrel::bhCoefficients(m.kin, ff);
   m.bhNumerator = tostrel::bhAverageNumerator(m.kin, m.bh);
   m.bhScale = m.kin.prefactor * tostrel::bhNormalisation(m.kin);
 }
