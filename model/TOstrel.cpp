@@ -26,7 +26,7 @@ void checkBeamPolarization(double beamPolarization) {
 
 struct TOstrel::Impl {
   double beamEnergy;          // [GeV]
-  TOstrelOptions options;
+  TOstrelOptions options;    // model choices; dTerm shapes only the DVCS parts, not modelled yet
   bool physical = false;      // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::BhCoefficients bh{};
