@@ -66,14 +66,15 @@ inline std::string line(const std::vector<double>& values) {
 // Inside the generator's region (Q2 in [1, 4], xB between its limits, t in
 // [-1, t_min]): two ordinary DVCS events (Q2, xB, t near (2.0, 0.25, -0.30)
 // and (1.5, 0.18, -0.49)), one with the photon 4.5 degrees from the beam
-// (3.0, 0.40, -0.70) and one with the photon 1 degree from the beam, on the
-// way to the collinear Bethe-Heitler peak (1.6, 0.20, -0.40).
+// (3.0, 0.40, -0.70) and one with the photon 0.02 degrees from the beam, at
+// the foot of the collinear Bethe-Heitler peak (1.55, 0.195, -0.4707, with
+// t_c = -0.4727), where the model exceeds the acceptance ceiling.
 inline std::vector<EventSpec> standardSpecs() {
   constexpr double kDeg = 3.14159265358979323846 / 180.0;
   return {{4.1, 14.5 * kDeg, 3.14, 28.0 * kDeg, 0.0, 0.7, 0.31},
           {4.2, 15.0 * kDeg, 3.14, 26.0 * kDeg, 0.0, 2.5, 0.22},
           {3.6, 4.5 * kDeg, 3.14, 31.5 * kDeg, 0.0, 4.0, 0.35},
-          {4.0, 1.0 * kDeg, 3.14, 24.5 * kDeg, 0.0, 0.1, 0.33}};
+          {4.0, 0.02 * kDeg, 3.14, 24.5 * kDeg, 0.0, 0.1, 0.33}};
 }
 
 inline std::string text(const std::vector<EventSpec>& specs) {

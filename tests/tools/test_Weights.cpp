@@ -138,7 +138,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
     if (i < 2) fiducial += wPhi;
     if (average > 20.0) ++above;
   }
-  // The fixture's 1-degree photon lies on the way to the collinear peak, above the ceiling.
+  // The fixture's photon 0.02 degrees from the beam lies above the ceiling.
   model.Kin(events[3].xB, events[3].Q2, events[3].t);
   model.GetSigma(0.0, 0, s);
   ASSERT_GT(s[3], 20.0) << "fixture event 4 no longer above the ceiling";
