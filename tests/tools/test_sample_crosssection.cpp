@@ -191,8 +191,8 @@ TEST(SampleCrossSection, WeightedSubRegionAgreesWithQuadrature) {
   const auto mc = sum.estimate(trials);
 
   TOstrel model(kBeamEnergy);
-  const double coarse = quadrature(model, 1);
-  const double fine = quadrature(model, 2);
+  const double coarse = quadrature(model, 2);
+  const double fine = quadrature(model, 4);
   std::cout << "sub-region: " << inside << " events, weighted " << mc.value << " +- " << mc.error
             << " nb; quadrature " << fine << " nb (coarser " << coarse << "); pull "
             << (mc.value - fine) / mc.error << "\n";
