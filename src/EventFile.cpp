@@ -1,8 +1,8 @@
 #include "EventFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <string>
 #include <system_error>
 
 namespace {
@@ -12,6 +12,15 @@ std::string reason(int error) { return error != 0 ? std::strerror(error) : "unkn
 
 }  // namespace
 
+void appendGeneral(std::string& out, double v) {
+  // The stream formats through printf's "%.6g", about 1 us a number here;
+  // to_chars in general notation with precision 6 is defined to give the same
+  // characters, at a tenth of the cost.
+  char text[32];  // the longest, "-1.23457e+308", has 13
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+  out.append(text, end);
+}
+
 EventFile::EventFile(std::filesystem::path path) : fPath(std::move(path)) {
   errno = 0;
   fOut.open(fPath, std::ios::out | std::ios::trunc);
@@ -19,18 +28,20 @@ EventFile::EventFile(std::filesystem::path path) : fPath(std::move(path)) {
 }
 
 void EventFile::writeEventLine(const TrialKinematics& k, const FinalState& f) {
-  fLine.str({});
-  fLine << k.xB << ' ' << k.Q2 << ' ' << k.t << ' ' << k.phiHadron << ' ' << k.phiBeam;
-  for (const TLorentzVector* p : {&f.electron, &f.photon, &f.proton})
-    fLine << ' ' << (*p)(0) << ' ' << (*p)(1) << ' ' << (*p)(2);
-  fLine << ' ' << k.volume << '\n';
-  const std::string_view line = fLine.view();
+  fLine.clear();
+  for (double v : {k.xB, k.Q2, k.t, k.phiHadron, k.phiBeam, f.electron(0), f.electron(1), f.electron(2),
+                   f.photon(0), f.photon(1), f.photon(2), f.proton(0), f.proton(1), f.proton(2)}) {
+    appendGeneral(fLine, v);
+    fLine += ' ';
+  }
+  appendGeneral(fLine, k.volume);
+  fLine += '\n';
 
   errno = 0;
-  fOut.write(line.data(), static_cast<std::streamsize>(line.size()));
+  fOut.write(fLine.data(), static_cast<std::streamsize>(fLine.size()));
   fOut.flush();
   if (!fOut) failWrite(errno);
-  fCompleteBytes += line.size();
+  fCompleteBytes += fLine.size();
 }
 
 void EventFile::close() {

@@ -6,14 +6,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 
 // Name of the event file, in the working directory.
 inline constexpr const char* kEventFileName = "eventravu_Vindle.out";
 
 // The event file could not be opened, written or closed; what() names the
 // file and the system's reason.
+// v in the output stream's default notation (general, six significant digits)
+// appended to `out`: "0.0001", "1e-05", "999999", "1e+06", "-0", "inf", "nan".
+void appendGeneral(std::string& out, double v);
+
 class EventFileError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -40,7 +44,7 @@ private:
   std::filesystem::path fPath;
   std::ofstream fOut;
   // One line, formatted before it goes out, so that its length is known.
-  std::ostringstream fLine;
+  std::string fLine;
   // Bytes of the file that hold complete lines.
   std::uintmax_t fCompleteBytes = 0;
 };

@@ -5,12 +5,17 @@
 
 #include <sys/resource.h>
 
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +95,33 @@ TEST(EventFile, DefaultNumberFormat) {
     std::string expected;
     for (int i = 0; i < 15; ++i) expected += (i ? " " : "") + std::string(c.text);
     EXPECT_EQ(readFile(dir / kEventFileName), expected + "\n") << "value " << c.text;
+  }
+}
+
+TEST(EventFile, SameCharactersAsTheStream) {
+  // The line is formatted without a stream; it must read exactly as a
+  // default-formatted stream writes each value.
+  std::vector<double> values{0.0, -0.0, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+  // Around every rounding and notation boundary: 10^k (1 - 5e-7) and its neighbours.
+  for (int k = -12; k <= 12; ++k) {
+    const double edge = std::pow(10.0, k) * (1 - 5e-7);
+    for (double v : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300), std::pow(10.0, k)})
+      for (double sign : {1.0, -1.0}) values.push_back(sign * v);
+  }
+  // Random bit patterns cover every exponent; random values cover the event ranges.
+  std::mt19937_64 bits(12345);
+  for (int i = 0; i < 100'000; ++i) values.push_back(std::bit_cast<double>(bits()));
+  std::uniform_real_distribution<double> range(-10.0, 10.0);
+  for (int i = 0; i < 100'000; ++i) values.push_back(range(bits));
+  for (double v : values) {
+    std::ostringstream stream;
+    stream << v;
+    std::string text;
+    appendGeneral(text, v);
+    ASSERT_EQ(text, stream.str()) << "bits " << std::hex << std::bit_cast<std::uint64_t>(v);
   }
 }
 
