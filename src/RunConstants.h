@@ -5,7 +5,8 @@
 
 // Electron beam energy in the laboratory [GeV]; the target proton is at rest.
 inline constexpr double kBeamEnergy = 5.75;
-// Proton mass [GeV], the value the generator has always used (PDG: 0.938272 GeV).
+// Proton mass [GeV]: the PDG value 0.93827208816 GeV to six decimals, as the
+// generator has always used it.
 inline constexpr double kProtonMass = 0.938272;
 
 // Accepted events a run produces before it stops.
