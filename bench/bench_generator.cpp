@@ -29,6 +29,12 @@ void BM_sampleKinematics(benchmark::State& state) {
 }
 BENCHMARK(BM_sampleKinematics);
 
+void BM_drawKinematics(benchmark::State& state) {
+  TRandom random(kRandomSeed);
+  for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(random));
+}
+BENCHMARK(BM_drawKinematics);
+
 void BM_buildFinalState(benchmark::State& state) {
   TRandom random(kRandomSeed);
   std::vector<TrialKinematics> trials;
@@ -63,8 +69,8 @@ void BM_writeEventLine(benchmark::State& state) {
 }
 BENCHMARK(BM_writeEventLine);
 
-// One trial as the run makes it, without the event line: sampling, the gate,
-// and the final state for an accepted trial.
+// One trial as the run makes it, without the event line: the draws, the gate,
+// and for an accepted trial the rest of the record and the final state.
 void BM_trial(benchmark::State& state) {
 #ifdef CONSTANT_MODEL
   constantModel::sigma = static_cast<double>(state.range(0));
@@ -73,8 +79,9 @@ void BM_trial(benchmark::State& state) {
   TRandom random(kRandomSeed);
   std::int64_t accepted = 0;
   for (auto _ : state) {
-    const TrialKinematics k = sampleKinematics(random);
+    TrialKinematics k = drawKinematics(random);
     if (gate.acceptTrial(k, random)) {
+      completeKinematics(k);
       benchmark::DoNotOptimize(buildFinalState(k));
       ++accepted;
     }

@@ -17,10 +17,11 @@ RunSummary runGenerator(std::ostream& out, const std::filesystem::path& eventFil
   std::int64_t acceptedCount = 0;
 
   do {
-    const TrialKinematics k = sampleKinematics(random);
-    // The final state draws nothing and the verdict does not depend on it, so
-    // it is built only for the events that are written.
+    TrialKinematics k = drawKinematics(random);
+    // The final state and the scalars that only it reads draw nothing, and the
+    // verdict does not depend on them: they are made for written events only.
     if (gate->acceptTrial(k, random)) {
+      completeKinematics(k);
       eventFile.writeEventLine(k, buildFinalState(k));
       ++acceptedCount;
       if (acceptedCount % kProgressInterval == 0)

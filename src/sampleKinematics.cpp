@@ -28,17 +28,12 @@ void deriveScattering(TrialKinematics& k) {
   k.nu = Q2 / (k.xB * (M + M));
   k.W2 = (M * M - Q2) + (M + M) * k.nu;
   k.Eprime = E - k.nu;
-  const double halfThetaE = std::asin(std::sqrt(Q2 / (k.Eprime * (4.0 * E))));
-  k.thetaE = halfThetaE + halfThetaE;
-  k.qLab = std::sqrt((k.Eprime * k.Eprime + E * E) - std::cos(k.thetaE) * ((E + E) * k.Eprime));
-  k.thetaQ = std::asin((std::sin(k.thetaE) * (-k.Eprime)) / k.qLab);
 
   // Centre-of-mass frame of virtual photon + proton, total energy sqrt(W2).
   const double rootW2 = std::sqrt(k.W2);
   const double twoRootW2 = rootW2 + rootW2;
   k.nuStar = ((k.W2 - Q2) - M * M) / twoRootW2;
   k.kStar = (k.W2 - M * M) / twoRootW2;
-  k.EpStar = (M * M + k.W2) / twoRootW2;
   k.qStar = std::sqrt(k.nuStar * k.nuStar + Q2);
 }
 
@@ -53,14 +48,7 @@ DrawBounds tBounds(const TrialKinematics& k) {
   return {clipBelow(tLow, kTLowFloor), clipAbove(tHigh, kTHighCap)};
 }
 
-void deriveVolumeAndAngles(TrialKinematics& k) {
-  k.volume = (kVolumeFactor * (k.xMax - k.xMin)) * (k.tHigh - k.tLow);
-  const double halfThetaStar = std::asin(std::sqrt((k.tHigh - k.t) / ((4.0 * k.qStar) * k.kStar)));
-  k.thetaStar = halfThetaStar + halfThetaStar;
-  k.betaCM = k.qLab / (k.nu + M);
-}
-
-TrialKinematics sampleKinematics(TRandom& random) {
+TrialKinematics drawKinematics(TRandom& random) {
   TrialKinematics k;
   k.Q2 = random.Uniform(kQ2Min, kQ2Max);
   const DrawBounds x = xBBounds(k.Q2);
@@ -74,6 +62,26 @@ TrialKinematics sampleKinematics(TRandom& random) {
   k.tHigh = tb.high;
   k.tLow = tb.low;
   k.t = random.Uniform(k.tLow, k.tHigh);
-  deriveVolumeAndAngles(k);
+  k.volume = (kVolumeFactor * (k.xMax - k.xMin)) * (k.tHigh - k.tLow);
+  return k;
+}
+
+void completeKinematics(TrialKinematics& k) {
+  // Scattered electron and virtual photon in the laboratory.
+  const double halfThetaE = std::asin(std::sqrt(k.Q2 / (k.Eprime * (4.0 * E))));
+  k.thetaE = halfThetaE + halfThetaE;
+  k.qLab = std::sqrt((k.Eprime * k.Eprime + E * E) - std::cos(k.thetaE) * ((E + E) * k.Eprime));
+  k.thetaQ = std::asin((std::sin(k.thetaE) * (-k.Eprime)) / k.qLab);
+  const double rootW2 = std::sqrt(k.W2);
+  k.EpStar = (M * M + k.W2) / (rootW2 + rootW2);
+  // Real photon at t, measured from q in the centre-of-mass frame.
+  const double halfThetaStar = std::asin(std::sqrt((k.tHigh - k.t) / ((4.0 * k.qStar) * k.kStar)));
+  k.thetaStar = halfThetaStar + halfThetaStar;
+  k.betaCM = k.qLab / (k.nu + M);
+}
+
+TrialKinematics sampleKinematics(TRandom& random) {
+  TrialKinematics k = drawKinematics(random);
+  completeKinematics(k);
   return k;
 }

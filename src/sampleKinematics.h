@@ -43,7 +43,18 @@ struct DrawBounds {
 // Q2, xB, phiHadron, phiBeam, t, and derives the whole record.
 TrialKinematics sampleKinematics(TRandom& random);
 
-// The pieces of sampleKinematics, for checking them at chosen kinematics.
+// sampleKinematics in two steps. The verdict and the event line need only the
+// draws, their bounds and the volume; the angles and the boost serve the
+// final state alone, so the run derives them for accepted trials only. The
+// values are those of sampleKinematics to the last bit.
+
+// The five draws with Q2 .. t and volume filled; thetaE, qLab, thetaQ, EpStar,
+// thetaStar and betaCM left at 0.
+TrialKinematics drawKinematics(TRandom& random);
+// Fills thetaE, qLab, thetaQ, EpStar, thetaStar and betaCM of a drawn record.
+void completeKinematics(TrialKinematics& k);
+
+// The pieces, for checking them at chosen kinematics.
 
 // floor when floor > bound, else bound unchanged (so equality and NaN keep it).
 inline double clipBelow(double bound, double floor) { return floor > bound ? floor : bound; }
@@ -52,9 +63,7 @@ inline double clipAbove(double bound, double cap) { return bound > cap ? cap : b
 
 // Clipped bounds of the xB draw at this Q2 [GeV^2].
 DrawBounds xBBounds(double Q2);
-// Fills nu .. qStar from the record's Q2 and xB.
+// Fills nu, W2, Eprime, nuStar, kStar and qStar from the record's Q2 and xB.
 void deriveScattering(TrialKinematics& k);
 // Clipped bounds of the t draw [GeV^2] from the record's Q2, W2, qStar, kStar.
 DrawBounds tBounds(const TrialKinematics& k);
-// Fills volume, thetaStar and betaCM from the bounds, t and the scattering.
-void deriveVolumeAndAngles(TrialKinematics& k);

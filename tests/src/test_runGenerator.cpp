@@ -29,13 +29,14 @@ bool isOpenHere(const std::filesystem::path& path) {
   return false;
 }
 
-// The run worked out from the generator's sequence alone: trial n takes
-// draws 6n-5 .. 6n, Q2 from the first, the azimuths from the third and fourth,
-// the verdict from the default script against the sixth.
+// The run worked out from the generator's sequence through the whole-record
+// sampler: trial n takes draws 6n-5 .. 6n, the verdict is the default script
+// against the sixth, and each event line is what a default-formatted stream
+// writes for the trial's record and final state.
 struct Replay {
-  std::string out;                      // expected standard output
-  std::vector<double> q2;               // Q2 of every trial
-  std::vector<double> acceptedQ2, acceptedPhiHadron, acceptedPhiBeam;
+  std::string out;     // expected standard output
+  std::string events;  // expected event file
+  std::vector<double> q2;  // Q2 of every trial
   std::int64_t trials = 0, above = 0, nan = 0;
 };
 Replay replayRun() {
@@ -43,31 +44,27 @@ Replay replayRun() {
   TRandom random(kRandomSeed);
   std::int64_t accepted = 0;
   while (accepted < 20000) {
-    double u[6];
-    for (double& x : u) x = random.Rndm();
-    const double Q2 = 1.0 + (4.0 - 1.0) * u[0];
-    const double sigma = scriptedModel::defaultSigma(0, Q2, 0);
-    r.q2.push_back(Q2);
+    const TrialKinematics k = sampleKinematics(random);
+    const double draw = 0.0 + (20.0 - 0.0) * random.Rndm();
+    const double sigma = scriptedModel::defaultSigma(k.xB, k.Q2, k.t);
+    r.q2.push_back(k.Q2);
     r.above += sigma > 20.0;
     r.nan += std::isnan(sigma);
-    if (sigma > 0.0 + (20.0 - 0.0) * u[5]) {
+    if (sigma > draw) {
       ++accepted;
-      r.acceptedQ2.push_back(Q2);
-      r.acceptedPhiHadron.push_back(0.0 + (6.2831853 - 0.0) * u[2]);
-      r.acceptedPhiBeam.push_back(0.0 + (6.2831853 - 0.0) * u[3]);
+      const FinalState f = buildFinalState(k);
+      std::ostringstream line;
+      line << k.xB << ' ' << k.Q2 << ' ' << k.t << ' ' << k.phiHadron << ' ' << k.phiBeam;
+      for (const TLorentzVector* p : {&f.electron, &f.photon, &f.proton})
+        line << ' ' << p->X() << ' ' << p->Y() << ' ' << p->Z();
+      line << ' ' << k.volume << '\n';
+      r.events += line.str();
       if (accepted % 1000 == 0) r.out += " i: " + std::to_string(accepted) + " N: " + std::to_string(r.trials) + "\n";
     }
     ++r.trials;
   }
   r.out += " N: " + std::to_string(r.trials) + "\n";
   return r;
-}
-
-// Default stream formatting of one value.
-std::string formatted(double v) {
-  std::ostringstream s;
-  s << v;
-  return s.str();
 }
 
 class RunGeneratorTest : public ::testing::Test {
@@ -115,18 +112,10 @@ TEST_F(RunGeneratorTest, CompleteRunFollowsTheDrawSequence) {
   EXPECT_TRUE(fileClosedAtDestruction) << "the file is closed before the model goes";
   EXPECT_EQ(linesAtDestruction, 20000u);
 
-  // The event file: one line per accepted trial, in order, 15 fields.
-  const std::vector<std::string> lines = splitLines(readFile(path));
-  ASSERT_EQ(lines.size(), 20000u);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::istringstream fields(lines[i]);
-    std::vector<std::string> f;
-    for (std::string s; fields >> s;) f.push_back(s);
-    ASSERT_EQ(f.size(), 15u) << "line " << i + 1;
-    ASSERT_EQ(f[1], formatted(expected.acceptedQ2[i])) << "line " << i + 1;
-    ASSERT_EQ(f[3], formatted(expected.acceptedPhiHadron[i])) << "line " << i + 1;
-    ASSERT_EQ(f[4], formatted(expected.acceptedPhiBeam[i])) << "line " << i + 1;
-  }
+  // The event file: one line per accepted trial, in order.
+  const std::string events = readFile(path);
+  EXPECT_EQ(splitLines(events).size(), 20000u);
+  EXPECT_TRUE(events == expected.events) << "the event file differs from the replay";
 }
 
 TEST_F(RunGeneratorTest, TwoRunsAreIdentical) {

@@ -29,7 +29,8 @@ std::vector<double> q2Grid() {
   return q2;
 }
 
-// Record at (Q2, xB) with its scattering and t bounds, as the sampler fills it.
+// Record at (Q2, xB) with its scattering and t bounds, as the sampler fills it
+// before the t draw.
 TrialKinematics at(double Q2, double xB) {
   TrialKinematics k;
   k.Q2 = Q2;
@@ -187,12 +188,12 @@ TEST(SampleKinematics, EdgesOfTheRegionStayInsideTheDomains) {
       TrialKinematics k = at(Q2, xB);
       for (double t : {k.tLow, k.tHigh}) {
         k.t = t;
-        deriveVolumeAndAngles(k);
+        completeKinematics(k);
         SCOPED_TRACE(::testing::Message() << "Q2 " << Q2 << " xB " << xB << " t " << t);
         const double s2 = k.Q2 / (k.Eprime * 4 * E);
         EXPECT_LT(s2, 1);
         for (double v : {k.nu, k.W2, k.Eprime, k.thetaE, k.qLab, k.thetaQ, k.nuStar, k.kStar, k.EpStar,
-                         k.qStar, k.volume, k.thetaStar, k.betaCM})
+                         k.qStar, k.thetaStar, k.betaCM})
           EXPECT_TRUE(std::isfinite(v));
         EXPECT_TRUE(k.betaCM > 0 && k.betaCM < 1);
         if (t == k.tHigh) {
