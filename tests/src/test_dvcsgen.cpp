@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,10 @@ class Dvcsgen : public ::testing::TestWithParam<std::string> {};
 TEST_P(Dvcsgen, CompleteRunsAreIdenticalWhateverTheArguments) {
   ScratchDir first, second;
   { std::ofstream(second / kEventFile) << std::string(100000, '9') << "\n"; }
+  // The two runs side by side, to halve the wait for a slow model.
+  auto later = std::async(std::launch::async, [&] { return run(GetParam(), second, "--events 5 -o other.out"); });
   const Outcome a = run(GetParam(), first);
-  const Outcome b = run(GetParam(), second, "--events 5 -o other.out");
+  const Outcome b = later.get();
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
