@@ -8,7 +8,7 @@ JOBS    ?= $(shell nproc)
 RELEASE := build/release
 TESTDIR := build/test
 
-.PHONY: deps release run test bench clean
+.PHONY: deps release run report test bench clean
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,11 @@ release: deps
 
 run: release
 	$(RELEASE)/src/dvcsgen | tee dvcsgen.log
+
+# Pictures and checks of the sample of the last `make run`, into report/.
+report: release
+	$(RELEASE)/tools/dvcstool/dvcstool weights --log dvcsgen.log eventravu_Vindle.out -o eventravu_Vindle.weights
+	/usr/bin/python3 tools/report/dvcsreport.py eventravu_Vindle.out eventravu_Vindle.weights -o report
 
 test: deps
 	cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVCS_SANITIZE=ON -DDVCS_TESTS=ON >/dev/null

@@ -1,5 +1,5 @@
 // The program as a user runs it, in a scratch directory: once built with the
-// scripted model, and with the real model where that is built.
+// scripted model, and with the real model.
 
 #include "ScratchDir.h"
 
@@ -40,13 +40,6 @@ Outcome run(const std::string& program, const ScratchDir& dir, const std::string
   return o;
 }
 
-std::vector<std::string> programs() {
-  std::vector<std::string> p{DVCSGEN_SCRIPTED};
-#ifdef DVCSGEN_REAL
-  p.push_back(DVCSGEN_REAL);
-#endif
-  return p;
-}
 
 // A number in the stream's general notation: [-]digits[.digits][e(+|-)dd...], inf or nan.
 bool isNumber(const std::string& s) {
@@ -155,7 +148,7 @@ TEST_P(Dvcsgen, EventFileFailuresEndWithOneMessageAndStatusOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Dvcsgen, ::testing::ValuesIn(programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, Dvcsgen, ::testing::Values(DVCSGEN_SCRIPTED, DVCSGEN_REAL),
                          [](const auto& info) { return info.index == 0 ? std::string("scripted") : std::string("real"); });
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Cost of the cross-section model per trial: Kin + GetSigma (the generator's
+// pair) and a single-azimuth evaluation, over kinematics drawn from the
+// generator's region.
+#include "TOstrel.h"
+
+#include "GeneratorRegion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Number of pre-drawn kinematic points cycled through (fits in L1/L2 cache).
+constexpr std::size_t kPoints = 4096;
+constexpr unsigned kSeed = 20240611;
+
+std::vector<region::Point> drawPoints() {
+  std::mt19937_64 engine(kSeed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<region::Point> points;
+  points.reserve(kPoints);
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    const double u = unit(engine), v = unit(engine), w = unit(engine);
+    points.push_back(region::at(u, v, w));
+  }
+  return points;
+}
+
+const std::vector<region::Point>& points() {
+  static const std::vector<region::Point> p = drawPoints();
+  return p;
+}
+
+void BM_KinGetSigma(benchmark::State& state) {
+  TOstrel model(region::kBeamEnergy);
+  std::array<double, 4> sigma{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = points()[i++ % kPoints];
+    model.Kin(p.xB, p.Q2, p.t);
+    model.GetSigma(0.0, 0, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+  }
+}
+BENCHMARK(BM_KinGetSigma);
+
+void BM_KinSigmaAtPhi(benchmark::State& state) {
+  TOstrel model(region::kBeamEnergy);
+  std::array<double, 4> sigma{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = points()[i % kPoints];
+    model.Kin(p.xB, p.Q2, p.t);
+    model.SigmaAtPhi(0.001 * static_cast<double>(i % 6283), 0.0, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+    ++i;
+  }
+}
+BENCHMARK(BM_KinSigmaAtPhi);
+
+void BM_Kin(benchmark::State& state) {
+  TOstrel model(region::kBeamEnergy);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = points()[i++ % kPoints];
+    model.Kin(p.xB, p.Q2, p.t);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Kin);
+
+void BM_SigmaAtPhi(benchmark::State& state) {
+  // One azimuth at a time at fixed kinematics: the cost of a point evaluation.
+  TOstrel model(region::kBeamEnergy);
+  model.Kin(0.25, 2.0, -0.35);
+  std::array<double, 4> sigma{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    model.SigmaAtPhi(0.001 * static_cast<double>(i++ % 6283), 0.0, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+  }
+}
+BENCHMARK(BM_SigmaAtPhi);
+
+void BM_GetSigma(benchmark::State& state) {
+  // The closed-form average alone at fixed kinematics.
+  TOstrel model(region::kBeamEnergy);
+  model.Kin(0.25, 2.0, -0.35);
+  std::array<double, 4> sigma{};
+  for (auto _ : state) {
+    model.GetSigma(0.0, 0, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_GetSigma);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#pragma once
+// Azimuthal averages of harmonic numerators over the lepton propagators,
+// <N/(P1 P2)> = (1/2pi) int_0^2pi dphi N(c)/(P1 P2) with c = cos(phi_BMK),
+// N(c) = n0 + n1 c + n2 c^2, P1 = a1 + b c, P2 = a2 - b c: exact in closed form.
+
+#include "BmkKinematics.h"
+
+namespace tostrel {
+
+// The numerator n0 + n1 c + n2 c^2, with n1 and n2 given over K and K^2:
+// physical numerators carry these powers of K, and the ratios stay finite at
+// K = 0, where the closed form would otherwise divide by a vanishing b.
+struct HarmonicNumerator {
+  double n0;        // constant term
+  double n1OverK;   // coefficient of c, divided by K
+  double n2OverK2;  // coefficient of c^2, divided by K^2
+};
+
+// <N/(P1 P2)> at the kinematics kin, in the units of the numerator. By partial
+// fractions N/(P1 P2) = -n2/b^2 + N(-a1/b)/(s P1) + N(a2/b)/(s P2), with
+// <1/(a + b c)> = sign(a)/sqrt(a^2 - b^2) and a1^2 - b^2 = kappa (t - t_c)^2/(y(1 + eps^2))^2.
+// Where s = 1 + t/Q^2 nearly vanishes the split loses its digits and the
+// average is taken by quadrature instead.
+double averageOverPropagators(const BmkKinematics& kin, const HarmonicNumerator& n);
+
+}  // namespace tostrel

@@ -1,0 +1,75 @@
+#pragma once
+// Start-up tables of the Compton form factors for fast lookup, built once
+// from the direct evaluation of ComptonFormFactors.h.
+//
+// Design: nodes uniform in ln xi and in t (t = 0 a node), bilinear between
+// them. H is split exactly as H = V0 + L V1 + F(kappa_s) exp(b_s t) S(xi, t; L):
+// the valence part is linear in L = ln(mu^2 / 4 GeV^2) because its
+// coefficients are, so V0 and V1 are 2-D tables; exp(b_s t) S, which varies
+// slowly with the scale, is tabulated at the scale nodes and interpolated
+// linearly in L; the flavour factor F = 2[(5/9) kappa_s + 1/9], which curves
+// too much in L for that, is computed exactly at lookup. E and Htilde have no
+// scale dependence (2-D tables); Etilde is the analytic pion pole. Real and
+// imaginary parts are both tabulated (Im E needs a hypergeometric series, too
+// slow for a lookup). The D-term constant, a function of t alone, is folded
+// into the V0 and E real parts. A lookup costs two logarithms and about 100
+// multiply-adds; the worst error found against direct evaluation is 1.2e-3
+// of max(|Re F|, |Im F|) (H at xi = 0.04, t = -1).
+//
+// Outside [kTableXiMin, kTableXiMax] x [kTableTMin, 0] x mu^2 <= kTableScaleMax
+// the lookup falls back to direct evaluation, so it is exact everywhere and
+// fast inside the generator's region (xi in [0.049, 0.333], t in [-1, -0.005],
+// mu^2 in [1.69, 4]).
+
+#include <array>
+#include <vector>
+
+#include "ComptonFormFactors.h"
+
+namespace tostrel {
+
+inline constexpr double kTableXiMin = 0.04;   // lowest xi node
+inline constexpr double kTableXiMax = 0.36;   // highest xi node
+inline constexpr double kTableTMin = -1.05;   // lowest t node [GeV^2]; the highest is 0
+inline constexpr int kTableXiNodes = 60;      // nodes in ln xi
+inline constexpr int kTableTNodes = 45;       // nodes in t
+// Scale nodes of the sea table [GeV^2]; the first is the scale floor.
+inline constexpr std::array<double, 7> kTableScaleNodes{1.69, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5};
+inline constexpr double kTableScaleMax = kTableScaleNodes.back();  // highest scale node [GeV^2]
+
+class CffTables {
+public:
+  // Builds the tables (single-threaded, 60 to 100 ms); withDTerm as in
+  // evaluateCffs.
+  explicit CffTables(bool withDTerm = true);
+
+  // The CFFs at xi, t <= 0 [GeV^2], Q2 [GeV^2]: interpolated inside the
+  // tables, directly evaluated outside them.
+  ComptonFormFactors lookup(double xi, double t, double Q2) const;
+
+  // True when (xi, t, Q2) lies inside the tables (no fallback).
+  static bool covers(double xi, double t, double Q2);
+
+private:
+  static constexpr int kScaleNodes = static_cast<int>(kTableScaleNodes.size());
+
+  // The scale-independent values of a node, in this order.
+  enum Value { kV0Re, kV0Im, kV1Re, kV1Im, kERe, kEIm, kHtRe, kHtIm, kValues };
+
+  // Everything tabulated at one (xi, t) node, contiguous for the lookup:
+  // V0 (D-term included in Re), V1 = dV/dL, E (D-term included in Re) and
+  // Htilde, then exp(b_s t) S as Re, Im at each scale node.
+  struct Node {
+    std::array<double, kValues> values;
+    std::array<double, 2 * kScaleNodes> sea;
+  };
+
+  bool fWithDTerm;
+  std::vector<Node> fNodes;                      // [iXi * kTableTNodes + iT]
+  double fLogXiMin;                              // ln of the lowest xi node
+  double fInverseLogXiStep;                      // 1 / (ln xi step of the nodes)
+  std::array<double, kScaleNodes> fScaleL;       // L at the scale nodes
+  std::array<double, kScaleNodes> fInverseStepL; // 1 / (L_{k+1} - L_k)
+};
+
+}  // namespace tostrel

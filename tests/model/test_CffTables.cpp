@@ -1,0 +1,98 @@
+// The start-up tables against direct evaluation.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "CffTables.h"
+#include "ComptonFormFactors.h"
+
+using tostrel::CffTables;
+using tostrel::ComptonFormFactors;
+
+namespace {
+
+// Interpolation target: bilinear on the 60 x 45 grid is good to about 1e-3 of
+// the larger of |Re F| and |Im F| (model notes); 2e-3 is the requirement.
+constexpr double kTableTolerance = 2e-3;
+
+// The error of a tabulated CFF relative to max(|Re|, |Im|) of the direct one.
+double relativeError(std::complex<double> table, std::complex<double> direct) {
+  const double scale = std::max(std::abs(direct.real()), std::abs(direct.imag()));
+  return std::max(std::abs(table.real() - direct.real()), std::abs(table.imag() - direct.imag())) / scale;
+}
+
+void expectClose(const CffTables& tables, double xi, double t, double Q2, bool withDTerm) {
+  const ComptonFormFactors a = tables.lookup(xi, t, Q2);
+  const ComptonFormFactors b = tostrel::evaluateCffs(xi, t, Q2, withDTerm);
+  const std::string where = "xi = " + std::to_string(xi) + ", t = " + std::to_string(t) +
+                            ", Q2 = " + std::to_string(Q2) + (withDTerm ? ", D-term" : "");
+  EXPECT_LT(relativeError(a.H, b.H), kTableTolerance) << "H at " << where;
+  EXPECT_LT(relativeError(a.E, b.E), kTableTolerance) << "E at " << where;
+  EXPECT_LT(relativeError(a.Ht, b.Ht), kTableTolerance) << "Ht at " << where;
+  EXPECT_EQ(a.Et, b.Et) << "Et (analytic) at " << where;
+}
+
+// Uniform in [lo, hi) from 53 random bits: the same points on every platform.
+double uniform(std::mt19937_64& engine, double lo, double hi) {
+  return lo + (hi - lo) * static_cast<double>(engine() >> 11) * 0x1.0p-53;
+}
+
+class CffTablesTest : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+// Random points over the generator's region: xB in [0.093, 0.5] gives xi in
+// [0.049, 0.333]; t in [-1, -0.005] GeV^2; Q2 in [1, 4] GeV^2.
+TEST_P(CffTablesTest, RandomPointsOfTheGeneratorRegion) {
+  const bool withDTerm = GetParam();
+  const CffTables tables(withDTerm);
+  std::mt19937_64 engine(20240611);
+  for (int n = 0; n < 400; ++n) {
+    const double xi = uniform(engine, 0.049, 0.333);
+    const double t = uniform(engine, -1.0, -0.005);
+    const double Q2 = uniform(engine, 1.0, 4.0);
+    expectClose(tables, xi, t, Q2, withDTerm);
+  }
+}
+
+// The edges and corners of the tables, t = 0 (a node), and scales on and
+// between the sea nodes, including the floor and the top node.
+TEST_P(CffTablesTest, TableEdges) {
+  const bool withDTerm = GetParam();
+  const CffTables tables(withDTerm);
+  for (double xi : {tostrel::kTableXiMin, 0.0401, 0.2, 0.3599, tostrel::kTableXiMax})
+    for (double t : {tostrel::kTableTMin, -1.0499, -0.5, -0.005, -1e-9, 0.0})
+      for (double Q2 : {1.0, 1.69, 1.85, 3.25, 4.0, 4.4, tostrel::kTableScaleMax}) {
+        ASSERT_TRUE(CffTables::covers(xi, t, Q2));
+        expectClose(tables, xi, t, Q2, withDTerm);
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(DTerm, CffTablesTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
+
+// Outside the tables the lookup is the direct evaluation itself.
+TEST(CffTables, FallsBackToDirectEvaluationOutside) {
+  const CffTables tables;
+  struct Case {
+    double xi, t, Q2;
+  };
+  const Case cases[] = {{0.03, -0.3, 2.0}, {0.40, -0.3, 2.0}, {0.2, -1.2, 2.0}, {0.2, -0.3, 5.0}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(CffTables::covers(c.xi, c.t, c.Q2));
+    const ComptonFormFactors a = tables.lookup(c.xi, c.t, c.Q2);
+    const ComptonFormFactors b = tostrel::evaluateCffs(c.xi, c.t, c.Q2, true);
+    const std::string where = "xi = " + std::to_string(c.xi) + ", t = " + std::to_string(c.t) +
+                              ", Q2 = " + std::to_string(c.Q2);
+    EXPECT_EQ(a.H, b.H) << where;
+    EXPECT_EQ(a.E, b.E) << where;
+    EXPECT_EQ(a.Ht, b.Ht) << where;
+    EXPECT_EQ(a.Et, b.Et) << where;
+  }
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Checks xsec's output at a reference point of the Bethe-Heitler notes and its
+# error paths: one line on standard error, nothing on standard output, status 2.
+set -uo pipefail
+xsec=$1
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# expect_error NAME PATTERN ARGS...: status 2, one stderr line matching PATTERN, empty stdout.
+expect_error() {
+  local name=$1 pattern=$2; shift 2
+  local out err status
+  out=$("$xsec" "$@" 2>/tmp/xsec_err.$$); status=$?
+  err=$(cat /tmp/xsec_err.$$); rm -f /tmp/xsec_err.$$
+  [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
+  [ -z "$out" ] || fail "$name: unexpected standard output '$out'"
+  [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$name: expected one line on standard error, got '$err'"
+  [[ "$err" =~ ^xsec:\ .*$pattern ]] || fail "$name: message '$err' does not match '$pattern'"
+}
+
+expect_error "no arguments" "expected 3 or 4 arguments, got 0"
+expect_error "missing t" "expected 3 or 4 arguments, got 2" 0.3 2.0
+expect_error "too many" "expected 3 or 4 arguments, got 5" 0.3 2.0 -0.3 10 1
+expect_error "xB not a number" "XB: 'abc' is not a finite number" abc 2.0 -0.3
+expect_error "trailing junk" "T: '-0.3x' is not a finite number" 0.3 2.0 -0.3x
+expect_error "empty Q2" "Q2: '' is not a finite number" 0.3 "" -0.3
+expect_error "NaN azimuth" "PHI_DEG: 'nan' is not a finite number" 0.3 2.0 -0.3 nan
+expect_error "t above t_min" "outside the physical region: t = -0.01 GeV\^2 is above t_min" 0.3 2.0 -0.01
+expect_error "xB above 1" "outside the physical region: xB = 1.3 is not in \(0, 1\)" 1.3 2.0 -0.3
+expect_error "y above 1" "outside the physical region: y = .* is not below 1" 0.1 2.0 -0.3
+expect_error "no real angle" "below the backward-scattering limit" 0.188 2.0 -0.3
+expect_error "t below t_max" "is below t_max" 0.3 2.0 -30
+
+# Reference values of the Bethe-Heitler notes at Q2 = 2, xB = 0.3, t = -0.3,
+# printed there to 10 digits, as xsec prints them.
+out=$("$xsec" 0.30 2.0 -0.30) || fail "average: exit status $?"
+[ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 8.239875238e-02 nb/GeV^4" ] || fail "average: '$out'"
+[ "$(printf '%s\n' "$out" | sed -n 4p)" = "total         8.239875238e-02 nb/GeV^4" ] || fail "average total: '$out'"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 4 ] || fail "average: expected four lines, got '$out'"
+out=$("$xsec" +0.30 2.0 -0.30 180) || fail "phi 180: exit status $?"
+[ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 1.425125073e-02 nb/GeV^4" ] || fail "phi 180: '$out'"
+
+[ "$failures" -eq 0 ] && echo "xsec: all checks passed"
+exit $((failures > 0))

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""dvcsreport: a picture of an event sample. Reads the generator's event file
+and the weights of `dvcstool weights`, writes one PNG page per group of plots
+and a text summary with the run figures and the per-event checks."""
+
+import argparse
+import os
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+
+import numpy as np  # noqa: E402
+
+import reportpages  # noqa: E402
+from reportinput import ReportInputError, readSample  # noqa: E402
+from reportphysics import kColVolume, kSigmaCeiling, runChecks  # noqa: E402
+
+# Relative rounding allowed when telling an event above the ceiling: twice the
+# largest relative rounding (5e-10) of a weight written with 10 digits, so an
+# event exactly at the ceiling is never counted.
+kWeightRounding = 1e-9
+# Summary file in the output directory.
+kSummaryName = "summary.txt"
+
+
+def parseArguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="dvcsreport", description="Distributions and per-event checks of an event sample.")
+    parser.add_argument("events", help="event file of the generator (eventravu_Vindle.out)")
+    parser.add_argument("weights", help="weights file of 'dvcstool weights'")
+    parser.add_argument("-o", "--output", default="report", help="output directory (default: report)")
+    return parser.parse_args(argv)
+
+
+def ceilingRatio(events, weights):
+    """sigma-bar = w * N_trials / volume [nb/GeV^4] of every event."""
+    with np.errstate(invalid="ignore", divide="ignore"):
+        return weights.w * weights.trials / events[:, kColVolume]
+
+
+def aboveCeiling(sigmaBar):
+    """Events whose sigma-bar exceeds the acceptance ceiling beyond the weights' rounding."""
+    return sigmaBar > kSigmaCeiling * (1 + kWeightRounding)
+
+
+def summaryLines(eventPath, weightsPath, events, weights, above, checks):
+    """The text summary: run figures, the ceiling, then one line per check."""
+    nonFinite = np.count_nonzero(~np.isfinite(events).all(axis=1))
+    fiducial, fiducialError = weights.sigmaFiducial
+    whole, wholeError = weights.sigmaWhole
+    lines = [
+        f"event file: {eventPath}",
+        f"weights file: {weightsPath}",
+        f"events: {len(events)}",
+        f"trials: {weights.trials}",
+        f"fiducial cross-section: {fiducial:.6g} +- {fiducialError:.2g} nb "
+        f"(photon angle to the beam at least {weights.minPhotonAngleDeg:g} deg)",
+        f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb",
+        f"beam polarization: {weights.beamPolarization:g}",
+        f"above the ceiling of {kSigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
+        f" (the weights file counts {weights.aboveCeiling})",
+        f"events with a non-finite number: {nonFinite}",
+        f"non-positive weights: w {np.count_nonzero(~(weights.w > 0))}, "
+        f"w_phi {np.count_nonzero(~(weights.wPhi > 0))}",
+        "",
+        "checks per event; an event fails when its deviation exceeds the six-digit rounding",
+        "of the written numbers it is computed from, propagated to first order:",
+    ]
+    for name, unit, deviation, tolerance, passed in checks:
+        with np.errstate(invalid="ignore", divide="ignore"):
+            ratio = np.abs(deviation) / tolerance
+        ratio = ratio.max(axis=1) if ratio.ndim == 2 else ratio
+        finite = np.abs(deviation[np.isfinite(deviation)])
+        largest = finite.max() if len(finite) else float("nan")
+        worst = np.nanmax(ratio) if np.isfinite(ratio).any() else float("nan")
+        shownUnit = f" {unit}" if unit else ""
+        lines.append(f"{name}: {np.count_nonzero(~passed)} failed of {len(passed)} "
+                     f"(largest |deviation| {largest:.3g}{shownUnit}, {worst:.3g} times its tolerance)")
+    return lines
+
+
+def writeReport(eventPath, weightsPath, outputDirectory):
+    """Reads both inputs, writes the pages and the summary; returns the written paths."""
+    events, weights = readSample(eventPath, weightsPath)
+    sigmaBar = ceilingRatio(events, weights)
+    above = aboveCeiling(sigmaBar)
+    checks = runChecks(events)
+
+    os.makedirs(outputDirectory, exist_ok=True)
+    shown = np.isfinite(events).all(axis=1) & np.isfinite(weights.w) & np.isfinite(weights.wPhi)
+    ev, w, wPhi = events[shown], weights.w[shown], weights.wPhi[shown]
+    pages = (
+        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, w, wPhi)),
+        ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi)),
+        ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, weights.minPhotonAngleDeg)),
+        ("weights.png", lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown])),
+    )
+    written = []
+    for name, draw in pages:
+        path = os.path.join(outputDirectory, name)
+        draw(path)
+        written.append(path)
+    summaryPath = os.path.join(outputDirectory, kSummaryName)
+    with open(summaryPath, "w", encoding="utf-8") as stream:
+        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, checks)) + "\n")
+    written.append(summaryPath)
+    return written
+
+
+def main(argv=None):
+    arguments = parseArguments(argv)
+    try:
+        written = writeReport(arguments.events, arguments.weights, arguments.output)
+    except ReportInputError as error:
+        print(f"dvcsreport: {error}", file=sys.stderr)
+        return 1
+    except OSError as error:
+        print(f"dvcsreport: {error.filename or arguments.output}: {error.strerror}", file=sys.stderr)
+        return 1
+    print(f"dvcsreport: wrote {', '.join(written)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

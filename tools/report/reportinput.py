@@ -1,0 +1,148 @@
+"""Readers of the two inputs of the sample report: the generator's event file
+and the weights file of `dvcstool weights`. Every fault of an input raises
+ReportInputError with the file name, the line where it applies and the reason."""
+
+import dataclasses
+
+import numpy as np
+
+from reportphysics import kEventColumns
+
+# First line of a weights file.
+kWeightsSignature = "# dvcstool weights"
+# Header keys of a weights file and the number of values each carries.
+kWeightsHeader = {
+    "trials": 1,
+    "events": 1,
+    "above_ceiling": 1,
+    "min_photon_angle_deg": 1,
+    "beam_polarization": 1,
+    "sigma_whole_nb": 2,
+    "sigma_fiducial_nb": 2,
+}
+kIntegerKeys = ("trials", "events", "above_ceiling")
+
+
+class ReportInputError(Exception):
+    """An input of the report that cannot be used; the text says which and why."""
+
+
+@dataclasses.dataclass
+class WeightTable:
+    """The weights file: run figures from its header and one row per event."""
+    trials: int                      # trials of the run
+    events: int                      # events the header announces
+    aboveCeiling: int                # events the export tool found above the ceiling
+    minPhotonAngleDeg: float         # fiducial cut on the photon's angle to the beam [deg]
+    beamPolarization: float          # beam polarisation the weights assume
+    sigmaWhole: tuple                # cross-section of the whole region and its error [nb]
+    sigmaFiducial: tuple             # fiducial cross-section and its error [nb]
+    w: np.ndarray                    # event weight [nb]
+    wPhi: np.ndarray                 # azimuth-restoring event weight [nb]
+
+
+def _openText(path):
+    try:
+        return open(path, encoding="ascii", errors="strict")
+    except OSError as error:
+        raise ReportInputError(f"{path}: {error.strerror}") from None
+
+
+def _readLines(path):
+    with _openText(path) as stream:
+        try:
+            return stream.read().splitlines()
+        except UnicodeDecodeError:
+            raise ReportInputError(f"{path}: not a text file (bytes outside ASCII)") from None
+        except OSError as error:
+            raise ReportInputError(f"{path}: {error.strerror}") from None
+
+
+def _numbers(path, lineNumber, fields):
+    values = []
+    for field in fields:
+        try:
+            values.append(float(field))
+        except ValueError:
+            raise ReportInputError(f"{path}:{lineNumber}: '{field}' is not a number") from None
+    return values
+
+
+def readEvents(path):
+    """The event file as an (n, 15) array, one row per line."""
+    rows = []
+    for lineNumber, line in enumerate(_readLines(path), start=1):
+        fields = line.split()
+        if len(fields) != kEventColumns:
+            raise ReportInputError(
+                f"{path}:{lineNumber}: {len(fields)} numbers where an event line has {kEventColumns}")
+        rows.append(_numbers(path, lineNumber, fields))
+    if not rows:
+        raise ReportInputError(f"{path}: no events")
+    return np.array(rows)
+
+
+def _headerValues(path, lineNumber, key, fields):
+    if len(fields) != kWeightsHeader[key]:
+        raise ReportInputError(
+            f"{path}:{lineNumber}: '{key}' takes {kWeightsHeader[key]} value(s), found {len(fields)}")
+    if key in kIntegerKeys:
+        try:
+            value = int(fields[0])
+        except ValueError:
+            raise ReportInputError(f"{path}:{lineNumber}: '{key}' must be a whole number") from None
+        if value < 0:
+            raise ReportInputError(f"{path}:{lineNumber}: '{key}' is negative")
+        return value
+    values = _numbers(path, lineNumber, fields)
+    return values[0] if len(values) == 1 else tuple(values)
+
+
+def readWeights(path):
+    """The weights file of the export tool, its rows numbered 1, 2, ... in order."""
+    lines = _readLines(path)
+    if not lines or lines[0].strip() != kWeightsSignature:
+        raise ReportInputError(f"{path}: not a weights file (first line is not '{kWeightsSignature}')")
+    header, rows = {}, []
+    for lineNumber, line in enumerate(lines[1:], start=2):
+        fields = line.split()
+        if not fields:
+            continue
+        if fields[0] == "#":
+            if rows:
+                raise ReportInputError(f"{path}:{lineNumber}: header line after the first weight")
+            if len(fields) > 1 and fields[1] in kWeightsHeader:
+                header[fields[1]] = _headerValues(path, lineNumber, fields[1], fields[2:])
+            continue
+        if len(fields) != 3:
+            raise ReportInputError(
+                f"{path}:{lineNumber}: {len(fields)} fields where a weight line has 3 (event, w, w_phi)")
+        if fields[0] != str(len(rows) + 1):
+            raise ReportInputError(
+                f"{path}:{lineNumber}: event number {fields[0]} where {len(rows) + 1} comes next")
+        rows.append(_numbers(path, lineNumber, fields[1:]))
+    missing = [key for key in kWeightsHeader if key not in header]
+    if missing:
+        raise ReportInputError(f"{path}: header lacks '# {missing[0]}'")
+    if header["events"] != len(rows):
+        raise ReportInputError(
+            f"{path}: header announces {header['events']} events, the file has {len(rows)} weight lines")
+    if header["trials"] < len(rows):
+        raise ReportInputError(f"{path}: {header['trials']} trials cannot give {len(rows)} events")
+    table = np.array(rows).reshape(-1, 2)
+    return WeightTable(
+        trials=header["trials"], events=header["events"], aboveCeiling=header["above_ceiling"],
+        minPhotonAngleDeg=header["min_photon_angle_deg"],
+        beamPolarization=header["beam_polarization"],
+        sigmaWhole=header["sigma_whole_nb"], sigmaFiducial=header["sigma_fiducial_nb"],
+        w=table[:, 0], wPhi=table[:, 1])
+
+
+def readSample(eventPath, weightsPath):
+    """Both inputs, checked to describe the same events."""
+    events = readEvents(eventPath)
+    weights = readWeights(weightsPath)
+    if len(events) != weights.events:
+        raise ReportInputError(
+            f"{weightsPath}: {weights.events} events, but {eventPath} has {len(events)}")
+    return events, weights
