@@ -43,16 +43,18 @@ HarmonicNumerator bhAverageNumerator(const BmkKinematics& kin, const BhCoefficie
   return {c.c0 - kin.K2 * c.c2OverK2, c.c1OverK, 2.0 * c.c2OverK2};
 }
 
+double bhNumeratorAt(const BmkKinematics& kin, const BhCoefficients& c, double cosPhiTrento) {
+  // cos(phi_BMK) = -cos(phi_Trento), cos(2 phi_BMK) = 2 cos^2(phi_Trento) - 1.
+  return c.c0 - kin.K * c.c1OverK * cosPhiTrento + kin.K2 * c.c2OverK2 * (2.0 * cosPhiTrento * cosPhiTrento - 1.0);
+}
+
 double bhAmplitudeSquared(const BmkKinematics& kin, const BhCoefficients& c, double phiTrento) {
-  // One sine gives all: cos(phi_Trento) = 1 - 2 sin^2(phi_Trento/2) = -cos(phi_BMK),
-  // cos(2 phi_Trento) = 2 cos^2(phi_Trento) - 1 = cos(2 phi_BMK).
+  // One sine gives all: cos(phi_Trento) = 1 - 2 sin^2(phi_Trento/2).
   const double h = std::sin(0.5 * phiTrento);
   const double sinHalf2 = h * h;
-  const double cosPhi = 1.0 - 2.0 * sinHalf2;
-  const double numerator = c.c0 - kin.K * c.c1OverK * cosPhi + kin.K2 * c.c2OverK2 * (2.0 * cosPhi * cosPhi - 1.0);
   const double p1 = p1AtSinHalf2(kin, sinHalf2);
   const double p2 = kin.s - p1;
-  return numerator * bhNormalisation(kin) / (p1 * p2);
+  return bhNumeratorAt(kin, c, 1.0 - 2.0 * sinHalf2) * bhNormalisation(kin) / (p1 * p2);
 }
 
 double bhAmplitudeSquaredAverage(const BmkKinematics& kin, const BhCoefficients& c) {
