@@ -1,0 +1,32 @@
+#include "buildFinalState.h"
+
+#include <cmath>
+
+namespace {
+
+// Boost from the centre-of-mass frame (z along q) into the q-aligned
+// laboratory frame, turn about q by phiHadron, tilt q onto its laboratory
+// direction (negative x side), turn the event about the beam.
+void carryToLaboratory(TLorentzVector& p, const TrialKinematics& k) {
+  p.Boost(0.0, 0.0, k.betaCM);
+  p.RotateZ(k.phiHadron);
+  p.RotateY(k.thetaQ);
+  p.RotateZ(k.phiBeam);
+}
+
+}  // namespace
+
+FinalState buildFinalState(const TrialKinematics& k) {
+  FinalState f;
+  // Electron scattered by thetaE into the x-z plane at positive x.
+  f.electron.SetXYZT(k.Eprime * std::sin(k.thetaE), 0.0, k.Eprime * std::cos(k.thetaE), k.Eprime);
+  f.electron.RotateZ(k.phiBeam);
+
+  const double sinThetaStar = std::sin(k.thetaStar);
+  const double cosThetaStar = std::cos(k.thetaStar);
+  f.photon.SetXYZT(k.kStar * sinThetaStar, 0.0, k.kStar * cosThetaStar, k.kStar);
+  f.proton.SetXYZT(-k.kStar * sinThetaStar, 0.0, -k.kStar * cosThetaStar, k.EpStar);
+  carryToLaboratory(f.photon, k);
+  carryToLaboratory(f.proton, k);
+  return f;
+}

@@ -1,0 +1,87 @@
+#include "sampleKinematics.h"
+
+#include "RunConstants.h"
+#include "SamplingConstants.h"
+#include "TRandom.h"
+
+#include <cmath>
+
+// Every formula keeps the grouping and order of its operations, 2*x written as
+// x + x: an independent replay of the same draws reproduces the event file to
+// the last bit only so.
+
+namespace {
+constexpr double E = kBeamEnergy;
+constexpr double M = kProtonMass;
+}  // namespace
+
+DrawBounds xBBounds(double Q2) {
+  // Kinematic lower limit: electron scattered straight back, nu at its largest.
+  const double xMin = Q2 * (E + E) / ((4.0 * E * E - Q2) * M) + kEdgeMargin;
+  // The xB at which W2 = kW2Min; larger xB gives smaller W2.
+  const double xMax = Q2 / ((kW2Min + Q2) - M * M) - kEdgeMargin;
+  return {clipBelow(xMin, kXMinFloor), clipAbove(xMax, kXMaxCap)};
+}
+
+void deriveScattering(TrialKinematics& k) {
+  const double Q2 = k.Q2;
+  k.nu = Q2 / (k.xB * (M + M));
+  k.W2 = (M * M - Q2) + (M + M) * k.nu;
+  k.Eprime = E - k.nu;
+
+  // Centre-of-mass frame of virtual photon + proton, total energy sqrt(W2).
+  const double rootW2 = std::sqrt(k.W2);
+  const double twoRootW2 = rootW2 + rootW2;
+  k.nuStar = ((k.W2 - Q2) - M * M) / twoRootW2;
+  k.kStar = (k.W2 - M * M) / twoRootW2;
+  k.qStar = std::sqrt(k.nuStar * k.nuStar + Q2);
+}
+
+DrawBounds tBounds(const TrialKinematics& k) {
+  const double base = k.Q2 * k.Q2 / (4.0 * k.W2);
+  // Real photon along q in the centre-of-mass frame: the limit nearest zero.
+  const double forward = k.qStar - k.kStar;
+  const double tHigh = (base - forward * forward) - kEdgeMargin;
+  // Real photon straight backwards: the most negative limit.
+  const double backward = k.kStar + k.qStar;
+  const double tLow = (base - backward * backward) + kEdgeMargin;
+  return {clipBelow(tLow, kTLowFloor), clipAbove(tHigh, kTHighCap)};
+}
+
+TrialKinematics drawKinematics(TRandom& random) {
+  TrialKinematics k;
+  k.Q2 = random.Uniform(kQ2Min, kQ2Max);
+  const DrawBounds x = xBBounds(k.Q2);
+  k.xMin = x.low;
+  k.xMax = x.high;
+  k.xB = random.Uniform(k.xMin, k.xMax);
+  k.phiHadron = random.Uniform(0.0, kPhiSpan);
+  k.phiBeam = random.Uniform(0.0, kPhiSpan);
+  deriveScattering(k);
+  const DrawBounds tb = tBounds(k);
+  k.tHigh = tb.high;
+  k.tLow = tb.low;
+  k.t = random.Uniform(k.tLow, k.tHigh);
+  k.volume = (kVolumeFactor * (k.xMax - k.xMin)) * (k.tHigh - k.tLow);
+  return k;
+}
+
+void completeKinematics(TrialKinematics& k) {
+  // Scattered electron and virtual photon in the laboratory.
+  const double halfThetaE = std::asin(std::sqrt(k.Q2 / (k.Eprime * (4.0 * E))));
+  k.thetaE = halfThetaE + halfThetaE;
+  k.qLab = std::sqrt((k.Eprime * k.Eprime + E * E) - std::cos(k.thetaE) * ((E + E) * k.Eprime));
+  k.thetaQ = std::asin((std::sin(k.thetaE) * (-k.Eprime)) / k.qLab);
+  const double rootW2 = std::sqrt(k.W2);
+  k.EpStar = (M * M + k.W2) / (rootW2 + rootW2);
+  // Real photon at t, measured from q in the centre-of-mass frame.
+  const double halfThetaStar = std::asin(std::sqrt((k.tHigh - k.t) / ((4.0 * k.qStar) * k.kStar)));
+  k.thetaStar = halfThetaStar + halfThetaStar;
+  k.betaCM = k.qLab / (k.nu + M);
+}
+
+TrialKinematics sampleKinematics(TRandom& random) {
+  TrialKinematics k = drawKinematics(random);
+  completeKinematics(k);
+  return k;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A stand-in for the cross-section model, linked in its place: TOstrel's total
+// cross-section comes from a script, and every call is recorded.
+
+#include <functional>
+#include <vector>
+
+namespace scriptedModel {
+
+enum class Call { Construct, Kin, GetSigma, Destroy };
+
+// Kinematics and arguments of one recorded call.
+struct Record {
+  Call call;
+  double a = 0;  // constructor: beam energy; Kin: xB; GetSigma: beam polarisation
+  double b = 0;  // Kin: Q2; GetSigma: target polarisation
+  double c = 0;  // Kin: t
+};
+
+// The default script, also that of the test build of the program:
+// value above the ceiling for Q2 > kHighQ2, not a number for Q2 < kLowQ2,
+// kBulkSigma in between [nb/GeV^4].
+inline constexpr double kHighQ2 = 3.9;
+inline constexpr double kLowQ2 = 1.05;
+inline constexpr double kAboveCeiling = 30.0;
+inline constexpr double kBulkSigma = 10.0;
+double defaultSigma(double xB, double Q2, double t);
+
+// Total cross-section for (xB, Q2, t) as GetSigma reports it in element 3.
+inline std::function<double(double, double, double)> sigma = defaultSigma;
+// Called at construction and destruction of the model object.
+inline std::function<void()> onConstruct;
+inline std::function<void()> onDestroy;
+// Every call, in order.
+inline std::vector<Record> calls;
+
+// Back to the default script with an empty record.
+void reset();
+
+}  // namespace scriptedModel
