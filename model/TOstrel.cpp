@@ -72,10 +72,11 @@ void TOstrel::Kin(double xB, double Q2, double t) {
   m.physical = tostrel::computeBmkKinematics(m.beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
   const tostrel::BmkKinematics& k = m.kin;
+  // The CFF lookup first: its logarithms overlap with the Bethe-Heitler coefficients.
+  const tostrel::ComptonFormFactors f = m.cffs(tostrel::skewness(xB), t, Q2);
   m.bh = tostrel::bhCoefficients(k, ff);
   m.bhNumerator = tostrel::bhAverageNumerator(k, m.bh);
   m.bhScale = k.prefactor * tostrel::bhNormalisation(k);
-  const tostrel::ComptonFormFactors f = m.cffs(tostrel::skewness(xB), t, Q2);
   m.dvcs = k.prefactor * tostrel::dvcsSquared(xB, k.y, Q2, t, f);
   m.interference = tostrel::interferenceCoefficients(xB, k.y, Q2, t, k.K2, ff.F1, ff.F2, f);
   m.interferenceScale = k.prefactor / (xB * k.y * k.y * k.y * t);
