@@ -20,8 +20,7 @@ BhCoefficients bhCoefficients(const BmkKinematics& kin, const DiracPauli& ff) {
   const double invT = 1.0 / t;
   const double tq = kin.tOverQ2;
   const double m2 = kProtonMass * kProtonMass;
-  constexpr double kInvFourM2 = 1.0 / (4.0 * kProtonMass * kProtonMass);  // [GeV^-2]
-  const double A = ff.F1 * ff.F1 - t * kInvFourM2 * ff.F2 * ff.F2;
+  const double A = ff.F1 * ff.F1 - t * kInverseFourM2 * ff.F2 * ff.F2;
   const double B = (ff.F1 + ff.F2) * (ff.F1 + ff.F2);
   const double twoMinusY = 2.0 - y;
   const double oneMinusTq = 1.0 - tq;
@@ -32,7 +31,7 @@ BhCoefficients bhCoefficients(const BmkKinematics& kin, const DiracPauli& ff) {
          twoMinusY * twoMinusY *
              ((2.0 + eps2) * (4.0 * x2 * m2 * onePlusTq * onePlusTq * invT + 4.0 * (1.0 - x) * (1.0 + x * tq)) * A +
               4.0 * x2 * (x + (1.0 - x + eps2 / 2.0) * oneMinusTq * oneMinusTq - x * (1.0 - 2.0 * x) * tq * tq) * B) +
-         8.0 * (1.0 + eps2) * kin.ly * (2.0 * eps2 * (1.0 - t * kInvFourM2) * A - x2 * oneMinusTq * oneMinusTq * B);
+         8.0 * (1.0 + eps2) * kin.ly * (2.0 * eps2 * (1.0 - t * kInverseFourM2) * A - x2 * oneMinusTq * oneMinusTq * B);
   c.c1OverK = 8.0 * twoMinusY * ((4.0 * x2 * m2 * invT - 2.0 * x - eps2) * A + 2.0 * x2 * (1.0 - (1.0 - 2.0 * x) * tq) * B);
   c.c2OverK2 = 8.0 * x2 * ((4.0 * m2 * invT) * A + 2.0 * B);
   return c;

@@ -7,9 +7,6 @@
 namespace tostrel {
 namespace {
 
-// 1 / 4M^2 [GeV^-2].
-constexpr double kInverseFourM2 = 1.0 / (4.0 * kProtonMass * kProtonMass);
-
 // t / 4M^2 at t [GeV^2].
 double tOver4M2(double t) { return t * kInverseFourM2; }
 
