@@ -1,6 +1,7 @@
-// Cost of the cross-section model per trial: Kin + GetSigma (the generator's
-// pair) and a single-azimuth evaluation, over kinematics drawn from the
-// generator's region.
+// Cost of the full cross-section model (Bethe-Heitler, DVCS, interference):
+// its construction (the CFF tables), and per trial Kin + GetSigma (the
+// generator's pair) and a single-azimuth evaluation, over kinematics drawn
+// from the generator's region.
 #include "TOstrel.h"
 
 #include "GeneratorRegion.h"
@@ -34,6 +35,14 @@ const std::vector<region::Point>& points() {
   static const std::vector<region::Point> p = drawPoints();
   return p;
 }
+
+void BM_Construction(benchmark::State& state) {
+  for (auto _ : state) {
+    TOstrel model(region::kBeamEnergy);
+    benchmark::DoNotOptimize(&model);
+  }
+}
+BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
 
 void BM_KinGetSigma(benchmark::State& state) {
   TOstrel model(region::kBeamEnergy);

@@ -51,18 +51,27 @@ double averageByTrapezoid(const BmkKinematics& kin, const HarmonicNumerator& n) 
 
 }  // namespace
 
-double averageOverPropagators(const BmkKinematics& kin, const HarmonicNumerator& n) {
-  if (std::abs(kin.s) < kSmallS) return averageByTrapezoid(kin, n);
+PropagatorMoments propagatorMoments(const BmkKinematics& kin) {
+  if (std::abs(kin.s) < kSmallS)
+    return {averageByTrapezoid(kin, {1.0, 0.0, 0.0}), averageByTrapezoid(kin, {0.0, 1.0, 0.0}),
+            averageByTrapezoid(kin, {0.0, 0.0, 1.0})};
   // n1/b and n2/b^2 from the ratios over K (b/K = -2/d): finite as K -> 0.
-  const double r1 = -0.5 * kin.d * n.n1OverK;
-  const double r2 = 0.25 * kin.d * kin.d * n.n2OverK2;
+  const double r1 = -0.5 * kin.d;        // (n1/b) per unit n1/K
+  const double r2 = 0.25 * kin.d * kin.d;  // (n2/b^2) per unit n2/K^2
   const double a1 = kin.a1;
   const double a2 = kin.a2;
-  const double atPole1 = n.n0 - r1 * a1 + r2 * a1 * a1;  // N(-a1/b)
-  const double atPole2 = n.n0 + r1 * a2 + r2 * a2 * a2;  // N(a2/b)
   const double meanInvP1 = std::copysign(1.0, a1) / std::sqrt(kin.a1SqMinusB2);
   const double meanInvP2 = std::copysign(1.0, a2) / std::sqrt(kin.a2SqMinusB2);
-  return -r2 + (atPole1 * meanInvP1 + atPole2 * meanInvP2) * kin.invS;
+  // Each moment is -n2/b^2 + [N(-a1/b) <1/P1> + N(a2/b) <1/P2>]/s for its unit numerator.
+  PropagatorMoments m{};
+  m.m0 = (meanInvP1 + meanInvP2) * kin.invS;
+  m.m1 = r1 * (a2 * meanInvP2 - a1 * meanInvP1) * kin.invS;
+  m.m2 = r2 * ((a1 * a1 * meanInvP1 + a2 * a2 * meanInvP2) * kin.invS - 1.0);
+  return m;
+}
+
+double averageOverPropagators(const BmkKinematics& kin, const HarmonicNumerator& n) {
+  return averageOverPropagators(propagatorMoments(kin), n);
 }
 
 }  // namespace tostrel

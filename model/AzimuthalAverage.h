@@ -16,11 +16,28 @@ struct HarmonicNumerator {
   double n2OverK2;  // coefficient of c^2, divided by K^2
 };
 
-// <N/(P1 P2)> at the kinematics kin, in the units of the numerator. By partial
-// fractions N/(P1 P2) = -n2/b^2 + N(-a1/b)/(s P1) + N(a2/b)/(s P2), with
+// The averages of the three harmonics over the propagators, in the units in
+// which a numerator is given: <N/(P1 P2)> = n0 m0 + (n1/K) m1 + (n2/K^2) m2.
+// Computed once per kinematic point, they serve every numerator there.
+struct PropagatorMoments {
+  double m0;  // <1/(P1 P2)>
+  double m1;  // K <c/(P1 P2)>
+  double m2;  // K^2 <c^2/(P1 P2)>
+};
+
+// The moments at the kinematics kin, in closed form. By partial fractions
+// N/(P1 P2) = -n2/b^2 + N(-a1/b)/(s P1) + N(a2/b)/(s P2), with
 // <1/(a + b c)> = sign(a)/sqrt(a^2 - b^2) and a1^2 - b^2 = kappa (t - t_c)^2/(y(1 + eps^2))^2.
 // Where s = 1 + t/Q^2 nearly vanishes the split loses its digits and the
-// average is taken by quadrature instead.
+// moments are taken by quadrature instead.
+PropagatorMoments propagatorMoments(const BmkKinematics& kin);
+
+// <N/(P1 P2)> from the moments of its kinematic point.
+inline double averageOverPropagators(const PropagatorMoments& m, const HarmonicNumerator& n) {
+  return n.n0 * m.m0 + n.n1OverK * m.m1 + n.n2OverK2 * m.m2;
+}
+
+// <N/(P1 P2)> at the kinematics kin, in the units of the numerator.
 double averageOverPropagators(const BmkKinematics& kin, const HarmonicNumerator& n);
 
 }  // namespace tostrel

@@ -27,6 +27,9 @@ HarmonicNumerator bhAverageNumerator(const BmkKinematics& kin, const BhCoefficie
 // 1 / [xB^2 y^2 (1 + eps^2)^2 t] [GeV^-2]: the harmonic form's factor besides N/(P1 P2).
 double bhNormalisation(const BmkKinematics& kin);
 
+// The numerator c0 + c1 cos(phi_BMK) + c2 cos(2 phi_BMK) at cosPhiTrento = cos(phi_Trento).
+double bhNumeratorAt(const BmkKinematics& kin, const BhCoefficients& c, double cosPhiTrento);
+
 // |T_BH|^2 / e^6 [GeV^-2], spin-averaged, at the Trento azimuth phiTrento [rad].
 double bhAmplitudeSquared(const BmkKinematics& kin, const BhCoefficients& c, double phiTrento);
 

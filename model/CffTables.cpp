@@ -116,9 +116,11 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
     const Node& a = *corner[c];
     const double w = weight[c];
     for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
+    // Scale nodes q and q + 1, weighted w (1 - fl) and w fl.
     const double* s = &a.sea[2 * q];
-    seaRe += w * ((1.0 - fl) * s[0] + fl * s[2]);
-    seaIm += w * ((1.0 - fl) * s[1] + fl * s[3]);
+    const double wLow = w - w * fl, wHigh = w * fl;
+    seaRe += wLow * s[0] + wHigh * s[2];
+    seaIm += wLow * s[1] + wHigh * s[3];
   }
   // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
   // too much in L for linear interpolation, is exact.

@@ -25,7 +25,7 @@ double dTermSubtraction(double t) {
 double pionPoleEt(double xi, double t) {
   // G_P / (2 xi) = 4 M^2 g_A / [(1 - t/M_A^2)^2 (m_pi^2 - t) 2 xi], one division.
   const double dipole = 1.0 - t / (gpd::kAxialMass * gpd::kAxialMass);
-  return 4.0 * gpd::kProtonMass * gpd::kProtonMass * gpd::kAxialCoupling /
+  return 4.0 * kProtonMass * kProtonMass * gpd::kAxialCoupling /
          (dipole * dipole * (gpd::kPionMass * gpd::kPionMass - t) * 2.0 * xi);
 }
 

@@ -2,13 +2,13 @@
 
 #include <complex>
 
-#include "GpdParameters.h"
+#include "PhysicsConstants.h"
 
 namespace tostrel {
 namespace {
 
 // t / 4M^2 at t [GeV^2].
-double tOver4M2(double t) { return t / (4.0 * gpd::kProtonMass * gpd::kProtonMass); }
+double tOver4M2(double t) { return t * kInverseFourM2; }
 
 // Re(a b*), written out: the complex product would go through the library's
 // NaN-safe multiplication.
@@ -50,20 +50,25 @@ std::complex<double> interferenceDeltaCoefficient(double xB, double F1, double F
   return -ratio * (F1 + F2) * (ratio * (f.H + f.E) + f.Ht);
 }
 
+InterferenceCoefficients interferenceCoefficients(double xB, double y, double Q2, double t, double K2,
+                                                  double F1, double F2, const ComptonFormFactors& f) {
+  const std::complex<double> cI = interferenceCoefficient(xB, t, F1, F2, f);
+  const std::complex<double> sum = cI + interferenceDeltaCoefficient(xB, F1, F2, f);
+  const double twoMinusY = 2.0 - y;
+  const double oneMinusY = 1.0 - y;
+  InterferenceCoefficients c{};
+  c.c0 = -8.0 * twoMinusY *
+         (twoMinusY * twoMinusY / oneMinusY * K2 * cI.real() + (t / Q2) * oneMinusY * (2.0 - xB) * sum.real());
+  c.c1OverK = -8.0 * (2.0 - 2.0 * y + y * y) * cI.real();
+  c.s1OverK = 8.0 * y * twoMinusY * cI.imag();
+  return c;
+}
+
 InterferenceHarmonics interferenceHarmonics(double xB, double y, double Q2, double t, double K,
                                             double F1, double F2, const ComptonFormFactors& f,
                                             double lambda) {
-  const std::complex<double> cI = interferenceCoefficient(xB, t, F1, F2, f);
-  const std::complex<double> dcI = interferenceDeltaCoefficient(xB, F1, F2, f);
-  const double twoMinusY = 2.0 - y;
-  const double oneMinusY = 1.0 - y;
-  InterferenceHarmonics h{};
-  h.c0 = -8.0 * twoMinusY *
-         std::real(twoMinusY * twoMinusY / oneMinusY * K * K * cI +
-                   (t / Q2) * oneMinusY * (2.0 - xB) * (cI + dcI));
-  h.c1 = -8.0 * K * (2.0 - 2.0 * y + y * y) * std::real(cI);
-  h.s1 = 8.0 * K * lambda * y * twoMinusY * std::imag(cI);
-  return h;
+  const InterferenceCoefficients c = interferenceCoefficients(xB, y, Q2, t, K * K, F1, F2, f);
+  return {c.c0, K * c.c1OverK, K * lambda * c.s1OverK};
 }
 
 }  // namespace tostrel

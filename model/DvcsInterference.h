@@ -55,4 +55,17 @@ InterferenceHarmonics interferenceHarmonics(double xB, double y, double Q2, doub
                                             double F1, double F2, const ComptonFormFactors& f,
                                             double lambda);
 
+// The same harmonics with c1 and s1 divided by the power of K they carry, for
+// lambda = +1: finite where K vanishes (t = t_min), where the azimuthal average
+// needs c1/K.
+struct InterferenceCoefficients {
+  double c0;       // as InterferenceHarmonics::c0
+  double c1OverK;  // c1 / K = -8(2 - 2y + y^2) Re C^I
+  double s1OverK;  // s1 / (K lambda) = +8 y(2-y) Im C^I
+};
+
+// c0, c1/K, s1/(K lambda) at xB, y, Q2 [GeV^2], t < 0 [GeV^2], K^2 and F1, F2 at this t.
+InterferenceCoefficients interferenceCoefficients(double xB, double y, double Q2, double t, double K2,
+                                                  double F1, double F2, const ComptonFormFactors& f);
+
 }  // namespace tostrel

@@ -19,8 +19,7 @@ double kellyForm(const KellyParameters& p, double tau) { return kellyNumerator(p
 DiracPauli protonFormFactors(double minusT) {
   // F1 = (G_E + tau G_M)/(1 + tau), F2 = (G_M - G_E)/(1 + tau) with
   // G_E = nE/dE, G_M = mu_p nM/dM, over one common denominator.
-  constexpr double kInvFourM2 = 1.0 / (4.0 * kProtonMass * kProtonMass);  // [GeV^-2]
-  const double tau = minusT * kInvFourM2;
+  const double tau = minusT * kInverseFourM2;
   const double dE = kellyDenominator(kKellyElectric, tau);
   const double dM = kellyDenominator(kKellyMagnetic, tau);
   const double eNum = kellyNumerator(kKellyElectric, tau) * dM;

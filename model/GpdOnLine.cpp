@@ -38,10 +38,6 @@ double profile2Bare(const LinePoint& p, double zPowerM, double m) {
 
 }  // namespace
 
-double cffScale(double Q2) { return std::max(Q2, kScaleFloor); }
-
-double seaKappa(double L) { return 1.0 + kKappaSeaA / (1.0 + kKappaSeaB * L); }
-
 double seaSlope(double mu2) {
   const double m2 = kProtonMass * kProtonMass;
   return kSeaProfileB0 + kSeaProfileB1 * std::log(m2 / (mu2 + m2));
@@ -176,12 +172,6 @@ double SeaLine::at(const LinePoint& p) const {
     zStep *= p.sqrtZ;
   }
   return sum;
-}
-
-double seaFlavourFactor(double kappaS) {
-  // u and d sea are kappa_s times the strange sea; charges 4/9, 1/9 and 1/9
-  // for s; the factor 2 adds the antiquarks (q = qbar for the sea).
-  return 2.0 * ((kChargeU2 + kChargeD2) * kappaS + kChargeD2);
 }
 
 double seaPrefactor(const ScaleParameters& s, double t) {

@@ -5,6 +5,7 @@
 // profile n = 1 (valence) and n = 2 (sea) meeting forward terms
 // x^m (1-x)^gamma reduce at x = xi to the closed forms G1 and G2 below.
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -24,11 +25,12 @@ struct ScaleParameters {
   std::array<double, kExpansionTerms> cs;  // c^s_j of the strange sea
 };
 
-// mu^2 = max(Q2, kScaleFloor) [GeV^2] for Q2 [GeV^2].
-double cffScale(double Q2);
+// mu^2 = max(Q2, kScaleFloor) [GeV^2] for Q2 [GeV^2]; inline, as are the
+// two below, for the table lookup.
+inline double cffScale(double Q2) { return std::max(Q2, kScaleFloor); }
 
 // kappa_s at L = ln(mu^2 / kReferenceScale).
-double seaKappa(double L);
+inline double seaKappa(double L) { return 1.0 + kKappaSeaA / (1.0 + kKappaSeaB * L); }
 // b_s [GeV^-2] at the scale mu2 [GeV^2].
 double seaSlope(double mu2);
 
@@ -97,8 +99,10 @@ private:
 };
 
 // 2[(5/9) kappa_s + 1/9]: u, d and s sea, quark plus antiquark, relative to
-// the strange quark sea, for kappaS.
-double seaFlavourFactor(double kappaS);
+// the strange quark sea, for kappaS. (u and d sea are kappa_s times the
+// strange sea; charges 4/9, 1/9 and 1/9 for s; the factor 2 adds the
+// antiquarks, q = qbar for the sea.)
+inline double seaFlavourFactor(double kappaS) { return 2.0 * ((kChargeU2 + kChargeD2) * kappaS + kChargeD2); }
 // 2[(5/9) kappa_s + 1/9] exp(b_s t): the factor relating the sea part of g_H
 // to SeaLine at t [GeV^2] and the scale of s.
 double seaPrefactor(const ScaleParameters& s, double t);

@@ -8,11 +8,9 @@
 
 #include <array>
 
-namespace tostrel::gpd {
+#include "PhysicsConstants.h"  // kProtonMass, used by the model (b_s scale, pion pole, t/4M^2)
 
-// Proton mass [GeV], as used by the model (b_s scale, pion pole, t/4M^2).
-// The same value as the library's physical proton mass.
-inline constexpr double kProtonMass = 0.938272;
+namespace tostrel::gpd {
 
 // ---- Scale -----------------------------------------------------------------
 // Reference scale Q0^2 of the GK expansions [GeV^2].

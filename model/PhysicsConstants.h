@@ -13,6 +13,8 @@ inline constexpr double kHbarC2 = 0.3893794e6;
 
 // Proton mass [GeV]; Particle Data Group 2022 (as above), rounded to 1 keV.
 inline constexpr double kProtonMass = 0.938272;
+// 1 / (4 M^2) [GeV^-2], the scale of tau = -t/(4 M^2) and of t/(4 M^2).
+inline constexpr double kInverseFourM2 = 1.0 / (4.0 * kProtonMass * kProtonMass);
 
 // Proton magnetic moment in nuclear magnetons (dimensionless); CODATA 2018 (as above).
 inline constexpr double kMuProton = 2.7928473;

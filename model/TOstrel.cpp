@@ -2,9 +2,13 @@
 
 #include "BetheHeitler.h"
 #include "BmkKinematics.h"
+#include "CffTables.h"
+#include "ComptonFormFactors.h"
+#include "DvcsInterference.h"
 #include "FormFactors.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,31 +26,40 @@ void checkBeamPolarization(double beamPolarization) {
                                 " is outside [-1, 1]");
 }
 
+void writeComponents(double bh, double dvcs, double interference, double* sigma) {
+  sigma[kBetheHeitler] = bh;
+  sigma[kDvcs] = dvcs;
+  sigma[kInterference] = interference;
+  sigma[kTotal] = bh + dvcs + interference;
+}
+
 }  // namespace
 
 struct TOstrel::Impl {
-  double beamEnergy;          // [GeV]
-  TOstrelOptions options;    // model choices; dTerm shapes only the DVCS parts, not modelled yet
-  bool physical = false;      // the last Kin lay inside the physical region
+  double beamEnergy;                        // [GeV]
+  TOstrelOptions options;                   // model choices
+  std::optional<tostrel::CffTables> tables; // the CFF tables, unless evaluated directly
+  bool physical = false;                    // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::BhCoefficients bh{};
-  tostrel::HarmonicNumerator bhNumerator{};  // of the Bethe-Heitler average
-  double bhScale = 0.0;       // prefactor x normalisation: <N/(P1 P2)> to nb/GeV^4
+  tostrel::HarmonicNumerator bhNumerator{};     // of the Bethe-Heitler average
+  double bhScale = 0.0;                         // prefactor x normalisation: <N/(P1 P2)> to nb/GeV^4
+  double dvcs = 0.0;                            // DVCS squared [nb/GeV^4], phi-independent
+  tostrel::InterferenceCoefficients interference{};  // c0, c1/K, s1/K for lambda = +1
+  double interferenceScale = 0.0;               // prefactor / (xB y^3 t): <N/(P1 P2)> to nb/GeV^4
 
-  void writeComponents(double bhValue, double* sigma) const {
-    sigma[kBetheHeitler] = bhValue;
-    sigma[kDvcs] = 0.0;
-    sigma[kInterference] = 0.0;
-    sigma[kTotal] = sigma[kBetheHeitler] + sigma[kDvcs] + sigma[kInterference];
+  tostrel::ComptonFormFactors cffs(double xi, double t, double Q2) const {
+    return tables ? tables->lookup(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm);
   }
 };
 
 TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 
-TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options)
-    : fImpl(std::make_unique<Impl>(Impl{beamEnergy, options})) {
+TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
   if (!(beamEnergy > 0.0 && std::isfinite(beamEnergy)))
     throw std::invalid_argument("TOstrel: beam energy " + std::to_string(beamEnergy) + " GeV is not positive and finite");
+  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, std::nullopt});
+  if (options.cffTables) fImpl->tables.emplace(options.dTerm);
 }
 
 TOstrel::~TOstrel() = default;
@@ -58,9 +71,15 @@ void TOstrel::Kin(double xB, double Q2, double t) {
   const auto ff = tostrel::protonFormFactors(-t);
   m.physical = tostrel::computeBmkKinematics(m.beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
-  m.bh = tostrel::bhCoefficients(m.kin, ff);
-  m.bhNumerator = tostrel::bhAverageNumerator(m.kin, m.bh);
-  m.bhScale = m.kin.prefactor * tostrel::bhNormalisation(m.kin);
+  const tostrel::BmkKinematics& k = m.kin;
+  // The CFF lookup first: its logarithms overlap with the Bethe-Heitler coefficients.
+  const tostrel::ComptonFormFactors f = m.cffs(tostrel::skewness(xB), t, Q2);
+  m.bh = tostrel::bhCoefficients(k, ff);
+  m.bhNumerator = tostrel::bhAverageNumerator(k, m.bh);
+  m.bhScale = k.prefactor * tostrel::bhNormalisation(k);
+  m.dvcs = k.prefactor * tostrel::dvcsSquared(xB, k.y, Q2, t, f);
+  m.interference = tostrel::interferenceCoefficients(xB, k.y, Q2, t, k.K2, ff.F1, ff.F2, f);
+  m.interferenceScale = k.prefactor / (xB * k.y * k.y * k.y * t);
 }
 
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* sigma) {
@@ -69,13 +88,31 @@ void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* 
                                 " is not modelled; only 0 (unpolarised proton) is");
   checkBeamPolarization(beamPolarization);
   const Impl& m = *fImpl;
-  const double bh = m.physical ? m.bhScale * tostrel::averageOverPropagators(m.kin, m.bhNumerator) : 0.0;
-  m.writeComponents(bh, sigma);
+  if (!m.physical) return writeComponents(0.0, 0.0, 0.0, sigma);
+  // One set of propagator averages serves both numerators. The sin(phi) term,
+  // the only one that depends on the beam helicity, averages to zero.
+  const tostrel::PropagatorMoments moments = tostrel::propagatorMoments(m.kin);
+  const double bh = m.bhScale * tostrel::averageOverPropagators(moments, m.bhNumerator);
+  const double interference =
+      m.interferenceScale *
+      tostrel::averageOverPropagators(moments, {m.interference.c0, m.interference.c1OverK, 0.0});
+  writeComponents(bh, m.dvcs, interference, sigma);
 }
 
 void TOstrel::SigmaAtPhi(double phi, double beamPolarization, double* sigma) {
   checkBeamPolarization(beamPolarization);
   const Impl& m = *fImpl;
-  const double bh = m.physical ? m.kin.prefactor * tostrel::bhAmplitudeSquared(m.kin, m.bh, phi) : 0.0;
-  m.writeComponents(bh, sigma);
+  if (!m.physical) return writeComponents(0.0, 0.0, 0.0, sigma);
+  const tostrel::BmkKinematics& k = m.kin;
+  // cos(phi_Trento) = 1 - 2 sin^2(phi/2); the digit-keeping P1 takes sin^2(phi/2).
+  const double h = std::sin(0.5 * phi);
+  const double sinHalf2 = h * h;
+  const double cosPhi = 1.0 - 2.0 * sinHalf2;
+  const double p1 = tostrel::p1AtSinHalf2(k, sinHalf2);
+  const double invP1P2 = 1.0 / (p1 * (k.s - p1));
+  const double bh = m.bhScale * tostrel::bhNumeratorAt(k, m.bh, cosPhi) * invP1P2;
+  // cos(phi_BMK) = -cos(phi_Trento), sin(phi_BMK) = sin(phi_Trento).
+  const tostrel::InterferenceCoefficients& c = m.interference;
+  const double numerator = c.c0 + k.K * (-c.c1OverK * cosPhi + beamPolarization * c.s1OverK * std::sin(phi));
+  writeComponents(bh, m.dvcs, m.interferenceScale * numerator * invP1P2, sigma);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // TOstrel: the cross-section model of e p -> e' p' gamma on an unpolarised
-// proton at leading order: Bethe-Heitler, DVCS and their interference.
-// This version is a complete Bethe-Heitler model (exact leading-order QED,
-// massless electron, Kelly form factors); its DVCS and interference components
-// are 0, so the total equals the Bethe-Heitler value.
+// proton at leading order: Bethe-Heitler (exact leading-order QED, massless
+// electron, Kelly form factors), DVCS squared and its interference with
+// Bethe-Heitler at twist two in the harmonic form of Belitsky, Mueller,
+// Kirchner (Nucl. Phys. B629 (2002) 323), with the Compton form factors of a
+// Goloskokov-Kroll double-distribution GPD model (Kroll, Moutarde, Sabatie,
+// EPJC 73 (2013) 2278) taken at xi = xB / (2 - xB).
 //
 // All cross-sections are d^4 sigma / (dQ^2 dxB dt dphi) in nb/GeV^4, with t
 // negative in GeV^2 and phi the Trento azimuth of the real photon about the
@@ -16,9 +18,19 @@
 
 // Model choices that can be switched for tests and studies.
 struct TOstrelOptions {
-  // Add the D-term subtraction constant to the real parts of H and E.
-  // Unused by the Bethe-Heitler-only model: it shapes only the DVCS parts.
+  // Add the D-term subtraction constant Delta(t) of the chiral quark-soliton
+  // model (Kivel, Polyakov, Vanderhaeghen, PRD 63 (2001) 114014) with the t
+  // dependence extracted from Jefferson-Lab data (Burkert, Elouadrhiri, Girod,
+  // Nature 557 (2018) 396) to the dispersion relations: Re H += Delta,
+  // Re E -= Delta. On by default: the GPD model has no D-term, and without it
+  // the interference has the wrong sign near phi = pi at Jefferson-Lab
+  // kinematics. It changes DVCS and the interference, not Bethe-Heitler.
   bool dTerm = true;
+  // Interpolate the Compton form factors in tables built once by the
+  // constructor (about 80 ms; accurate to about 1e-3 of the largest part of
+  // each form factor). false: evaluate them directly at every Kin (exact to
+  // about 1e-9, but about 30 microseconds per Kin; for tests).
+  bool cffTables = true;
 };
 
 class TOstrel {
@@ -32,7 +44,7 @@ public:
   TOstrel& operator=(const TOstrel&) = delete;
 
   // Sets the kinematics (xB; Q2 [GeV^2]; t < 0 [GeV^2]) and computes all that
-  // does not depend on the azimuth.
+  // does not depend on the azimuth, the Compton form factors included.
   void Kin(double xB, double Q2, double t);
 
   // Writes exactly four values, sigma[0..3] = Bethe-Heitler, DVCS,
@@ -45,9 +57,11 @@ public:
   // polarization outside [-1, 1]. Before the first Kin all four values are 0.
   void GetSigma(double beamPolarization, int targetPolarization, double* sigma);
 
-  // The same four components at the Trento azimuth phi [rad] for a beam of
-  // longitudinal polarisation beamPolarization in [-1, 1] (outside it: throws
-  // std::invalid_argument). Bethe-Heitler has no helicity-dependent part.
+  // The same four components at the Trento azimuth phi [rad] for an electron
+  // beam of longitudinal polarisation beamPolarization in [-1, 1] (outside it:
+  // throws std::invalid_argument). Only the interference depends on it, through
+  // its sin(phi) term, linearly: Bethe-Heitler and DVCS squared (phi-independent
+  // at twist two) have no helicity-dependent part.
   void SigmaAtPhi(double phi, double beamPolarization, double* sigma);
 
 private:

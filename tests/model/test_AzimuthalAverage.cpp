@@ -3,10 +3,12 @@
 #include "BetheHeitler.h"
 #include "GeneratorRegion.h"
 #include "PhysicsConstants.h"
+#include "TOstrel.h"
 
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -134,6 +136,28 @@ TEST(AzimuthalAverage, EachHarmonicOfTheNumeratorMatchesQuadrature) {
       EXPECT_NEAR(closed, quadrature, kAverageTolerance * scale)
           << p.name << " numerator " << n.n0 << ", " << n.n1OverK << " K, " << n.n2OverK2 << " K^2";
     }
+  }
+}
+
+TEST(AzimuthalAverage, InterferenceAverageOfTheModelMatchesQuadrature) {
+  // GetSigma's interference (closed form, numerator c0 + c1 c) against
+  // quadrature of SigmaAtPhi's over the azimuth, for the default model. The
+  // interference changes sign over phi and its average can be a small
+  // remainder of its c0 and c1 parts: the rounding scale is <|I|>.
+  TOstrel model(kE);
+  std::array<double, 4> sigma{};
+  for (const auto& p : points()) {
+    model.Kin(p.xB, p.Q2, p.t);
+    model.GetSigma(0.0, 0, sigma.data());
+    const double closed = sigma[2];
+    const auto at = [&](double phi) {
+      model.SigmaAtPhi(phi, 0.0, sigma.data());
+      return sigma[2];
+    };
+    const double quadrature = averageByQuadrature(at);
+    const double magnitude = averageByQuadrature([&](double phi) { return std::abs(at(phi)); });
+    ASSERT_GT(magnitude, 0.0) << p.name;
+    EXPECT_NEAR(closed, quadrature, kAverageTolerance * magnitude) << p.name;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -120,6 +121,39 @@ const AverageCase kAverages[] = {
 // the CFFs are good to 1e-9: 1e-6 relative.
 constexpr double kReferenceTolerance = 1e-6;
 
+// The CFF inputs tabulated in the DVCS notes at the six reference points
+// (without the D-term), to 6 decimals; Im Etilde = 0.
+constexpr double kInputs[6][7] = {
+    // Re H, Im H, Re E, Im E, Re Ht, Im Ht, Re Et
+    {-1.697543, 2.804685, -0.884461, 0.807870, 0.753236, 1.621746, 13.768701},
+    {-0.165477, 10.258757, -0.713224, 3.333411, 3.303616, 2.802128, 90.757157},
+    {-0.553397, 5.240653, -0.419629, 1.829598, 2.015615, 1.880468, 23.803794},
+    {0.526347, 4.465282, 0.106940, 1.598567, 2.129451, 1.463037, 24.626115},
+    {0.100737, 1.935502, 0.062807, 0.697006, 1.115992, 0.830724, 5.032342},
+    {-0.070063, 1.088113, 0.007205, 0.395473, 0.676864, 0.588904, 2.013241},
+};
+// Half a unit in the 6th decimal of the inputs.
+constexpr double kInputRounding = 5e-7;
+
+ComptonFormFactors cffsFrom(const double (&v)[7]) {
+  return {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], 0.0}};
+}
+
+ComptonFormFactors tabulatedCffs(int i) { return cffsFrom(kInputs[i]); }
+
+// The largest change of q, a quantity linear in the CFFs, when each tabulated
+// input moves by its rounding: kInputRounding sum_j |q(e_j)| over the unit inputs e_j.
+template <class Quantity>
+double inputRoundingBound(const Quantity& q) {
+  double bound = 0.0;
+  for (int j = 0; j < 7; ++j) {
+    double unit[7] = {0, 0, 0, 0, 0, 0, 0};
+    unit[j] = 1.0;
+    bound += std::abs(q(cffsFrom(unit)));
+  }
+  return kInputRounding * bound;
+}
+
 }  // namespace
 
 // The test's own kinematics and form factors against the Bethe-Heitler notes.
@@ -161,27 +195,14 @@ TEST(DvcsInterference, CoefficientCombinations) {
 // The DVCS squared averages (phi-independent) from the model CFFs, without
 // and with the D-term, and from the CFF inputs tabulated in the DVCS notes.
 TEST(DvcsInterference, DvcsSquaredAgainstReference) {
-  struct Inputs {
-    double reH, imH, reE, imE, reHt, imHt, reEt;
-  };
-  const Inputs inputs[] = {
-      {-1.697543, 2.804685, -0.884461, 0.807870, 0.753236, 1.621746, 13.768701},
-      {-0.165477, 10.258757, -0.713224, 3.333411, 3.303616, 2.802128, 90.757157},
-      {-0.553397, 5.240653, -0.419629, 1.829598, 2.015615, 1.880468, 23.803794},
-      {0.526347, 4.465282, 0.106940, 1.598567, 2.129451, 1.463037, 24.626115},
-      {0.100737, 1.935502, 0.062807, 0.697006, 1.115992, 0.830724, 5.032342},
-      {-0.070063, 1.088113, 0.007205, 0.395473, 0.676864, 0.588904, 2.013241},
-  };
   for (int i = 0; i < 6; ++i) {
     const AverageCase& c = kAverages[i];
     const Point p = makePoint(c.xB, c.Q2, c.t);
     SCOPED_TRACE(name(p));
     EXPECT_NEAR(dvcsCrossSection(p, modelCffs(p, false)), c.dvcs, kReferenceTolerance * c.dvcs);
     EXPECT_NEAR(dvcsCrossSection(p, modelCffs(p, true)), c.dvcsD, kReferenceTolerance * c.dvcsD);
-    const Inputs& in = inputs[i];
-    const ComptonFormFactors tabulated{{in.reH, in.imH}, {in.reE, in.imE}, {in.reHt, in.imHt}, {in.reEt, 0.0}};
     // Inputs rounded to 6 decimals move |F|^2 by up to 2 * 5e-7/|F|: 3e-6.
-    EXPECT_NEAR(dvcsCrossSection(p, tabulated), c.dvcs, 3e-6 * c.dvcs);
+    EXPECT_NEAR(dvcsCrossSection(p, tabulatedCffs(i)), c.dvcs, 3e-6 * c.dvcs);
   }
 }
 
@@ -190,12 +211,13 @@ TEST(DvcsInterference, DvcsSquaredAgainstReference) {
 TEST(DvcsInterference, InterferenceAtFixedAzimuth) {
   struct Case {
     double Q2, xB, t, phiDegrees, unpolarised, helicityOdd;
+    int input;  // row of the tabulated CFF inputs
   };
   const Case cases[] = {
-      {1.50, 0.200, -0.150, 90.0, -2.425988e-02, 3.030193e-01},
-      {2.50, 0.360, -0.250, 0.0, 1.163879e-02, 0.0},
-      {2.50, 0.360, -0.250, 90.0, -2.626771e-03, 1.788794e-02},
-      {4.00, 0.480, -0.950, 180.0, -1.343289e-04, 0.0},
+      {1.50, 0.200, -0.150, 90.0, -2.425988e-02, 3.030193e-01, 1},
+      {2.50, 0.360, -0.250, 0.0, 1.163879e-02, 0.0, 3},
+      {2.50, 0.360, -0.250, 90.0, -2.626771e-03, 1.788794e-02, 3},
+      {4.00, 0.480, -0.950, 180.0, -1.343289e-04, 0.0, 5},
   };
   for (const Case& c : cases) {
     const Point p = makePoint(c.xB, c.Q2, c.t);
@@ -208,15 +230,32 @@ TEST(DvcsInterference, InterferenceAtFixedAzimuth) {
     // to the 90-degree size).
     EXPECT_NEAR(interference(p, f, phi, true), c.helicityOdd,
                 std::max(kReferenceTolerance * c.helicityOdd, 1e-15));
+    // From the tabulated inputs, apart from the CFF code: the interference is
+    // linear in the CFFs, so their rounding moves it by at most its bound.
+    for (bool odd : {false, true}) {
+      const double expected = odd ? c.helicityOdd : c.unpolarised;
+      const double tolerance =
+          inputRoundingBound([&](const ComptonFormFactors& g) { return interference(p, g, phi, odd); }) +
+          std::max(5e-7 * std::abs(expected), 1e-15);
+      EXPECT_NEAR(interference(p, tabulatedCffs(c.input), phi, odd), expected, tolerance) << "odd " << odd;
+    }
   }
 }
 
 // Azimuthal averages of the interference, without and with the D-term; the
 // 2.5/0.36 point nearly cancels between c0 and c1 and tests both.
 TEST(DvcsInterference, AveragedInterferenceAgainstReference) {
-  for (const AverageCase& c : kAverages) {
+  for (int i = 0; i < 6; ++i) {
+    const AverageCase& c = kAverages[i];
     const Point p = makePoint(c.xB, c.Q2, c.t);
     SCOPED_TRACE(name(p));
+    // From the tabulated inputs, apart from the CFF code, within the effect
+    // of their rounding (the average is linear in the CFFs too) and of the
+    // reference's own 7 digits.
+    const double tolerance =
+        inputRoundingBound([&](const ComptonFormFactors& g) { return averagedInterference(p, g); }) +
+        5e-7 * std::abs(c.interference);
+    EXPECT_NEAR(averagedInterference(p, tabulatedCffs(i)), c.interference, tolerance);
     EXPECT_NEAR(averagedInterference(p, modelCffs(p, false)), c.interference,
                 kReferenceTolerance * std::abs(c.interference));
     EXPECT_NEAR(averagedInterference(p, modelCffs(p, true)), c.interferenceD,

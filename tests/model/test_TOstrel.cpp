@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -19,7 +20,7 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 // Reference values printed to 10 significant digits (bethe-heitler notes):
 // half a unit in the last digit is at most 5e-10 relative.
 constexpr double kTenDigitTolerance = 1e-8;
-// Bethe-Heitler columns of the DVCS notes, printed to 7 significant digits.
+// Values of the DVCS and model notes, printed to 7 significant digits.
 constexpr double kSevenDigitTolerance = 1e-6;
 constexpr int kBh = 0, kDvcs = 1, kInt = 2, kTotal = 3;
 
@@ -79,17 +80,137 @@ TEST(TOstrel, BetheHeitlerColumnsOfDvcsNotes) {
   }
 }
 
-TEST(TOstrel, ComponentsOfTheBetheHeitlerOnlyModel) {
-  // DVCS and interference are not modelled yet: 0, and the total is Bethe-Heitler.
+// Azimuthal averages of the full model at the reference points [nb/GeV^4]:
+// without the D-term (dvcs.md) and with it (section 8 of cff-model.md).
+struct AverageReference {
+  double Q2, xB, t;
+  double bh, dvcs, interference, total;
+};
+const AverageReference kWithoutDTerm[] = {
+    {1.20, 0.120, -0.800, 7.295205e-02, 1.174960e-02, 2.046146e-02, 1.051631e-01},
+    {1.50, 0.200, -0.150, 8.963340e-01, 8.868544e-02, -1.935020e-02, 9.656692e-01},
+    {2.00, 0.250, -0.350, 2.494337e-01, 1.284656e-02, -9.956496e-03, 2.523238e-01},
+    {2.50, 0.360, -0.250, 4.431622e-02, 6.319991e-03, -3.385520e-05, 5.060235e-02},
+    {3.00, 0.450, -0.600, 6.727035e-03, 9.184460e-04, -4.396503e-04, 7.205830e-03},
+    {4.00, 0.480, -0.950, 5.124109e-03, 1.362512e-04, -1.870985e-04, 5.073261e-03},
+};
+const AverageReference kWithDTerm[] = {
+    {1.2, 0.12, -0.80, 7.295205e-2, 1.525572e-2, 2.883809e-2, 1.170459e-1},
+    {1.5, 0.20, -0.15, 8.963340e-1, 9.840473e-2, -5.026031e-2, 9.444784e-1},
+    {2.0, 0.25, -0.35, 2.494337e-1, 1.574317e-2, -1.934185e-2, 2.458350e-1},
+    {2.5, 0.36, -0.25, 4.431622e-2, 7.784257e-3, -7.191997e-3, 4.490848e-2},
+    {3.0, 0.45, -0.60, 6.727035e-3, 1.333154e-3, -1.873103e-3, 6.187086e-3},
+    {4.0, 0.48, -0.95, 5.124109e-3, 2.183531e-4, -7.008060e-4, 4.641656e-3},
+};
+
+// Accuracy of the interpolated Compton form factors: 2e-3 of the largest part
+// of each (the tables' tested bound; the worst case found is 1.2e-3).
+constexpr double kTableCffAccuracy = 2e-3;
+
+// With directly evaluated form factors (good to 1e-9) every component must
+// reproduce the 7-digit references; so must the sum, which is the total.
+TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
+  for (bool dTerm : {false, true}) {
+    TOstrel model(5.75, TOstrelOptions{dTerm, false});
+    for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
+      const auto s = average(model, r.xB, r.Q2, r.t);
+      const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
+      EXPECT_NEAR(s[kBh], r.bh, kSevenDigitTolerance * r.bh) << w;
+      EXPECT_NEAR(s[kDvcs], r.dvcs, kSevenDigitTolerance * r.dvcs) << w;
+      EXPECT_NEAR(s[kInt], r.interference, kSevenDigitTolerance * std::abs(r.interference)) << w;
+      EXPECT_NEAR(s[kTotal], r.total, kSevenDigitTolerance * r.total) << w;
+      EXPECT_EQ(s[kTotal], s[kBh] + s[kDvcs] + s[kInt]) << w;
+    }
+  }
+}
+
+// The default model (tables) to the accuracy the tables allow. DVCS is
+// quadratic in the form factors: 2 kTableCffAccuracy relative. The
+// interference is the cross term of the Bethe-Heitler amplitude with the DVCS
+// amplitude, |I| <= 2 sqrt(BH DVCS) at each azimuth, so an error of relative
+// size kTableCffAccuracy in the DVCS amplitude moves the average by at most
+// 2 kTableCffAccuracy <sqrt(BH DVCS)> <= 2 kTableCffAccuracy sqrt(<BH> DVCS).
+// (The interference itself can be far smaller than that scale: at
+// Q2 = 2.5, xB = 0.36 its c0 and c1 parts cancel to 0.5 %.)
+TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
+  for (bool dTerm : {false, true}) {
+    TOstrel model(5.75, TOstrelOptions{dTerm, true});
+    for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
+      const auto s = average(model, r.xB, r.Q2, r.t);
+      const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
+      const double interferenceTolerance = 2.0 * kTableCffAccuracy * std::sqrt(r.bh * r.dvcs);
+      EXPECT_NEAR(s[kBh], r.bh, kSevenDigitTolerance * r.bh) << w;
+      EXPECT_NEAR(s[kDvcs], r.dvcs, 2.0 * kTableCffAccuracy * r.dvcs) << w;
+      EXPECT_NEAR(s[kInt], r.interference, interferenceTolerance) << w;
+      EXPECT_NEAR(s[kTotal], r.total, 2.0 * kTableCffAccuracy * r.dvcs + interferenceTolerance) << w;
+    }
+  }
+}
+
+// The default model is the one with the D-term and tables.
+TEST(TOstrel, DefaultModelHasTheDTerm) {
+  TOstrel byDefault(5.75), withDTerm(5.75, TOstrelOptions{true, true});
+  EXPECT_EQ(average(byDefault, 0.36, 2.5, -0.25), average(withDTerm, 0.36, 2.5, -0.25));
+}
+
+// Fixed Trento azimuth (dvcs.md, no D-term, direct form factors): the three
+// components unpolarised, and the helicity-odd interference 1/2(sigma+ - sigma-)
+// = sigma(lambda = +1) - sigma(lambda = 0).
+TEST(TOstrel, FullModelAtFixedAzimuth) {
+  struct Case {
+    double Q2, xB, t, phiDeg, bh, dvcs, interference, helicityOdd;
+  };
+  const Case cases[] = {
+      {1.50, 0.200, -0.150, 90, 4.644356e-01, 8.868544e-02, -2.425988e-02, 3.030193e-01},
+      {2.50, 0.360, -0.250, 0, 9.804295e-02, 6.319991e-03, 1.163879e-02, 0},
+      {2.50, 0.360, -0.250, 90, 3.368440e-02, 6.319991e-03, -2.626771e-03, 1.788794e-02},
+      {4.00, 0.480, -0.950, 180, 4.833874e-04, 1.362512e-04, -1.343289e-04, 0},
+  };
+  TOstrel model(5.75, TOstrelOptions{false, false});
+  std::array<double, 4> plus{};
+  for (const auto& c : cases) {
+    model.Kin(c.xB, c.Q2, c.t);
+    const double phi = c.phiDeg * kPi / 180.0;
+    const auto s = atPhi(model, phi);
+    model.SigmaAtPhi(phi, 1.0, plus.data());
+    const std::string w = where(c.Q2, c.xB, c.t) + " phi " + std::to_string(c.phiDeg);
+    EXPECT_NEAR(s[kBh], c.bh, kSevenDigitTolerance * c.bh) << w;
+    EXPECT_NEAR(s[kDvcs], c.dvcs, kSevenDigitTolerance * c.dvcs) << w;
+    EXPECT_NEAR(s[kInt], c.interference, kSevenDigitTolerance * std::abs(c.interference)) << w;
+    EXPECT_EQ(s[kTotal], s[kBh] + s[kDvcs] + s[kInt]) << w;
+    // At 0 and pi the odd part is sin(phi) ~ 1e-16 times its 90-degree size.
+    EXPECT_NEAR(plus[kInt] - s[kInt], c.helicityOdd, std::max(kSevenDigitTolerance * c.helicityOdd, 1e-15)) << w;
+  }
+}
+
+// Measured at Jefferson Lab (xB 0.2-0.45, Q2 1.5-2.5, -t 0.15-0.4): for an
+// electron beam 1/2(sigma+ - sigma-) > 0 for 0 < phi < pi, and it vanishes at
+// 0 and pi (sin phi). The default model.
+TEST(TOstrel, HelicityDifferenceAtJeffersonLabKinematics) {
   TOstrel model(5.75);
-  const auto mean = average(model, 0.3, 2.0, -0.3);
-  EXPECT_EQ(mean[kDvcs], 0.0);
-  EXPECT_EQ(mean[kInt], 0.0);
-  EXPECT_EQ(mean[kTotal], mean[kBh]);
-  const auto one = atPhi(model, 1.0);
-  EXPECT_EQ(one[kDvcs], 0.0);
-  EXPECT_EQ(one[kInt], 0.0);
-  EXPECT_EQ(one[kTotal], one[kBh]);
+  std::array<double, 4> plus{}, minus{};
+  for (double xB : {0.2, 0.28, 0.36, 0.45})
+    for (double Q2 : {1.5, 2.0, 2.5})
+      for (double t : {-0.15, -0.25, -0.4}) {
+        model.Kin(xB, Q2, t);
+        model.GetSigma(0.0, 0, plus.data());
+        if (plus[kTotal] == 0.0) continue;  // outside the physical region
+        const std::string w = where(Q2, xB, t);
+        model.SigmaAtPhi(kPi / 2.0, 1.0, plus.data());
+        model.SigmaAtPhi(kPi / 2.0, -1.0, minus.data());
+        const double scale = 0.5 * (plus[kInt] - minus[kInt]);
+        for (double phi : {0.05, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0}) {
+          model.SigmaAtPhi(phi, 1.0, plus.data());
+          model.SigmaAtPhi(phi, -1.0, minus.data());
+          EXPECT_GT(0.5 * (plus[kTotal] - minus[kTotal]), 0.0) << w << " phi " << phi;
+        }
+        for (double phi : {0.0, kPi}) {
+          model.SigmaAtPhi(phi, 1.0, plus.data());
+          model.SigmaAtPhi(phi, -1.0, minus.data());
+          // sin(pi) in double is 1.2e-16: a few ulps of the 90-degree size.
+          EXPECT_NEAR(0.5 * (plus[kTotal] - minus[kTotal]), 0.0, 1e-15 * scale) << w << " phi " << phi;
+        }
+      }
 }
 
 TEST(TOstrel, GetSigmaWritesFourValuesAndNoMore) {
@@ -153,15 +274,25 @@ TEST(TOstrel, PolarisationArguments) {
   TOstrel model(5.75);
   model.Kin(0.3, 2.0, -0.3);
   std::array<double, 4> reference{}, s{};
+  // The azimuthal average does not depend on the beam polarisation.
   model.GetSigma(0.0, 0, reference.data());
   for (double lambda : {-1.0, -0.4, 1.0}) {
     model.GetSigma(lambda, 0, s.data());
     EXPECT_EQ(s, reference) << "beam polarisation " << lambda;
   }
-  std::array<double, 4> one{};
+  // At one azimuth only the interference depends on it, linearly, through an
+  // odd function of phi: sigma_lambda(phi) = sigma_-lambda(2 pi - phi).
+  std::array<double, 4> plus{}, minus{}, mirrored{};
   model.SigmaAtPhi(1.0, 0.0, reference.data());
-  model.SigmaAtPhi(1.0, 1.0, one.data());
-  EXPECT_EQ(one, reference);
+  model.SigmaAtPhi(1.0, 1.0, plus.data());
+  model.SigmaAtPhi(1.0, -0.4, minus.data());
+  model.SigmaAtPhi(2.0 * kPi - 1.0, -1.0, mirrored.data());
+  EXPECT_EQ(plus[kBh], reference[kBh]);
+  EXPECT_EQ(plus[kDvcs], reference[kDvcs]);
+  EXPECT_GT(std::abs(plus[kInt] - reference[kInt]), 0.1 * std::abs(reference[kInt]));
+  // Rounding of a few operations, and of 2 pi - 1 (1e-16 of the phase).
+  EXPECT_NEAR(minus[kInt] - reference[kInt], -0.4 * (plus[kInt] - reference[kInt]), 1e-14 * std::abs(plus[kInt]));
+  EXPECT_NEAR(mirrored[kTotal], plus[kTotal], 1e-14 * plus[kTotal]);
   for (int target : {1, -1, 2}) EXPECT_THROW(model.GetSigma(0.0, target, s.data()), std::invalid_argument) << target;
   for (double lambda : {1.5, -1.01, kNan}) {
     EXPECT_THROW(model.GetSigma(lambda, 0, s.data()), std::invalid_argument) << lambda;
@@ -172,7 +303,7 @@ TEST(TOstrel, PolarisationArguments) {
 TEST(TOstrel, BeamEnergyMustBePositive) {
   for (double e : {0.0, -5.75, kNan, std::numeric_limits<double>::infinity()})
     EXPECT_THROW(TOstrel{e}, std::invalid_argument) << e;
-  EXPECT_NO_THROW(TOstrel(5.75, TOstrelOptions{false}));
+  EXPECT_NO_THROW(TOstrel(5.75, TOstrelOptions{false, true}));
 }
 
 TEST(TOstrel, EvenInTheAzimuth) {

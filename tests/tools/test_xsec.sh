@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks xsec's output at a reference point of the Bethe-Heitler notes and its
+# Checks xsec's output at reference points of the model's notes and its
 # error paths: one line on standard error, nothing on standard output, status 2.
 set -uo pipefail
 xsec=$1
@@ -32,14 +32,37 @@ expect_error "y above 1" "outside the physical region: y = .* is not below 1" 0.
 expect_error "no real angle" "below the backward-scattering limit" 0.188 2.0 -0.3
 expect_error "t below t_max" "is below t_max" 0.3 2.0 -30
 
-# Reference values of the Bethe-Heitler notes at Q2 = 2, xB = 0.3, t = -0.3,
-# printed there to 10 digits, as xsec prints them.
+# line N VALUE_OF OUTPUT: the number on line N of xsec's output.
+value_on_line() { printf '%s\n' "$2" | sed -n "$1p" | awk '{print $(NF-1)}'; }
+
+# expect_close NAME VALUE EXPECTED TOLERANCE: |VALUE - EXPECTED| <= TOLERANCE.
+expect_close() {
+  awk -v v="$2" -v e="$3" -v tol="$4" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= tol) }' ||
+    fail "$1: $2, expected $3 within $4"
+}
+
+# Bethe-Heitler reference values of the Bethe-Heitler notes at Q2 = 2,
+# xB = 0.3, t = -0.3, printed there to 10 digits, as xsec prints them.
 out=$("$xsec" 0.30 2.0 -0.30) || fail "average: exit status $?"
 [ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 8.239875238e-02 nb/GeV^4" ] || fail "average: '$out'"
-[ "$(printf '%s\n' "$out" | sed -n 4p)" = "total         8.239875238e-02 nb/GeV^4" ] || fail "average total: '$out'"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 4 ] || fail "average: expected four lines, got '$out'"
 out=$("$xsec" +0.30 2.0 -0.30 180) || fail "phi 180: exit status $?"
 [ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 1.425125073e-02 nb/GeV^4" ] || fail "phi 180: '$out'"
+
+# All four components of the default model (D-term, CFF tables) against the
+# model notes' averages at Q2 = 2.5, xB = 0.36, t = -0.25. The tables make DVCS
+# good to 4e-3 relative and the interference to 4e-3 sqrt(BH DVCS) = 7e-5
+# nb/GeV^4; Bethe-Heitler is exact (7-digit reference).
+out=$("$xsec" 0.36 2.5 -0.25) || fail "full model: exit status $?"
+labels=$(printf '%s\n' "$out" | awk '{print $1}' | tr '\n' ' ')
+[ "$labels" = "Bethe-Heitler DVCS interference total " ] || fail "full model: labels '$labels'"
+expect_close "Bethe-Heitler" "$(value_on_line 1 "$out")" 4.431622e-02 5e-8
+expect_close "DVCS" "$(value_on_line 2 "$out")" 7.784257e-03 3.2e-5
+expect_close "interference" "$(value_on_line 3 "$out")" -7.191997e-03 7e-5
+expect_close "total" "$(value_on_line 4 "$out")" 4.490848e-02 1.1e-4
+# Each printed value is rounded to half a unit of its 10th digit (<= 5e-12 here).
+sum=$(printf '%s\n' "$out" | awk 'NR <= 3 { s += $2 } END { printf "%.9e", s }')
+expect_close "total is the sum" "$(value_on_line 4 "$out")" "$sum" 2e-11
 
 [ "$failures" -eq 0 ] && echo "xsec: all checks passed"
 exit $((failures > 0))
