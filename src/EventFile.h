@@ -12,12 +12,12 @@
 // Name of the event file, in the working directory.
 inline constexpr const char* kEventFileName = "eventravu_Vindle.out";
 
-// The event file could not be opened, written or closed; what() names the
-// file and the system's reason.
 // v in the output stream's default notation (general, six significant digits)
 // appended to `out`: "0.0001", "1e-05", "999999", "1e+06", "-0", "inf", "nan".
 void appendGeneral(std::string& out, double v);
 
+// The event file could not be opened, written or closed; what() names the
+// file and the system's reason.
 class EventFileError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
