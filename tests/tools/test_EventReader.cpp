@@ -39,6 +39,13 @@ TEST(EventReader, FixtureEventsRoundTrip) {
   EXPECT_EQ(events[3].volume, 0.33);
 }
 
+TEST(EventReader, WindowsLineEndsGiveTheSameEvents) {
+  const std::string lf = fixture::text(fixture::standardSpecs());
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(parseEvents(crlf, "f"), parseEvents(lf, "f"));
+}
+
 TEST(EventReader, RejectsBadLinesNamingFileAndLine) {
   const struct {
     const char* name;

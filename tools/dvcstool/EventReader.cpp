@@ -77,7 +77,11 @@ std::vector<EventRecord> parseEvents(std::string_view text, const std::string& n
       throw InputError(where(name, lineNumber) +
                        "last line has no newline: the file is truncated");
     }
-    events.push_back(parseLine(text.substr(pos, newline - pos), name, lineNumber));
+    std::string_view line = text.substr(pos, newline - pos);
+    // A file that passed through Windows ends its lines in CR LF: the CR is
+    // part of the line end, not of the last number.
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    events.push_back(parseLine(line, name, lineNumber));
     pos = newline + 1;
   }
   if (events.empty()) throw InputError(name + ": holds no events");
