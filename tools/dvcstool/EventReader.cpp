@@ -46,6 +46,10 @@ EventRecord parseLine(std::string_view line, const std::string& name, std::size_
     const std::string_view f = fields[c];
     // std::from_chars: locale-independent and strict (the whole field must parse).
     const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v[c]);
+    if (ec == std::errc::result_out_of_range && end == f.data() + f.size()) {
+      throw InputError(where(name, lineNumber) + "column " + std::to_string(c + 1) + ": '" +
+                       std::string(f) + "' lies outside the range of double precision");
+    }
     if (ec != std::errc() || end != f.data() + f.size()) {
       throw InputError(where(name, lineNumber) + "column " + std::to_string(c + 1) + ": '" +
                        std::string(f) + "' is not a number");
