@@ -39,6 +39,13 @@ TEST(EventReader, FixtureEventsRoundTrip) {
   EXPECT_EQ(events[3].volume, 0.33);
 }
 
+TEST(EventReader, WindowsLineEndsGiveTheSameEvents) {
+  const std::string lf = fixture::text(fixture::standardSpecs());
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(parseEvents(crlf, "f"), parseEvents(lf, "f"));
+}
+
 TEST(EventReader, RejectsBadLinesNamingFileAndLine) {
   const struct {
     const char* name;
@@ -56,6 +63,8 @@ TEST(EventReader, RejectsBadLinesNamingFileAndLine) {
        "ev.out:1: column 1: 'nan' is not a finite number"},
       {"inf", "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 inf\n",
        "ev.out:1: column 15: 'inf' is not a finite number"},
+      {"beyond double precision", "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 1e400\n",
+       "ev.out:1: column 15: '1e400' lies outside the range of double precision"},
       {"zero volume", "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0\n",
        "ev.out:1: column 15: generation volume 0 is not positive"},
       {"truncated last line", kGood + "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0.3",

@@ -15,6 +15,7 @@ using dvcsio::parseTrialCount;
 TEST(TrialCount, ReadsTheSummaryLine) {
   EXPECT_EQ(parseTrialCount(" i: 1000 N: 12345\n i: 2000 N: 24690\n N: 24701\n", "log"), 24701);
   EXPECT_EQ(parseTrialCount(" N: 3000000000\n", "log"), 3000000000LL) << "beyond 32 bits";
+  EXPECT_EQ(parseTrialCount(" i: 1000 N: 12345\r\n N: 24701\r\n", "log"), 24701) << "CR LF line ends";
 
   const auto dir = fixture::freshDirectory("trialcount");
   fixture::writeFile(dir / "dvcsgen.log", " i: 1 N: 5\n N: 17\n");

@@ -160,6 +160,17 @@ TEST(Weights, RejectsInconsistentInputs) {
       << "more events than trials";
   EXPECT_THROW(dvcsio::weighSample(events, 100, {5.0, 1.5}, "ev.out"), dvcsio::InputError)
       << "polarisation beyond 1";
+  // A generation volume so large that the squared weights overflow: the error
+  // of the sums would be NaN.
+  auto huge = events;
+  huge[1].volume = 1e300;
+  try {
+    dvcsio::weighSample(huge, 100, {}, "ev.out");
+    ADD_FAILURE() << "overflowing weights were summed";
+  } catch (const dvcsio::InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("ev.out:2: the weights w "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("overflow the cross-section sums"), std::string::npos) << e.what();
+  }
   // xB beyond 1 is outside the physical region, where the model gives 0: the
   // line cannot come from the generator.
   events[2].xB = 1.5;

@@ -147,6 +147,26 @@ class ReportOnFixture(unittest.TestCase):
                                 self.summaryValue(name))
 
 
+class ReportOfAnEdgeSample(unittest.TestCase):
+    """A sample weighted with --min-photon-angle 0, the smallest cut the export
+    tool takes, with no event above the ceiling (every sigma-bar 20 up to the
+    rounding of the weights), as in a short run."""
+
+    def testRunsAndWritesEveryPage(self):
+        with tempfile.TemporaryDirectory() as directory:
+            eventPath, weightsPath = fixtureFiles(directory)
+            events, _ = cleanSample()
+            with open(weightsPath, "w") as stream:
+                stream.write(reportfixture.weightsText(events[:, physics.kColVolume], np.full(kEvents, 20.0),
+                                                       kTrials, np.ones(kEvents), {"min_photon_angle_deg": 0}))
+            output = os.path.join(directory, "report")
+            with contextlib.redirect_stderr(io.StringIO()) as error, contextlib.redirect_stdout(io.StringIO()):
+                status = dvcsreport.main([eventPath, weightsPath, "-o", output])
+            self.assertEqual(status, 0, error.getvalue())
+            for name in kPages:
+                self.assertTrue(os.path.getsize(os.path.join(output, name)) > 0, name)
+
+
 def failures(events):
     """Names of the checks each event fails: a list of sets, one per event."""
     failed = [set() for _ in events]

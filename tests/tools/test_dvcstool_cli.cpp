@@ -114,6 +114,10 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
        "nodir/out.lund: cannot create: No such file or directory"},
       {"missing log", good, "-", "weights --log other.log", "other.log: cannot open: No such file"},
       {"polarisation beyond 1", good, " N: 40\n", "weights --beam-polarization 2", "--beam-polarization"},
+      {"output onto the event file", good, " N: 40\n", "lund -o ./eventravu_Vindle.out",
+       "./eventravu_Vindle.out: is the input eventravu_Vindle.out, which writing would replace"},
+      {"output onto the log", good, " N: 40\n", "weights -o dvcsgen.log",
+       "dvcsgen.log: is the input dvcsgen.log, which writing would replace"},
   };
   int k = 0;
   for (const auto& c : cases) {
@@ -126,6 +130,12 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": stderr was: " << r.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before)
         << c.name << ": left a file behind";
+    if (c.events != "-") {
+      EXPECT_EQ(slurp(dir / "eventravu_Vindle.out"), c.events) << c.name << ": event file changed";
+    }
+    if (c.log != "-") {
+      EXPECT_EQ(slurp(dir / "dvcsgen.log"), c.log) << c.name << ": log changed";
+    }
   }
 }
 

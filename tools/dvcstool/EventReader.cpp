@@ -46,6 +46,10 @@ EventRecord parseLine(std::string_view line, const std::string& name, std::size_
     const std::string_view f = fields[c];
     // std::from_chars: locale-independent and strict (the whole field must parse).
     const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v[c]);
+    if (ec == std::errc::result_out_of_range && end == f.data() + f.size()) {
+      throw InputError(where(name, lineNumber) + "column " + std::to_string(c + 1) + ": '" +
+                       std::string(f) + "' lies outside the range of double precision");
+    }
     if (ec != std::errc() || end != f.data() + f.size()) {
       throw InputError(where(name, lineNumber) + "column " + std::to_string(c + 1) + ": '" +
                        std::string(f) + "' is not a number");
@@ -77,7 +81,11 @@ std::vector<EventRecord> parseEvents(std::string_view text, const std::string& n
       throw InputError(where(name, lineNumber) +
                        "last line has no newline: the file is truncated");
     }
-    events.push_back(parseLine(text.substr(pos, newline - pos), name, lineNumber));
+    std::string_view line = text.substr(pos, newline - pos);
+    // A file that passed through Windows ends its lines in CR LF: the CR is
+    // part of the line end, not of the last number.
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    events.push_back(parseLine(line, name, lineNumber));
     pos = newline + 1;
   }
   if (events.empty()) throw InputError(name + ": holds no events");

@@ -26,9 +26,12 @@ struct EventRecord {
   std::array<double, 3> photon;   // real photon momentum [GeV]
   std::array<double, 3> proton;   // recoil proton momentum [GeV]
   double volume;                  // the trial's generation volume [GeV^4]
+
+  friend bool operator==(const EventRecord&, const EventRecord&) = default;
 };
 
-// Parses the text of an event file; `name` labels the messages. Throws
+// Parses the text of an event file, lines ending in LF or CR LF; `name`
+// labels the messages. Throws
 // InputError for a line without exactly 15 numbers, a field that is not a
 // finite number, a generation volume that is not positive, a last line
 // without its newline, or a text without any event.

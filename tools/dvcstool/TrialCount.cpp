@@ -21,7 +21,9 @@ long long parseTrialCount(std::string_view text, const std::string& name) {
   const std::size_t start = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
   const std::size_t lineNumber =
       1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + start, '\n'));
-  const std::string_view line = text.substr(start);
+  std::string_view line = text.substr(start);
+  // A log that passed through Windows ends its lines in CR LF.
+  if (line.ends_with('\r')) line.remove_suffix(1);
   const std::string where = name + ":" + std::to_string(lineNumber) + ": ";
   if (line.starts_with(kProgressPrefix)) {
     throw InputError(where + "last line is a progress line, not the summary \" N: <count>\": "

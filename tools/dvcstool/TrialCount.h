@@ -8,7 +8,8 @@
 
 namespace dvcsio {
 
-// Parses the text of a generator log; `name` labels the messages. Throws
+// Parses the text of a generator log, lines ending in LF or CR LF; `name`
+// labels the messages. Throws
 // InputError when the last line is not the summary line (a run that did not
 // finish, or not a generator log) or the count is not a positive integer.
 long long parseTrialCount(std::string_view text, const std::string& name);

@@ -86,6 +86,22 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, long long tri
   }
   sample.whole = whole.estimate(trials);
   sample.fiducial = fiducial.estimate(trials);
+  const auto finite = [](const CrossSectionEstimate& x) {
+    return std::isfinite(x.value) && std::isfinite(x.error);
+  };
+  if (!finite(sample.whole) || !finite(sample.fiducial)) {
+    // The squares of weights beyond 1e154 nb overflow: name the largest one.
+    const auto size = [](const EventWeight& w) { return std::max(std::abs(w.w), std::abs(w.wPhi)); };
+    const auto largest = std::max_element(sample.weights.begin(), sample.weights.end(),
+                                          [&](const auto& a, const auto& b) { return size(a) < size(b); });
+    const std::size_t i = static_cast<std::size_t>(largest - sample.weights.begin());
+    std::ostringstream msg;
+    msg.precision(10);
+    msg << name << ":" << i + 1 << ": the weights w " << largest->w << ", w_phi " << largest->wPhi
+        << " nb (generation volume " << events[i].volume
+        << " GeV^4) overflow the cross-section sums: not an event of this generator";
+    throw InputError(msg.str());
+  }
   return sample;
 }
 

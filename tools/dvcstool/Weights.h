@@ -75,8 +75,9 @@ private:
 };
 
 // Weighs every event with the model; throws InputError when the model has no
-// positive finite average at an event (a file not made by this generator), or
-// when the options or the trial count are invalid.
+// positive finite average at an event or the weights overflow the sums (a
+// file not made by this generator), or when the options or the trial count
+// are invalid.
 WeightedSample weighSample(const std::vector<EventRecord>& events, long long trials,
                            const WeightOptions& options, const std::string& name);
 

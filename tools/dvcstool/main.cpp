@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -55,17 +56,33 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
   return sub;
 }
 
+// The generator log that gives the trial count: --log, or the default beside the event file.
+std::string logPath(const Inputs& in) {
+  if (in.log) return *in.log;
+  return (std::filesystem::path(in.events).parent_path() / kDefaultLogName).string();
+}
+
 long long trialCount(const Inputs& in) {
   if (in.trials) return *in.trials;
-  if (in.log) return dvcsio::readTrialCount(*in.log);
-  const std::filesystem::path beside =
-      std::filesystem::path(in.events).parent_path() / kDefaultLogName;
+  const std::string log = logPath(in);
   std::error_code ec;
-  if (!std::filesystem::exists(beside, ec)) {
+  if (!in.log && !std::filesystem::exists(log, ec)) {
     throw dvcsio::InputError("no trial count for " + in.events + ": give --trials N or --log FILE (" +
-                             beside.string() + " does not exist)");
+                             log + " does not exist)");
   }
-  return dvcsio::readTrialCount(beside.string());
+  return dvcsio::readTrialCount(log);
+}
+
+// Refuses an output that is one of the inputs: the rename would replace it.
+void checkNotAnInput(const std::string& output, const Inputs& in) {
+  std::vector<std::string> inputs = {in.events};
+  if (!in.trials) inputs.push_back(logPath(in));
+  for (const std::string& input : inputs) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(output, input, ec)) {
+      throw dvcsio::OutputError(output + ": is the input " + input + ", which writing would replace");
+    }
+  }
 }
 
 }  // namespace
@@ -90,15 +107,15 @@ int main(int argc, char** argv) {
   try {
     const auto events = dvcsio::readEventFile(in.events);
     const auto sample = dvcsio::weighSample(events, trialCount(in), in.options, in.events);
-    std::string output;
+    const std::string output = weights->parsed() ? in.weightsOutput
+                               : hepmc3->parsed() ? in.hepmc3Output
+                                                  : in.lundOutput;
+    checkNotAnInput(output, in);
     if (weights->parsed()) {
-      output = in.weightsOutput;
       dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeWeightsFile(out, sample); });
     } else if (hepmc3->parsed()) {
-      output = in.hepmc3Output;
       dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeHepMC3(out, events, sample); });
     } else if (lund->parsed()) {
-      output = in.lundOutput;
       dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeLund(out, events, sample); });
     }
     dvcsio::writeSummary(std::cout, sample, in.events);

@@ -25,6 +25,10 @@ kTMinCurveQ2 = (1.0, 2.0, 3.0, 4.0)
 kLegendRoom = 1.35
 # Smallest photon angle on the logarithmic angle axis [deg].
 kSmallestAngleDeg = 1e-3
+# Least ratio of the highest to the lowest edge of a logarithmic histogram:
+# values equal up to rounding (sigma-bar of a sample with no event above the
+# ceiling) would otherwise give edges that coincide.
+kLeastLogSpan = 10.0
 
 
 def _figure(rows, columns, title):
@@ -193,11 +197,14 @@ def finalStatePage(path, events, wPhi, minPhotonAngleDeg):
     _, photonAngle = _momentumAndAngle(events[:, kColPhoton])
     panel = axes[0, 3]
     smallest = max(np.nanmin(photonAngle), kSmallestAngleDeg) if len(photonAngle) else 1.0
-    edges = np.geomspace(min(smallest, minPhotonAngleDeg / 2), 180.0, kBins + 1)
+    # A cut at 0 deg (no cut) has no place on the logarithmic axis.
+    low = min(smallest, minPhotonAngleDeg / 2) if minPhotonAngleDeg > 0 else smallest
+    edges = np.geomspace(low, 180.0, kBins + 1)
     panel.hist(photonAngle, bins=edges, color="tab:red", label="events")
-    below = np.count_nonzero(photonAngle < minPhotonAngleDeg)
-    panel.axvline(minPhotonAngleDeg, color="k", ls="--",
-                  label=f"fiducial cut {minPhotonAngleDeg:g} deg: {below} events below")
+    if minPhotonAngleDeg > 0:
+        below = np.count_nonzero(photonAngle < minPhotonAngleDeg)
+        panel.axvline(minPhotonAngleDeg, color="k", ls="--",
+                      label=f"fiducial cut {minPhotonAngleDeg:g} deg: {below} events below")
     panel.set_xscale("log")
     panel.set_xlabel("photon angle to the beam [deg]")
     panel.set_ylabel("events per bin")
@@ -210,7 +217,7 @@ def _logHistogram(axes, values, label, colour):
     positive = values[values > 0]
     if len(positive):
         low, high = positive.min(), positive.max()
-        edges = np.geomspace(low, high if high > low else low * 10, kBins + 1)
+        edges = np.geomspace(low, max(high, low * kLeastLogSpan), kBins + 1)
         axes.hist(positive, bins=edges, histtype="step", lw=1.5, color=colour, label=label)
 
 
