@@ -98,8 +98,11 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   const Cell cx = cellOf((std::log(xi) - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
   const Cell ct = cellOf((t - kTableTMin) * kInverseTStep, kTableTNodes);
   const double L = std::log(gpd::cffScale(Q2) / gpd::kReferenceScale);
+  // The scale cell by counting the inner nodes below L, free of branches:
+  // it changes at random from one trial to the next, and a loop that stops
+  // at it would be mispredicted.
   int q = 0;
-  while (q < kScaleNodes - 2 && L > fScaleL[q + 1]) ++q;
+  for (int k = 1; k < kScaleNodes - 1; ++k) q += L > fScaleL[k];
   const double fl = (L - fScaleL[q]) * fInverseStepL[q];
 
   const Node* corner[4];
@@ -110,24 +113,29 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction),
                             (1.0 - cx.fraction) * ct.fraction, cx.fraction * (1.0 - ct.fraction),
                             cx.fraction * ct.fraction};
-  std::array<double, kValues> v{};
-  double seaRe = 0.0, seaIm = 0.0;
+  // The sums start from the first corner rather than from zero: fewer adds.
+  std::array<double, kValues> v;
+  std::array<double, 2> sea;  // exp(b_s t) S: Re, Im
   for (int c = 0; c < 4; ++c) {
     const Node& a = *corner[c];
     const double w = weight[c];
-    for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
     // Scale nodes q and q + 1, weighted w (1 - fl) and w fl.
     const double* s = &a.sea[2 * q];
     const double wLow = w - w * fl, wHigh = w * fl;
-    seaRe += wLow * s[0] + wHigh * s[2];
-    seaIm += wLow * s[1] + wHigh * s[3];
+    if (c == 0) {
+      for (int k = 0; k < kValues; ++k) v[k] = w * a.values[k];
+      for (int k = 0; k < 2; ++k) sea[k] = wLow * s[k] + wHigh * s[2 + k];
+    } else {
+      for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
+      for (int k = 0; k < 2; ++k) sea[k] += wLow * s[k] + wHigh * s[2 + k];
+    }
   }
   // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
   // too much in L for linear interpolation, is exact.
   const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
 
   ComptonFormFactors f;
-  f.H = {v[kV0Re] + L * v[kV1Re] + seaFactor * seaRe, v[kV0Im] + L * v[kV1Im] + seaFactor * seaIm};
+  f.H = {v[kV0Re] + L * v[kV1Re] + seaFactor * sea[0], v[kV0Im] + L * v[kV1Im] + seaFactor * sea[1]};
   f.E = {v[kERe], v[kEIm]};
   f.Ht = {v[kHtRe], v[kHtIm]};
   f.Et = {pionPoleEt(xi, t), 0.0};
