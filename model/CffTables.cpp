@@ -95,12 +95,19 @@ bool CffTables::covers(double xi, double t, double Q2) {
 
 ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   if (!covers(xi, t, Q2)) return evaluateCffs(xi, t, Q2, fWithDTerm);
-  const Cell cx = cellOf((std::log(xi) - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
+  // Both logarithms first, one after the other: a call to the library
+  // saves nothing across it, so calls later on would store and reload the
+  // sums of the interpolation.
+  const double mu2 = gpd::cffScale(Q2);
+  const double logXi = std::log(xi);
+  const double L = std::log(mu2 / gpd::kReferenceScale);
+  const Cell cx = cellOf((logXi - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
   const Cell ct = cellOf((t - kTableTMin) * kInverseTStep, kTableTNodes);
-  const double L = std::log(gpd::cffScale(Q2) / gpd::kReferenceScale);
+  // The scale cell by counting the inner nodes below mu^2, free of branches:
+  // it changes at random from one trial to the next, and a loop that stops
+  // at it would be mispredicted.
   int q = 0;
-  while (q < kScaleNodes - 2 && L > fScaleL[q + 1]) ++q;
-  const double fl = (L - fScaleL[q]) * fInverseStepL[q];
+  for (int k = 1; k < kScaleNodes - 1; ++k) q += mu2 > kTableScaleNodes[k];
 
   const Node* corner[4];
   corner[0] = &fNodes[static_cast<std::size_t>(cx.index) * kTableTNodes + ct.index];
@@ -110,18 +117,27 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction),
                             (1.0 - cx.fraction) * ct.fraction, cx.fraction * (1.0 - ct.fraction),
                             cx.fraction * ct.fraction};
-  std::array<double, kValues> v{};
-  double seaRe = 0.0, seaIm = 0.0;
+  // Bilinear in (ln xi, t) with one weight per corner for all twelve values
+  // (the sea at scale nodes q and q + 1 included); the sums start from the
+  // first corner rather than from zero.
+  std::array<double, kValues> v;
+  std::array<double, 4> sea;  // exp(b_s t) S: Re, Im at node q, then at node q + 1
   for (int c = 0; c < 4; ++c) {
     const Node& a = *corner[c];
     const double w = weight[c];
-    for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
-    // Scale nodes q and q + 1, weighted w (1 - fl) and w fl.
     const double* s = &a.sea[2 * q];
-    const double wLow = w - w * fl, wHigh = w * fl;
-    seaRe += wLow * s[0] + wHigh * s[2];
-    seaIm += wLow * s[1] + wHigh * s[3];
+    if (c == 0) {
+      for (int k = 0; k < kValues; ++k) v[k] = w * a.values[k];
+      for (int k = 0; k < 4; ++k) sea[k] = w * s[k];
+    } else {
+      for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
+      for (int k = 0; k < 4; ++k) sea[k] += w * s[k];
+    }
   }
+  // Then linear in L between the two scale nodes.
+  const double fl = (L - fScaleL[q]) * fInverseStepL[q];
+  const double seaRe = sea[0] + fl * (sea[2] - sea[0]);
+  const double seaIm = sea[1] + fl * (sea[3] - sea[1]);
   // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
   // too much in L for linear interpolation, is exact.
   const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
