@@ -22,7 +22,7 @@ run: release
 
 # Pictures and checks of the sample of the last `make run`, into report/.
 report: release
-	$(RELEASE)/tools/dvcstool/dvcstool weights --log dvcsgen.log eventravu_Vindle.out -o eventravu_Vindle.weights
+	$(RELEASE)/tools/dvcstool/dvcstool weights eventravu_Vindle.out -o eventravu_Vindle.weights
 	/usr/bin/python3 tools/report/dvcsreport.py eventravu_Vindle.out eventravu_Vindle.weights -o report
 
 test: deps

@@ -54,7 +54,7 @@ void BM_WeighSample(benchmark::State& state) {
   const Loaded* l = load(state);
   if (!l) return;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(dvcsio::weighSample(l->events, l->sample.trials, {}, eventPath()));
+    benchmark::DoNotOptimize(dvcsio::weighSample(l->events, l->sample.run.trials, {}, eventPath()));
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include "CrossSectionGate.h"
 #include "EventFile.h"
-#include "RunConstants.h"
-#include "TRandom.h"
+#include "RandomStream.h"
+#include "RunSettings.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 #ifdef CONSTANT_MODEL
@@ -18,27 +18,38 @@
 #include <filesystem>
 #include <vector>
 
+using namespace dvcsgen;
+
 namespace {
+
+// The settings of the run with no arguments.
+const RunSettings kSettings{};
 
 // Distinct trials cycled through by the per-record benchmarks.
 constexpr int kRecords = 1024;
 
 void BM_sampleKinematics(benchmark::State& state) {
-  TRandom random(kRandomSeed);
-  for (auto _ : state) benchmark::DoNotOptimize(sampleKinematics(random));
+  RandomStream random(kSettings);
+  for (auto _ : state) benchmark::DoNotOptimize(sampleKinematics(kSettings, random));
 }
 BENCHMARK(BM_sampleKinematics);
 
 void BM_drawKinematics(benchmark::State& state) {
-  TRandom random(kRandomSeed);
-  for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(random));
+  RandomStream random(kSettings);
+  for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(kSettings, random));
 }
 BENCHMARK(BM_drawKinematics);
 
+void BM_drawKinematicsPhilox(benchmark::State& state) {
+  RandomStream random(RandomGenerator::kPhilox, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(kSettings, random));
+}
+BENCHMARK(BM_drawKinematicsPhilox);
+
 void BM_buildFinalState(benchmark::State& state) {
-  TRandom random(kRandomSeed);
+  RandomStream random(kSettings);
   std::vector<TrialKinematics> trials;
-  for (int i = 0; i < kRecords; ++i) trials.push_back(sampleKinematics(random));
+  for (int i = 0; i < kRecords; ++i) trials.push_back(sampleKinematics(kSettings, random));
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(buildFinalState(trials[i]));
@@ -49,11 +60,11 @@ BENCHMARK(BM_buildFinalState);
 
 void BM_writeEventLine(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "bench_generator_events.out";
-  TRandom random(kRandomSeed);
+  RandomStream random(kSettings);
   std::vector<TrialKinematics> trials;
   std::vector<FinalState> finals;
   for (int i = 0; i < kRecords; ++i) {
-    trials.push_back(sampleKinematics(random));
+    trials.push_back(sampleKinematics(kSettings, random));
     finals.push_back(buildFinalState(trials.back()));
   }
   {
@@ -75,13 +86,13 @@ void BM_trial(benchmark::State& state) {
 #ifdef CONSTANT_MODEL
   constantModel::sigma = static_cast<double>(state.range(0));
 #endif
-  CrossSectionGate gate;
-  TRandom random(kRandomSeed);
+  CrossSectionGate gate(kSettings);
+  RandomStream random(kSettings);
   std::int64_t accepted = 0;
   for (auto _ : state) {
-    TrialKinematics k = drawKinematics(random);
+    TrialKinematics k = drawKinematics(kSettings, random);
     if (gate.acceptTrial(k, random)) {
-      completeKinematics(k);
+      completeKinematics(kSettings, k);
       benchmark::DoNotOptimize(buildFinalState(k));
       ++accepted;
     }

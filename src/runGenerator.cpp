@@ -1,38 +1,62 @@
 #include "runGenerator.h"
 
 #include "CrossSectionGate.h"
-#include "RunConstants.h"
-#include "TRandom.h"
+#include "RandomStream.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <ostream>
+#include <string>
 
-RunSummary runGenerator(std::ostream& out, const std::filesystem::path& eventFilePath) {
-  EventFile eventFile(eventFilePath);
-  std::optional<CrossSectionGate> gate(std::in_place);
+namespace dvcsgen {
+
+void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& summary) {
+  summary = RunSummary{};
+  EventFile eventFile(settings.eventFile);
+  std::optional<CrossSectionGate> gate;
   std::int64_t trialCount = 0;
-  TRandom random(kRandomSeed);
   std::int64_t acceptedCount = 0;
-
-  do {
-    TrialKinematics k = drawKinematics(random);
-    // The final state and the scalars that only it reads draw nothing, and the
-    // verdict does not depend on them: they are made for written events only.
-    if (gate->acceptTrial(k, random)) {
-      completeKinematics(k);
-      eventFile.writeEventLine(k, buildFinalState(k));
-      ++acceptedCount;
-      if (acceptedCount % kProgressInterval == 0)
-        out << " i: " << acceptedCount << " N: " << trialCount << std::endl;
+  const auto keepCounts = [&] {
+    summary.trialCount = trialCount;
+    summary.acceptedCount = acceptedCount;
+    if (gate) {
+      summary.aboveCeilingCount = gate->aboveCeilingCount();
+      summary.notANumberCount = gate->notANumberCount();
     }
-    ++trialCount;
-  } while (acceptedCount < kEventsWanted);
-
-  out << " N: " << trialCount << std::endl;
-  eventFile.close();
-  const RunSummary summary{trialCount, acceptedCount, gate->aboveCeilingCount(), gate->notANumberCount()};
+    summary.eventLines = eventFile.lineCount();
+    summary.eventBytes = eventFile.byteCount();
+  };
+  try {
+    gate.emplace(settings);
+    RandomStream random(settings);
+    do {
+      TrialKinematics k = drawKinematics(settings, random);
+      // The final state and the scalars that only it reads draw nothing, and the
+      // verdict does not depend on them: they are made for written events only.
+      if (gate->acceptTrial(k, random)) {
+        completeKinematics(settings, k);
+        eventFile.writeEventLine(k, buildFinalState(k));
+        ++acceptedCount;
+        if (acceptedCount % settings.progressInterval == 0) {
+          errno = 0;
+          out << " i: " << acceptedCount << " N: " << trialCount << std::endl;
+          if (!out)
+            throw ProgressOutputError(std::string("cannot write to standard output: ") +
+                                      (errno != 0 ? std::strerror(errno) : "unknown error"));
+        }
+      }
+      ++trialCount;
+    } while (acceptedCount < settings.eventsWanted);
+    eventFile.close();
+  } catch (...) {
+    keepCounts();
+    throw;
+  }
+  keepCounts();
   gate.reset();  // the model goes after the file is closed
-  return summary;
 }
+
+}  // namespace dvcsgen

@@ -1,4 +1,5 @@
 #include "RunConstants.h"
+#include "RandomStream.h"
 #include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
@@ -10,7 +11,12 @@
 #include <limits>
 #include <numbers>
 
+using namespace dvcsgen;
+
 namespace {
+
+// The settings of the run with no arguments.
+const RunSettings kSettings{};
 
 constexpr double E = kBeamEnergy;
 constexpr double M = kProtonMass;
@@ -51,9 +57,9 @@ const P4 kBeam{0, 0, E, E};
 const P4 kTarget{0, 0, 0, M};
 
 TEST(BuildFinalState, InvariantsOnSampledTrials) {
-  TRandom random(kRandomSeed);
+  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
   for (int trial = 1; trial <= kTrials; ++trial) {
-    const TrialKinematics k = sampleKinematics(random);
+    const TrialKinematics k = sampleKinematics(kSettings, random);
     const FinalState f = buildFinalState(k);
     const P4 e = p4(f.electron), g = p4(f.photon), p = p4(f.proton);
     const P4 q = kBeam - e;
@@ -106,9 +112,9 @@ TEST(BuildFinalState, InvariantsOnSampledTrials) {
 
 // A sampled trial with its azimuths and thetaStar replaced.
 TrialKinematics trialWith(double phiHadron, double phiBeam, int trial = 17) {
-  TRandom random(kRandomSeed);
+  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
   TrialKinematics k;
-  for (int i = 0; i < trial; ++i) k = sampleKinematics(random);
+  for (int i = 0; i < trial; ++i) k = sampleKinematics(kSettings, random);
   k.phiHadron = phiHadron;
   k.phiBeam = phiBeam;
   return k;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // Small event files for the tests of dvcstool: events of e p -> e' gamma p'
 // built from the photon and electron directions, with exact four-momentum
 // balance before they are printed with six significant digits like the
@@ -30,8 +31,8 @@ struct EventSpec {
 // being on shell, (A - E')^2 - |B - E' n|^2 = M^2 with A, B what the photon
 // leaves of the initial energy and momentum, which is linear in E'.
 inline std::vector<double> columns(const EventSpec& s) {
-  using dvcsio::kBeamEnergy;
-  using dvcsio::kProtonMass;
+  constexpr double kBeamEnergy = dvcsio::kDefaultBeamEnergy;  // [GeV]
+  constexpr double kProtonMass = dvcsio::kDefaultProtonMass;  // [GeV]
   const double g[3] = {s.photonEnergy * std::sin(s.photonTheta) * std::cos(s.photonPhi),
                        s.photonEnergy * std::sin(s.photonTheta) * std::sin(s.photonPhi),
                        s.photonEnergy * std::cos(s.photonTheta)};
@@ -88,6 +89,25 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
 }
 
 // A fresh, empty directory for one test.
+// The text of a generator run record for the event file text `events`: the
+// default run's settings, `trials` trials, in `state`; lines and bytes those
+// of `events` unless given.
+inline std::string runRecord(const std::string& events, long long trials, const std::string& state = "completed",
+                             long long lines = -1, long long bytes = -1) {
+  if (lines < 0) lines = static_cast<long long>(std::count(events.begin(), events.end(), '\n'));
+  if (bytes < 0) bytes = static_cast<long long>(events.size());
+  return R"({"format": "dvcsgen run record", "format_version": 1, "program": "dvcsgen", "version": "test",
+  "state": ")" + state + R"(", "reason": "the fixture says so", "generator": "root-lcg", "seed": 65539,
+  "settings": {"beam_energy_gev": 5.75, "target_mass_gev": 0.938272, "events_wanted": 20000,
+    "progress_interval": 1000, "event_file": "eventravu_Vindle.out", "q2_min_gev2": 1.0, "q2_max_gev2": 4.0,
+    "w2_min_gev2": 4.0, "edge_margin": 1e-05, "xb_min_floor": 0.01, "xb_max_cap": 0.5, "t_low_floor_gev2": -1.0,
+    "t_high_cap_gev2": -0.005, "phi_span_rad": 6.2831853, "volume_factor_rad_gev2": 18.84955592153876,
+    "sigma_ceiling_nb_per_gev4": 20.0, "model": "full", "d_term": true},
+  "start_time": "2026-12-18T18:00:00Z", "end_time": "2026-12-18T18:00:01Z",
+  "counts": {"trials": )" + std::to_string(trials) + R"(, "accepted": 4, "above_ceiling": 1, "not_a_number": 0},
+  "event_file_lines": )" + std::to_string(lines) + R"(, "event_file_bytes": )" + std::to_string(bytes) + "}\n";
+}
+
 inline std::filesystem::path freshDirectory(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / ("dvcstool_test_" + name);
   std::filesystem::remove_all(dir);

@@ -43,7 +43,7 @@ TEST(LundWriter, ParsesBackToTheEvents) {
     EXPECT_NEAR(header[9], wPhi, std::abs(wPhi) * kPrinted) << name << ": weight";
 
     const int pdg[3] = {11, 22, 2212};
-    const double mass[3] = {dvcsio::kElectronMass, 0.0, dvcsio::kProtonMass};
+    const double mass[3] = {dvcsio::kElectronMass, 0.0, dvcsio::kDefaultProtonMass};
     const std::array<double, 3> momenta[3] = {events[n].electron, events[n].photon, events[n].proton};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(std::getline(in, line)) << name;
@@ -57,7 +57,7 @@ TEST(LundWriter, ParsesBackToTheEvents) {
       EXPECT_EQ(p[5], 0) << name << ": daughter";
       // The file's six digits come back exactly through %.10g.
       for (int c = 0; c < 3; ++c) EXPECT_EQ(p[6 + c], momenta[i][c]) << name << ", particle " << i;
-      const double kinematicMass = pdg[i] == 2212 ? dvcsio::kProtonMass : 0.0;
+      const double kinematicMass = pdg[i] == 2212 ? dvcsio::kDefaultProtonMass : 0.0;
       const double e = std::sqrt(p[6] * p[6] + p[7] * p[7] + p[8] * p[8] + kinematicMass * kinematicMass);
       EXPECT_NEAR(p[9], e, e * kPrinted) << name << ", particle " << i << ": energy";
       EXPECT_EQ(p[10], mass[i]) << name << ", particle " << i << ": mass";

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,10 +40,12 @@ Outcome run(const fs::path& dir, const std::string& args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
 
-// A directory with the fixture events and a finished run's log.
+// A directory with the fixture events, a finished run's record and its log.
 fs::path sampleDirectory(const std::string& name) {
   const auto dir = fixture::freshDirectory(name);
-  fixture::writeFile(dir / "eventravu_Vindle.out", fixture::text(fixture::standardSpecs()));
+  const std::string events = fixture::text(fixture::standardSpecs());
+  fixture::writeFile(dir / "eventravu_Vindle.out", events);
+  fixture::writeFile(dir / "eventravu_Vindle.out.json", fixture::runRecord(events, 40));
   fixture::writeFile(dir / "dvcsgen.log", " i: 1 N: 3\n N: 40\n");
   return dir;
 }
@@ -59,7 +62,9 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   const auto sample = dvcsio::weighSample(events, 40, {}, "x");
   std::istringstream in(slurp(dir / "eventravu_Vindle.weights"));
   std::string line;
-  const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling ",
+  const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling 1",
+                        "# beam_energy_gev 5.75", "# target_mass_gev 0.938272", "# sigma_ceiling_nb_per_gev4 20",
+                        "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1",
                         "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
                         "# sigma_fiducial_nb "};
   for (const char* key : keys) {
@@ -77,10 +82,18 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   }
   EXPECT_FALSE(in >> line) << "extra content";
 
-  // The trial count from the command line gives the same weights as from the log.
-  const Outcome explicitTrials = run(dir, "weights --trials 40 -o again.weights");
-  ASSERT_EQ(explicitTrials.status, 0) << explicitTrials.err;
-  EXPECT_EQ(slurp(dir / "again.weights"), slurp(dir / "eventravu_Vindle.weights"));
+  // The trial count from the command line or a log gives the same weights as
+  // from the record; only the record knows the run's own above-ceiling count.
+  const auto withoutCount = [](std::string text) {
+    const auto at = text.find("# above_ceiling ");
+    return text.erase(at, text.find('\n', at) - at);
+  };
+  for (const char* args : {"weights --trials 40 -o again.weights", "weights --log dvcsgen.log -o again.weights"}) {
+    const Outcome r = run(dir, args);
+    ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+    EXPECT_EQ(withoutCount(slurp(dir / "again.weights")), withoutCount(slurp(dir / "eventravu_Vindle.weights")))
+        << args;
+  }
 }
 
 TEST(DvcstoolCli, ExportsWriteTheirFiles) {
@@ -107,16 +120,18 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
        "eventravu_Vindle.out:5: expected 15 numbers, found 14"},
       {"number that does not parse", "0.2 1.5 -0.3 1 2 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1,25 0.5\n",
        " N: 40\n", "hepmc3", "eventravu_Vindle.out:1: column 14: '1,25' is not a number"},
-      {"no trial count", good, "-", "weights", "no trial count for eventravu_Vindle.out"},
-      {"log of an unfinished run", good, " i: 1000 N: 2000\n", "weights", "the run did not finish"},
-      {"trial count below the events", good, " N: 3\n", "weights", "more than the run's 3 trials"},
-      {"unwritable output", good, " N: 40\n", "lund -o nodir/out.lund",
+      {"no run record, and a log beside that is not asked for", good, " N: 40\n", "weights",
+       "no run record for eventravu_Vindle.out (eventravu_Vindle.out.json does not exist)"},
+      {"log of an unfinished run", good, " i: 1000 N: 2000\n", "weights --log dvcsgen.log", "the run did not finish"},
+      {"trial count below the events", good, " N: 3\n", "weights --log dvcsgen.log", "more than the run's 3 trials"},
+      {"unwritable output", good, " N: 40\n", "lund --log dvcsgen.log -o nodir/out.lund",
        "nodir/out.lund: cannot create: No such file or directory"},
       {"missing log", good, "-", "weights --log other.log", "other.log: cannot open: No such file"},
-      {"polarisation beyond 1", good, " N: 40\n", "weights --beam-polarization 2", "--beam-polarization"},
-      {"output onto the event file", good, " N: 40\n", "lund -o ./eventravu_Vindle.out",
+      {"polarisation beyond 1", good, " N: 40\n", "weights --log dvcsgen.log --beam-polarization 2",
+       "--beam-polarization"},
+      {"output onto the event file", good, " N: 40\n", "lund --log dvcsgen.log -o ./eventravu_Vindle.out",
        "./eventravu_Vindle.out: is the input eventravu_Vindle.out, which writing would replace"},
-      {"output onto the log", good, " N: 40\n", "weights -o dvcsgen.log",
+      {"output onto the log", good, " N: 40\n", "weights --log dvcsgen.log -o dvcsgen.log",
        "dvcsgen.log: is the input dvcsgen.log, which writing would replace"},
   };
   int k = 0;
@@ -136,6 +151,43 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
     if (c.log != "-") {
       EXPECT_EQ(slurp(dir / "dvcsgen.log"), c.log) << c.name << ": log changed";
     }
+  }
+}
+
+TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
+  const std::string events = fixture::text(fixture::standardSpecs());
+  // The first three lines of the file: a run cut short, or a file cut after the run.
+  const std::string firstLines = events.substr(0, events.find('\n', events.find('\n', events.find('\n') + 1) + 1) + 1);
+  const struct {
+    const char* name;
+    std::string events;
+    std::string record;
+    std::string message;
+  } cases[] = {
+      {"a killed run's record", events, fixture::runRecord(events, 40, "running"),
+       "the run is 'running', not completed (still running, or killed)"},
+      {"a failed run's record", events, fixture::runRecord(events, 40, "failed"),
+       "the run is 'failed', not completed (the fixture says so)"},
+      {"a partial sample beside a stale record", firstLines, fixture::runRecord(events, 40),
+       "records an event file of 4 lines and " + std::to_string(events.size()) +
+           " bytes, but the event file has 3 lines"},
+      {"an event file changed in place", events, fixture::runRecord(events, 40, "completed", 4, 7),
+       "records an event file of 4 lines and 7 bytes"},
+      {"not JSON", events, "N: 40\n", "eventravu_Vindle.out.json: not a run record (not JSON"},
+      {"another program's JSON", events, "{\"format\": \"something else\"}", "not a dvcsgen run record"},
+      {"a record without its counts", events, "{\"format\": \"dvcsgen run record\", \"format_version\": 1, "
+       "\"state\": \"completed\"}", "incomplete run record"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const auto dir = fixture::freshDirectory("cli_record_" + std::to_string(k++));
+    fixture::writeFile(dir / "eventravu_Vindle.out", c.events);
+    fixture::writeFile(dir / "eventravu_Vindle.out.json", c.record);
+    const Outcome r = run(dir, "weights");
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": stderr was: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one message: " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.weights")) << c.name;
   }
 }
 

@@ -1,14 +1,15 @@
 // The weighted cross-section of a complete generated sample against the
 // model integrated by quadrature, in a sub-region away from the collinear
 // Bethe-Heitler curve t_c and the backward xB edge, where the integral is
-// finite and smooth. The sample directory (eventravu_Vindle.out and
-// dvcsgen.log of one run) comes in DVCS_SAMPLE_DIR.
+// finite and smooth. The sample directory (eventravu_Vindle.out and its run
+// record) comes in DVCS_SAMPLE_DIR.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -16,13 +17,14 @@
 #include "Constants.h"
 #include "EventReader.h"
 #include "TOstrel.h"
-#include "TrialCount.h"
+#include "RunInfo.h"
 #include "Weights.h"
 
 namespace {
 
-using dvcsio::kBeamEnergy;
-using dvcsio::kProtonMass;
+// The settings of the default run, which made the sample.
+constexpr double kBeamEnergy = dvcsio::kDefaultBeamEnergy;  // [GeV]
+constexpr double kProtonMass = dvcsio::kDefaultProtonMass;  // [GeV]
 
 // The generator's sampling box (its kinematic limits, inward margin, caps).
 constexpr double kQ2Min = 1.0;       // [GeV^2]
@@ -178,8 +180,10 @@ TEST(SampleCrossSection, WeightedSubRegionAgreesWithQuadrature) {
   ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
   const std::string events = std::string(dir) + "/eventravu_Vindle.out";
   const auto sample = dvcsio::readEventFile(events);
-  const long long trials = dvcsio::readTrialCount(std::string(dir) + "/dvcsgen.log");
-  const auto weighted = dvcsio::weighSample(sample, trials, {}, events);
+  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(events), static_cast<std::int64_t>(sample.size()),
+                                         std::filesystem::file_size(events));
+  const long long trials = run.trials;
+  const auto weighted = dvcsio::weighSample(sample, run, {}, events);
 
   dvcsio::WeightSum sum;
   std::size_t inside = 0;

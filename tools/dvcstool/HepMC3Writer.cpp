@@ -79,9 +79,9 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
     // record per event (a fifth of the writing time).
     HepMC3::GenEvent event(run, HepMC3::Units::GEV, HepMC3::Units::MM);
     auto vertex = std::make_shared<HepMC3::GenVertex>();
-    for (const Particle& p : initialParticles()) vertex->add_particle_in(makeParticle(p, kStatusBeam));
+    for (const Particle& p : initialParticles(sample.run.beamEnergy, sample.run.targetMass)) vertex->add_particle_in(makeParticle(p, kStatusBeam));
     std::array<HepMC3::GenParticlePtr, 3> final;
-    const auto atRest = finalParticles(EventRecord{});
+    const auto atRest = finalParticles(EventRecord{}, sample.run.targetMass);
     for (std::size_t k = 0; k < final.size(); ++k) {
       final[k] = makeParticle(atRest[k], kStatusFinal);
       vertex->add_particle_out(final[k]);
@@ -90,10 +90,10 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
     // Attached before it is filled: filling sizes it to the event's weights.
     auto crossSection = std::make_shared<HepMC3::GenCrossSection>();
     event.set_cross_section(crossSection);
-    crossSection->set_cross_section(xs, xsError, accepted, sample.trials);
+    crossSection->set_cross_section(xs, xsError, accepted, sample.run.trials);
     for (std::size_t i = 0; i < events.size(); ++i) {
       event.set_event_number(static_cast<int>(i + 1));
-      const auto particles = finalParticles(events[i]);
+      const auto particles = finalParticles(events[i], sample.run.targetMass);
       for (std::size_t k = 0; k < final.size(); ++k) {
         const Particle& p = particles[k];
         final[k]->set_momentum(HepMC3::FourVector(p.px, p.py, p.pz, p.e));

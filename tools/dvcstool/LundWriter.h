@@ -15,7 +15,7 @@ namespace dvcsio {
 inline constexpr int kLundProcessId = 1;
 
 // Writes every event: header (3 particles, target A = Z = 1, unpolarised
-// target, the beam polarisation of the weights, electron beam of kBeamEnergy
+// target, the beam polarisation of the weights, electron beam of the run's energy
 // on a proton, kLundProcessId, event weight w_phi [nb]), then the scattered
 // electron, real photon and recoil proton (active, vertex at the origin in cm).
 // Throws OutputError when the stream fails.

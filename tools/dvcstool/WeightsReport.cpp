@@ -22,9 +22,16 @@ std::string formatNumber(double value) {
 
 void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
   out << "# dvcstool weights\n"
-      << "# trials " << sample.trials << "\n"
+      << "# trials " << sample.run.trials << "\n"
       << "# events " << sample.weights.size() << "\n"
       << "# above_ceiling " << sample.aboveCeiling << "\n"
+      << "# beam_energy_gev " << formatNumber(sample.run.beamEnergy) << "\n"
+      << "# target_mass_gev " << formatNumber(sample.run.targetMass) << "\n"
+      << "# sigma_ceiling_nb_per_gev4 " << formatNumber(sample.run.sigmaCeiling) << "\n"
+      << "# q2_range_gev2 " << formatNumber(sample.run.q2Min) << " " << formatNumber(sample.run.q2Max) << "\n"
+      << "# w2_min_gev2 " << formatNumber(sample.run.w2Min) << "\n"
+      << "# model " << (sample.run.betheHeitlerOnly ? "bh" : "full") << "\n"
+      << "# d_term " << (sample.run.dTerm ? 1 : 0) << "\n"
       << "# min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
       << "# beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n"
       << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
@@ -45,9 +52,9 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
 
 void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile) {
   out << "events:        " << sample.weights.size() << " in " << eventFile << ", from "
-      << sample.trials << " trials\n"
+      << sample.run.trials << " trials\n"
       << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
-      << formatNumber(kSigmaCeiling) << " nb/GeV^4\n"
+      << formatNumber(sample.run.sigmaCeiling) << " nb/GeV^4\n"
       << "fiducial cross-section (real photon at least "
       << formatNumber(sample.options.minPhotonAngleDeg) << " deg from the beam, beam polarisation "
       << formatNumber(sample.options.beamPolarization) << "):\n"

@@ -13,15 +13,15 @@
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
+#include "RunInfo.h"
 #include "TrialCount.h"
 #include "Weights.h"
 #include "WeightsReport.h"
 
 namespace {
 
-// Default file names, in the working directory.
+// Default event file, in the working directory.
 constexpr const char* kDefaultEvents = "eventravu_Vindle.out";
-constexpr const char* kDefaultLogName = "dvcsgen.log";
 
 // What every subcommand reads.
 struct Inputs {
@@ -37,13 +37,15 @@ struct Inputs {
 CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::string& what,
                         std::string& output, const std::string& defaultOutput, Inputs& in) {
   CLI::App* sub = app.add_subcommand(name, what);
-  sub->add_option("events", in.events, "the generator's event file")->capture_default_str();
+  sub->add_option("events", in.events, "the generator's event file; its run record <events>.json beside it")
+      ->capture_default_str();
   sub->add_option("-o,--output", output, "output file")->default_val(defaultOutput);
-  auto* trials = sub->add_option("--trials", in.trials, "number of trials of the run")
+  auto* trials = sub->add_option("--trials", in.trials,
+                                 "number of trials of a run without a record (its settings taken as the default run's)")
                      ->check(CLI::Range(2LL, static_cast<long long>(1) << 62));
   sub->add_option("--log", in.log,
-                  "saved standard output of the run, ending in \" N: <count>\" "
-                  "(default: dvcsgen.log beside the event file)")
+                  "saved standard output of a run without a record, ending in \" N: <count>\" "
+                  "(its settings taken as the default run's)")
       ->excludes(trials);
   sub->add_option("--min-photon-angle", in.options.minPhotonAngleDeg,
                   "fiducial region: real photon at least this angle from the beam [deg]")
@@ -56,27 +58,30 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
   return sub;
 }
 
-// The generator log that gives the trial count: --log, or the default beside the event file.
-std::string logPath(const Inputs& in) {
-  if (in.log) return *in.log;
-  return (std::filesystem::path(in.events).parent_path() / kDefaultLogName).string();
+// The file that gives the trial count and the settings: --log, or the run record.
+std::string runSource(const Inputs& in) {
+  return in.log ? *in.log : dvcsio::runRecordPath(in.events);
 }
 
-long long trialCount(const Inputs& in) {
-  if (in.trials) return *in.trials;
-  const std::string log = logPath(in);
+// The run of the event file: from --trials or --log (for an event file from
+// elsewhere, with the default run's settings), or from its run record.
+dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount) {
+  if (in.trials) return dvcsio::defaultRunInfo(*in.trials, "--trials");
+  if (in.log) return dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
+  const std::string record = runSource(in);
   std::error_code ec;
-  if (!in.log && !std::filesystem::exists(log, ec)) {
-    throw dvcsio::InputError("no trial count for " + in.events + ": give --trials N or --log FILE (" +
-                             log + " does not exist)");
+  if (!std::filesystem::exists(record, ec)) {
+    throw dvcsio::InputError("no run record for " + in.events + " (" + record +
+                             " does not exist): for an event file from elsewhere give --trials N or --log FILE");
   }
-  return dvcsio::readTrialCount(log);
+  const auto bytes = std::filesystem::file_size(in.events);
+  return dvcsio::readRunRecord(record, static_cast<std::int64_t>(eventCount), bytes);
 }
 
 // Refuses an output that is one of the inputs: the rename would replace it.
 void checkNotAnInput(const std::string& output, const Inputs& in) {
   std::vector<std::string> inputs = {in.events};
-  if (!in.trials) inputs.push_back(logPath(in));
+  if (!in.trials) inputs.push_back(runSource(in));
   for (const std::string& input : inputs) {
     std::error_code ec;
     if (std::filesystem::equivalent(output, input, ec)) {
@@ -106,7 +111,7 @@ int main(int argc, char** argv) {
 
   try {
     const auto events = dvcsio::readEventFile(in.events);
-    const auto sample = dvcsio::weighSample(events, trialCount(in), in.options, in.events);
+    const auto sample = dvcsio::weighSample(events, runInfo(in, events.size()), in.options, in.events);
     const std::string output = weights->parsed() ? in.weightsOutput
                                : hepmc3->parsed() ? in.hepmc3Output
                                                   : in.lundOutput;
