@@ -12,18 +12,22 @@ constexpr int kTargetPolarization = 0;
 // Elements of the model's output: Bethe-Heitler alone, and the total.
 constexpr int kBetheHeitlerIndex = 0;
 constexpr int kTotalSigmaIndex = 3;
+}  // namespace
 
 TOstrelOptions modelOptions(const RunSettings& s) {
   TOstrelOptions options;
   options.dTerm = s.dTerm;
   return options;
 }
-}  // namespace
+
+int sampledComponent(const RunSettings& s) {
+  return s.components == ModelComponents::kBetheHeitler ? kBetheHeitlerIndex : kTotalSigmaIndex;
+}
 
 CrossSectionGate::CrossSectionGate(const RunSettings& settings)
     : fSettings(settings),
       fModel(settings.beamEnergy, modelOptions(settings)),
-      fSampledIndex(settings.components == ModelComponents::kBetheHeitler ? kBetheHeitlerIndex : kTotalSigmaIndex) {}
+      fSampledIndex(sampledComponent(settings)) {}
 
 bool CrossSectionGate::acceptTrial(const TrialKinematics& k, RandomStream& random) {
   fModel.Kin(k.xB, k.Q2, k.t);

@@ -12,6 +12,11 @@ namespace dvcsgen {
 
 class RandomStream;
 
+// The model's switches of the settings.
+TOstrelOptions modelOptions(const RunSettings& s);
+// Element of the model's output that a run samples: Bethe-Heitler alone (0) or the total (3).
+int sampledComponent(const RunSettings& s);
+
 // Holds the run's one model object and decides, trial by trial, which trials
 // become events.
 class CrossSectionGate {

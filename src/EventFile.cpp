@@ -28,16 +28,32 @@ EventFile::EventFile(std::filesystem::path path) : fPath(std::move(path)) {
   if (!fOut) throw EventFileError("cannot open " + fPath.string() + " for writing: " + reason(errno));
 }
 
-void EventFile::writeEventLine(const TrialKinematics& k, const FinalState& f) {
+void EventFile::formatLine(const TrialKinematics& k, const FinalState& f, std::initializer_list<double> tail) {
   fLine.clear();
   for (double v : {k.xB, k.Q2, k.t, k.phiHadron, k.phiBeam, f.electron(0), f.electron(1), f.electron(2),
                    f.photon(0), f.photon(1), f.photon(2), f.proton(0), f.proton(1), f.proton(2)}) {
     appendGeneral(fLine, v);
     fLine += ' ';
   }
-  appendGeneral(fLine, k.volume);
-  fLine += '\n';
+  for (double v : tail) {
+    appendGeneral(fLine, v);
+    fLine += ' ';
+  }
+  fLine.back() = '\n';
+}
 
+void EventFile::writeEventLine(const TrialKinematics& k, const FinalState& f) {
+  formatLine(k, f, {k.volume});
+  writeLine();
+}
+
+void EventFile::writeUnweightedLine(const TrialKinematics& k, const FinalState& f, double weightFactor,
+                                    int helicity) {
+  formatLine(k, f, {weightFactor, static_cast<double>(helicity)});
+  writeLine();
+}
+
+void EventFile::writeLine() {
   errno = 0;
   fOut.write(fLine.data(), static_cast<std::streamsize>(fLine.size()));
   fOut.flush();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,12 @@ public:
   // default number format; then newline and flush. Throws EventFileError.
   void writeEventLine(const TrialKinematics& k, const FinalState& f);
 
+  // The line of an unweighted event: the first 14 numbers as above, then the
+  // event's weight factor (1, or cross-section / bound above 1 for an event
+  // above its cell's bound) and its beam helicity state (+1, -1, or 0 for an
+  // unpolarised run): 16 numbers. Throws EventFileError.
+  void writeUnweightedLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity);
+
   // Closes the file; throws EventFileError if closing fails.
   void close();
 
@@ -44,6 +51,10 @@ public:
   std::uintmax_t byteCount() const { return fCompleteBytes; }
 
 private:
+  // Formats the 14 kinematic numbers, then `tail`, into fLine.
+  void formatLine(const TrialKinematics& k, const FinalState& f, std::initializer_list<double> tail);
+  // Writes fLine and flushes it.
+  void writeLine();
   [[noreturn]] void failWrite(int error);
 
   std::filesystem::path fPath;

@@ -38,6 +38,49 @@ nlohmann::ordered_json settingsJson(const RunSettings& s) {
   j["sigma_ceiling_nb_per_gev4"] = s.sigmaCeiling;
   j["model"] = name(s.components);
   j["d_term"] = s.dTerm;
+  j["mode"] = modeName(s);
+  if (s.unweighted) {
+    j["min_photon_angle_deg"] = s.minPhotonAngleDeg;
+    j["beam_polarization"] = s.beamPolarization ? nlohmann::ordered_json(*s.beamPolarization) : nullptr;
+    j["majorant_cells"] = s.majorantCells;
+    j["scan_points_per_cell"] = s.scanPointsPerCell;
+    j["majorant_margin"] = s.majorantMargin;
+  }
+  return j;
+}
+
+// Names of the event file's columns, in order.
+nlohmann::ordered_json columnNames(const RunSettings& s) {
+  nlohmann::ordered_json names = {"xB", "Q2_gev2", "t_gev2", "phi_hadron_rad", "phi_beam_rad",
+                                  "electron_px_gev", "electron_py_gev", "electron_pz_gev",
+                                  "photon_px_gev", "photon_py_gev", "photon_pz_gev",
+                                  "proton_px_gev", "proton_py_gev", "proton_pz_gev"};
+  if (s.unweighted) {
+    names.push_back("weight_factor");
+    names.push_back("beam_helicity");
+  } else {
+    names.push_back("volume_gev4");
+  }
+  return names;
+}
+
+nlohmann::ordered_json unweightedJson(const UnweightedResult& u, std::int64_t trials, std::int64_t accepted) {
+  nlohmann::ordered_json j;
+  j["prescan_seconds"] = u.prescanSeconds;
+  j["prescan_points"] = u.scanPoints;
+  j["cells"] = u.cells;
+  j["majorant_integral_nb"] = u.majorantIntegral;
+  j["prescan_estimate_nb"] = u.scanEstimate;
+  j["closest_photon_electron_angle_deg"] = u.closestPhotonElectronDeg;
+  j["acceptance"] = trials > 0 ? static_cast<double>(accepted) / static_cast<double>(trials) : 0.0;
+  j["outside_fiducial"] = u.outsideFiducial;
+  j["overweight"] = u.overweightCount;
+  j["largest_overweight"] = u.largestOverweight;
+  j["weight_sum"] = u.weightSum;
+  j["helicity_plus"] = u.helicityPlus;
+  j["helicity_minus"] = u.helicityMinus;
+  j["cross_section_nb"] = u.crossSection;
+  j["cross_section_error_nb"] = u.crossSectionError;
   return j;
 }
 
@@ -73,6 +116,7 @@ std::string RunRecord::text(const char* state, const RunSummary* summary, const 
   j["generator"] = name(fSettings.generator);
   j["seed"] = fSettings.seed;
   j["settings"] = settingsJson(fSettings);
+  j["event_columns"] = columnNames(fSettings);
   j["start_time"] = fStartTime;
   if (summary) {
     j["end_time"] = utcNow();
@@ -80,6 +124,8 @@ std::string RunRecord::text(const char* state, const RunSummary* summary, const 
                    {"accepted", summary->acceptedCount},
                    {"above_ceiling", summary->aboveCeilingCount},
                    {"not_a_number", summary->notANumberCount}};
+    if (summary->unweighted)
+      j["unweighted"] = unweightedJson(*summary->unweighted, summary->trialCount, summary->acceptedCount);
     j["event_file_lines"] = summary->eventLines;
     j["event_file_bytes"] = summary->eventBytes;
   }

@@ -52,6 +52,16 @@ void checkSettings(const RunSettings& s) {
   require(std::isfinite(s.tLowFloor) && std::isfinite(s.tHighCap) && s.tHighCap < 0.0,
           "the t floor and cap must be finite and negative");
   require(positive(s.phiSpan), "the azimuth span is not positive and finite");
+  require(std::isfinite(s.minPhotonAngleDeg) && s.minPhotonAngleDeg > 0.0 && s.minPhotonAngleDeg < 180.0,
+          "the minimum photon angle " + show(s.minPhotonAngleDeg) +
+              " deg does not lie between 0 and 180 deg (0 would let in the collinear Bethe-Heitler peak, "
+              "which is not integrable)");
+  require(!s.beamPolarization || std::abs(*s.beamPolarization) <= 1.0,
+          "the beam polarisation " + show(s.beamPolarization.value_or(0.0)) + " does not lie in [-1, 1]");
+  require(s.majorantCells >= 1 && s.scanPointsPerCell >= 2,
+          "the majorant needs at least 1 cell and 2 scan points per cell");
+  require(std::isfinite(s.majorantMargin) && s.majorantMargin >= 1.0,
+          "the majorant's safety margin " + show(s.majorantMargin) + " is not a finite number of at least 1");
 
   // Every Q2 of the range must have an xB range, and every xB of it a t range,
   // with a scattered electron of positive energy: else the draws would leave

@@ -4,6 +4,7 @@
 
 #include "RunConstants.h"
 #include "SamplingConstants.h"
+#include "UnweightedConstants.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,17 @@ struct RunSettings {
   double sigmaCeiling = kSigmaCeiling;            // upper end of the acceptance draw [nb/GeV^4]
   ModelComponents components = ModelComponents::kFull;
   bool dTerm = true;                              // the model's D-term
+
+  // The unweighted mode: events that follow the model's cross-section at
+  // their own azimuth, with weight 1, inside the fiducial region.
+  bool unweighted = false;
+  double minPhotonAngleDeg = kMinPhotonAngleDeg;  // real photon at least this far from the beam [deg]
+  // Longitudinal beam polarisation in [-1, 1]: every event then carries a beam
+  // helicity state of +-1; without it, helicity 0 and the unpolarised model.
+  std::optional<double> beamPolarization;
+  int majorantCells = kMajorantCells;             // cells of the adaptive majorant
+  int scanPointsPerCell = kScanPointsPerCell;     // pre-scan points per cell
+  double majorantMargin = kMajorantMargin;        // safety factor on each cell's largest scanned value
 };
 
 // Fixed factor of the generation volume: 2 pi times the width of the Q2
@@ -64,6 +76,9 @@ public:
 // ranges are not empty, and every Q2 of the range has a non-empty xB range
 // with a non-empty t range inside the physical region.
 void checkSettings(const RunSettings& s);
+
+// "unweighted" or "weighted", as the run record names the mode.
+inline const char* modeName(const RunSettings& s) { return s.unweighted ? "unweighted" : "weighted"; }
 
 // Names used on the command line and in the run record.
 const char* name(RandomGenerator g);

@@ -7,6 +7,7 @@
 #include "RunSettings.h"
 #include "TROOT.h"
 #include "runGenerator.h"
+#include "runUnweighted.h"
 
 #include <CLI/CLI.hpp>
 
@@ -84,6 +85,19 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"full", "bh"}))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
+  CLI::Option* unweighted =
+      app.add_flag("--unweighted", s.unweighted,
+                   "events with weight 1 that follow the model's cross-section at their own azimuth, inside the "
+                   "fiducial region; 16 columns, the last the beam helicity state");
+  app.add_option("--min-photon-angle", s.minPhotonAngleDeg,
+                 "fiducial region of --unweighted: real photon at least this angle from the beam [deg]")
+      ->capture_default_str()
+      ->needs(unweighted);
+  app.add_option("--beam-polarization", s.beamPolarization,
+                 "longitudinal beam polarisation P for --unweighted: each event in helicity state +1 or -1, "
+                 "the model at polarisation +P or -P")
+      ->type_name("P")
+      ->needs(unweighted);
 }
 
 // Settings of the command line, the generator and seed resolved.
@@ -107,9 +121,29 @@ void warnAboutModelValues(const RunSettings& s, const RunSummary& run) {
               << " trials (rejected)" << std::endl;
 }
 
-// Writes " N: <trials>" and checks that standard output took it.
+// Reports events above their cell's bound, which keep the weight sigma / bound.
+void warnAboutOverweight(const RunSummary& run) {
+  const UnweightedResult& u = *run.unweighted;
+  if (u.overweightCount > 0)
+    std::cerr << "dvcsgen: warning: " << u.overweightCount << " of " << run.acceptedCount
+              << " events lay above their cell's bound (largest cross-section / bound " << u.largestOverweight
+              << "); they keep that ratio as their weight" << std::endl;
+  if (run.notANumberCount > 0)
+    std::cerr << "dvcsgen: warning: the cross-section model gave a value that is not a number on "
+              << run.notANumberCount << " trials (rejected)" << std::endl;
+}
+
+// Writes " N: <trials>" (after the cross-section of an unweighted run) and
+// checks that standard output took it.
 void writeSummaryLine(const RunSummary& run) {
   errno = 0;
+  if (run.unweighted)
+    std::cout << " majorant: " << run.unweighted->cells << " cells from " << run.unweighted->scanPoints
+              << " points in " << run.unweighted->prescanSeconds << " s\n"
+              << " accepted: " << run.acceptedCount << " of " << run.trialCount << " trials, "
+              << run.unweighted->overweightCount << " above their bound\n"
+              << " sigma: " << run.unweighted->crossSection << " +- " << run.unweighted->crossSectionError
+              << " nb\n";
   std::cout << " N: " << run.trialCount << std::endl;
   if (!std::cout)
     throw ProgressOutputError(std::string("cannot write to standard output: ") +
@@ -164,10 +198,15 @@ int main(int argc, char** argv) {
       std::cout << " seed: " << settings.seed << std::endl;
       if (!std::cout) throw ProgressOutputError(std::string("cannot write to standard output: ") + std::strerror(errno));
     }
-    runGenerator(settings, std::cout, run);
-    // The warning before the summary, so that a log of both streams still
+    // The warnings before the summary, so that a log of both streams still
     // ends in the summary line.
-    warnAboutModelValues(settings, run);
+    if (settings.unweighted) {
+      runUnweighted(settings, std::cout, run);
+      warnAboutOverweight(run);
+    } else {
+      runGenerator(settings, std::cout, run);
+      warnAboutModelValues(settings, run);
+    }
     writeSummaryLine(run);
     record->writeCompleted(run);
     return 0;

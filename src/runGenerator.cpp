@@ -13,6 +13,14 @@
 
 namespace dvcsgen {
 
+void writeProgressLine(std::ostream& out, std::int64_t events, std::int64_t trials) {
+  errno = 0;
+  out << " i: " << events << " N: " << trials << std::endl;
+  if (!out)
+    throw ProgressOutputError(std::string("cannot write to standard output: ") +
+                              (errno != 0 ? std::strerror(errno) : "unknown error"));
+}
+
 void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& summary) {
   summary = RunSummary{};
   EventFile eventFile(settings.eventFile);
@@ -40,13 +48,7 @@ void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& su
         completeKinematics(settings, k);
         eventFile.writeEventLine(k, buildFinalState(k));
         ++acceptedCount;
-        if (acceptedCount % settings.progressInterval == 0) {
-          errno = 0;
-          out << " i: " << acceptedCount << " N: " << trialCount << std::endl;
-          if (!out)
-            throw ProgressOutputError(std::string("cannot write to standard output: ") +
-                                      (errno != 0 ? std::strerror(errno) : "unknown error"));
-        }
+        if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
       }
       ++trialCount;
     } while (acceptedCount < settings.eventsWanted);

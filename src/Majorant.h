@@ -1,0 +1,81 @@
+#pragma once
+// An adaptive, cell-wise majorant of a non-negative function on the unit cube
+// [0, 1)^4, for accept-reject sampling: a pre-scan splits the cube into cells
+// where the function varies little, each with a bound; trials pick a cell in
+// proportion to bound x volume and a point uniformly inside it, and keep it
+// with probability f / bound.
+//
+// Written here rather than taken from a library: no Debian package offers a
+// cell-wise majorant. GSL's VEGAS (gsl_monte_vegas) integrates with a
+// separable grid and gives neither bounds nor a sampling interface (its grid
+// is reachable only through undocumented members of its state), and a
+// separable grid cannot follow the collinear Bethe-Heitler ridge, whose t
+// moves with Q2 and xB; the FOAM-type cell sampler of the ROOT suite is not
+// packaged in Debian.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace dvcsgen {
+
+class RandomStream;
+
+// Dimensions of the cube.
+inline constexpr int kCubeDimensions = 4;
+// A point of the unit cube.
+using CubePoint = std::array<double, kCubeDimensions>;
+
+// How fine the majorant is made.
+struct MajorantPlan {
+  int cells;          // cells at the end of the partition (at least 1)
+  int pointsPerCell;  // scan points each cell holds (at least 2)
+  double margin;      // bound = margin x the largest scanned value of the cell (at least 1)
+};
+
+class Majorant {
+public:
+  using Function = std::function<double(const CubePoint&)>;
+
+  // Builds the partition from scan points drawn from `random`. Starting from
+  // the whole cube, it splits, again and again, the cell that wastes the most
+  // trials, (largest - mean scanned value) x volume, at a quarter, half or
+  // three quarters of the edge where the means of the two parts differ the
+  // most; each part is filled up with new scan points. The bound of a cell is
+  // margin x the larger of its largest scanned value and the top of a plane
+  // fitted to its points (to log f where all are positive). A cell none of whose points has f > 0 takes the largest value of
+  // its parent, so that no part of the cube gets bound 0. f must be finite
+  // and >= 0. Throws std::invalid_argument when every scan point gives 0.
+  Majorant(const Function& f, const MajorantPlan& plan, RandomStream& random);
+
+  // Draws a cell in proportion to bound x volume (one draw) and a point
+  // uniformly inside it (four draws, in the order of the dimensions); returns
+  // the cell's bound.
+  double draw(RandomStream& random, CubePoint& u) const;
+
+  // Sum of bound x volume over the cells: the integral of the majorant.
+  double integral() const { return fCumulative.back(); }
+  // Sum of volume x mean scanned value over the cells: the pre-scan's
+  // estimate of the integral of f.
+  double scanEstimate() const { return fScanEstimate; }
+  std::size_t cellCount() const { return fCells.size(); }
+  // Evaluations of f made by the pre-scan.
+  std::int64_t scanPoints() const { return fScanPoints; }
+
+private:
+  struct Cell {
+    CubePoint low;
+    CubePoint width;
+    double bound;
+  };
+  std::vector<Cell> fCells;
+  std::vector<double> fCumulative;  // running sum of bound x volume, cell by cell
+  double fScanEstimate = 0.0;
+  std::int64_t fScanPoints = 0;
+
+  void sumUp();
+  std::size_t drawCell(RandomStream& random) const;
+};
+
+}  // namespace dvcsgen

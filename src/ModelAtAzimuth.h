@@ -1,0 +1,38 @@
+#pragma once
+// The model's cross-section at a trial's own azimuth and beam polarisation,
+// the density the unweighted mode samples.
+
+#include "RunSettings.h"
+#include "TOstrel.h"
+#include "sampleKinematics.h"
+
+#include <array>
+
+namespace dvcsgen {
+
+class ModelAtAzimuth {
+public:
+  // Constructs the model for the settings' beam energy and switches; keeps
+  // the sampled component (the total, or Bethe-Heitler alone).
+  explicit ModelAtAzimuth(const RunSettings& settings);
+  ModelAtAzimuth(const ModelAtAzimuth&) = delete;
+  ModelAtAzimuth& operator=(const ModelAtAzimuth&) = delete;
+
+  // Kin at the trial's (xB, Q2, t).
+  void setKinematics(const TrialKinematics& k) { fModel.Kin(k.xB, k.Q2, k.t); }
+  // d^4 sigma / (dQ2 dxB dt dphi) at the Trento azimuth phi [rad] for a beam
+  // of longitudinal polarisation `polarization` [nb/GeV^4], at the last
+  // setKinematics.
+  double at(double phi, double polarization) {
+    fModel.SigmaAtPhi(phi, polarization, fSigmaValues.data());
+    return fSigmaValues[fSampledIndex];
+  }
+
+private:
+  TOstrel fModel;
+  int fSampledIndex;
+  // Filled by SigmaAtPhi: Bethe-Heitler, DVCS, interference, total [nb/GeV^4].
+  std::array<double, 4> fSigmaValues{};
+};
+
+}  // namespace dvcsgen

@@ -1,0 +1,41 @@
+#pragma once
+// The variables of the unweighted mode. A point u of the unit cube [0, 1)^4
+// maps onto the configured region through the real photon's direction in
+// the laboratory, (theta, phiLab) about the beam with phiLab = 0 on the
+// scattered electron's side:
+//   Q2    = q2Min (q2Max / q2Min)^u0,
+//   xB    = xLow (xHigh / xLow)^u1            between the xB bounds at that Q2,
+//   theta = thetaMin (thetaMax / thetaMin)^u2  thetaMin the fiducial cut, thetaMax
+//                                             the largest angle that t >= tLow allows,
+//   phiLab = 2 pi u3                          the virtual photon at phiLab = pi;
+// t and the Trento azimuth phi follow from the direction. The collinear
+// Bethe-Heitler peak goes as 1/theta^2 towards the beam, and the solid angle
+// as theta dtheta: in log(theta) the cross-section x Jacobian is flat there,
+// and the photon-angle cut is a face of the cube. Directions whose t lies
+// outside [tLow, tHigh] are outside the region. The rest of the trial
+// (scattering, final state) is the generator's own code.
+
+#include "Majorant.h"
+#include "RunSettings.h"
+#include "buildFinalState.h"
+#include "sampleKinematics.h"
+
+namespace dvcsgen {
+
+// One trial of the unweighted mode.
+struct MappedTrial {
+  TrialKinematics kinematics;      // the record of the weighted mode; phiHadron in [0, 2 pi), volume unused
+  FinalState finalState;           // laboratory momenta, turned by the electron azimuth
+  double jacobian = 0;             // d(Q2, xB, t, phi) / d(u) [GeV^4 rad]
+  double photonAngle = 0;          // angle of the built real photon to the beam [rad]
+  double photonElectronAngle = 0;  // angle between the real photon and the scattered electron [rad]
+  // Inside the fiducial region: t within its bounds, and the built photon at
+  // least minPhotonAngleDeg from the beam. Outside it the final state and
+  // the Jacobian are not made.
+  bool fiducial = false;
+};
+
+// The trial at cube point u with electron azimuth phiBeam [rad].
+MappedTrial mapTrial(const RunSettings& s, const CubePoint& u, double phiBeam);
+
+}  // namespace dvcsgen

@@ -1,0 +1,130 @@
+#include "runUnweighted.h"
+
+#include "EventFile.h"
+#include "Majorant.h"
+#include "ModelAtAzimuth.h"
+#include "PhaseSpaceMap.h"
+#include "RandomStream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace dvcsgen {
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double kTwoPiRad = 2.0 * std::numbers::pi;
+
+// The beam helicity state of a trial. The beam comes in two helicity states
+// of equal luminosity, as the accelerator's helicity flip makes them; in state
+// lambda = +-1 an electron has helicity +-lambda with probability (1 +- P)/2,
+// so that the state's cross-section is the mixture sigma(phi, lambda P) (the
+// model is linear in the polarisation). The asymmetry of the states is then P
+// times the model's (sigma+ - sigma-)/(sigma+ + sigma-), as an experiment
+// measures it. Without a polarisation: state 0, the unpolarised model.
+int drawHelicity(const RunSettings& s, RandomStream& random) {
+  if (!s.beamPolarization) return 0;
+  return random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1;
+}
+
+}  // namespace
+
+void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& summary) {
+  summary = RunSummary{};
+  summary.unweighted.emplace();
+  UnweightedResult& result = *summary.unweighted;
+  EventFile eventFile(settings.eventFile);
+  std::int64_t trialCount = 0;
+  std::int64_t acceptedCount = 0;
+  const auto keepCounts = [&] {
+    summary.trialCount = trialCount;
+    summary.acceptedCount = acceptedCount;
+    summary.eventLines = eventFile.lineCount();
+    summary.eventBytes = eventFile.byteCount();
+    // Each trial contributes majorantIntegral x its weight factor if accepted
+    // and 0 otherwise; the mean over the trials is the cross-section, its
+    // error that of a mean from the sample variance of the contributions.
+    if (trialCount > 1) {
+      const double n = static_cast<double>(trialCount);
+      const double scale = result.majorantIntegral / n;
+      const double sum = scale * result.weightSum;
+      const double squares = scale * scale * result.weightSquares;
+      result.crossSection = sum;
+      result.crossSectionError = std::sqrt(std::max((squares - sum * sum / n) * n / (n - 1.0), 0.0));
+    }
+  };
+  try {
+    ModelAtAzimuth model(settings);
+    RandomStream random(settings);
+    const double polarization = settings.beamPolarization.value_or(0.0);
+
+    // Pre-scan: the integrand over the cube is sigma x Jacobian, the larger
+    // of the two helicity states when the beam is polarised; 0 outside the
+    // fiducial region, where the model is not called.
+    const auto scanStart = std::chrono::steady_clock::now();
+    double closest = std::numbers::pi;
+    const auto integrand = [&](const CubePoint& u) {
+      const MappedTrial m = mapTrial(settings, u, 0.0);
+      if (!m.fiducial) return 0.0;
+      closest = std::min(closest, m.photonElectronAngle);
+      model.setKinematics(m.kinematics);
+      const double phi = m.kinematics.phiHadron;
+      const double sigma = settings.beamPolarization
+                               ? std::max(model.at(phi, polarization), model.at(phi, -polarization))
+                               : model.at(phi, 0.0);
+      const double f = sigma * m.jacobian;
+      return std::isfinite(f) && f > 0.0 ? f : 0.0;
+    };
+    const Majorant majorant(
+        integrand, MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
+        random);
+    result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
+    result.scanPoints = majorant.scanPoints();
+    result.cells = static_cast<std::int64_t>(majorant.cellCount());
+    result.majorantIntegral = majorant.integral();
+    result.scanEstimate = majorant.scanEstimate();
+    result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
+
+    CubePoint u;
+    do {
+      // Draws: cell and point (five), electron azimuth, helicity state if
+      // polarised, and the acceptance draw for fiducial trials.
+      const double bound = majorant.draw(random, u);
+      const double phiBeam = random.Uniform(0.0, kTwoPiRad);
+      const int helicity = drawHelicity(settings, random);
+      ++trialCount;
+      const MappedTrial m = mapTrial(settings, u, phiBeam);
+      if (!m.fiducial) {
+        ++result.outsideFiducial;
+        continue;
+      }
+      model.setKinematics(m.kinematics);
+      const double f = model.at(m.kinematics.phiHadron, helicity * polarization) * m.jacobian;
+      if (std::isnan(f)) ++summary.notANumberCount;
+      if (!(f > random.Uniform(0.0, bound))) continue;
+      // Not clipped: an event above its cell's bound keeps the weight f / bound.
+      const double weight = f > bound ? f / bound : 1.0;
+      if (f > bound) {
+        ++result.overweightCount;
+        result.largestOverweight = std::max(result.largestOverweight, weight);
+      }
+      eventFile.writeUnweightedLine(m.kinematics, m.finalState, weight, helicity);
+      result.weightSum += weight;
+      result.weightSquares += weight * weight;
+      if (helicity > 0) ++result.helicityPlus;
+      if (helicity < 0) ++result.helicityMinus;
+      ++acceptedCount;
+      if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
+    } while (acceptedCount < settings.eventsWanted);
+    eventFile.close();
+  } catch (...) {
+    keepCounts();
+    throw;
+  }
+  keepCounts();
+}
+
+}  // namespace dvcsgen
