@@ -19,7 +19,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Splits a line at runs of blanks; fills at most kEventColumns + 1 fields so
 // that a line with too many numbers is recognised without storing them all.
-int splitFields(std::string_view line, std::array<std::string_view, kEventColumns + 1>& fields) {
+int splitFields(std::string_view line, std::array<std::string_view, kUnweightedEventColumns + 1>& fields) {
   int count = 0;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -27,22 +27,22 @@ int splitFields(std::string_view line, std::array<std::string_view, kEventColumn
     if (i == line.size()) break;
     std::size_t end = i;
     while (end < line.size() && !isBlank(line[end])) ++end;
-    if (count <= kEventColumns) fields[count] = line.substr(i, end - i);
+    if (count <= kUnweightedEventColumns) fields[count] = line.substr(i, end - i);
     ++count;
     i = end;
   }
   return count;
 }
 
-EventRecord parseLine(std::string_view line, const std::string& name, std::size_t lineNumber) {
-  std::array<std::string_view, kEventColumns + 1> fields;
+EventRecord parseLine(std::string_view line, const std::string& name, std::size_t lineNumber, int columns) {
+  std::array<std::string_view, kUnweightedEventColumns + 1> fields;
   const int count = splitFields(line, fields);
-  if (count != kEventColumns) {
-    throw InputError(where(name, lineNumber) + "expected " + std::to_string(kEventColumns) +
+  if (count != columns) {
+    throw InputError(where(name, lineNumber) + "expected " + std::to_string(columns) +
                      " numbers, found " + std::to_string(count) + " fields");
   }
-  std::array<double, kEventColumns> v{};
-  for (int c = 0; c < kEventColumns; ++c) {
+  std::array<double, kUnweightedEventColumns> v{};
+  for (int c = 0; c < columns; ++c) {
     const std::string_view f = fields[c];
     // std::from_chars: locale-independent and strict (the whole field must parse).
     const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v[c]);
@@ -60,7 +60,11 @@ EventRecord parseLine(std::string_view line, const std::string& name, std::size_
     }
   }
   EventRecord e{v[0], v[1], v[2], v[3], v[4],
-                {v[5], v[6], v[7]}, {v[8], v[9], v[10]}, {v[11], v[12], v[13]}, v[14]};
+                {v[5], v[6], v[7]}, {v[8], v[9], v[10]}, {v[11], v[12], v[13]}, v[14], v[15]};
+  if (columns == kUnweightedEventColumns && e.helicity != 1.0 && e.helicity != -1.0 && e.helicity != 0.0) {
+    throw InputError(where(name, lineNumber) + "column 16: beam helicity " + std::string(fields[15]) +
+                     " is none of 1, -1 and 0");
+  }
   if (!(e.volume > 0.0)) {
     throw InputError(where(name, lineNumber) + "column 15: generation volume " +
                      std::string(fields[14]) + " is not positive");
@@ -70,7 +74,7 @@ EventRecord parseLine(std::string_view line, const std::string& name, std::size_
 
 }  // namespace
 
-std::vector<EventRecord> parseEvents(std::string_view text, const std::string& name) {
+std::vector<EventRecord> parseEvents(std::string_view text, const std::string& name, int columns) {
   std::vector<EventRecord> events;
   std::size_t lineNumber = 0;
   std::size_t pos = 0;
@@ -85,7 +89,7 @@ std::vector<EventRecord> parseEvents(std::string_view text, const std::string& n
     // A file that passed through Windows ends its lines in CR LF: the CR is
     // part of the line end, not of the last number.
     if (line.ends_with('\r')) line.remove_suffix(1);
-    events.push_back(parseLine(line, name, lineNumber));
+    events.push_back(parseLine(line, name, lineNumber, columns));
     pos = newline + 1;
   }
   if (events.empty()) throw InputError(name + ": holds no events");
@@ -105,8 +109,8 @@ std::string readTextFile(const std::string& path) {
   return std::move(content).str();
 }
 
-std::vector<EventRecord> readEventFile(const std::string& path) {
-  return parseEvents(readTextFile(path), path);
+std::vector<EventRecord> readEventFile(const std::string& path, int columns) {
+  return parseEvents(readTextFile(path), path, columns);
 }
 
 }  // namespace dvcsio

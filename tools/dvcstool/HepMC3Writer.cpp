@@ -45,15 +45,27 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample) {
       "weights and export of a dvcsgen sample of e p -> e' p' gamma at 5.75 GeV"});
   run->set_weight_names({kWeightNamePhi, kWeightNameFlat});
   const auto text = [](const std::string& s) { return std::make_shared<HepMC3::StringAttribute>(s); };
-  run->add_attribute("weight_w_phi",
-                     text("pb; volume*max(20,sigma_avg)/N_trials*sigma(phi)/sigma_avg, "
-                          "with the azimuthal shape: use for anything that depends on the azimuth"));
-  run->add_attribute("weight_w", text("pb; volume*max(20,sigma_avg)/N_trials, flat azimuth"));
+  if (sample.run.unweighted) {
+    const std::string common = "pb; unweighted sample: majorant_integral/N_trials times the event's weight factor "
+                               "(1, or sigma/bound for an event above its bound); they add up to the sample's "
+                               "cross-section";
+    run->add_attribute("weight_w_phi", text(common));
+    run->add_attribute("weight_w", text(common + "; the same as w_phi"));
+    run->add_attribute("beam_helicity",
+                       text("event attribute: the beam helicity state, +1 or -1 of a beam of polarisation " +
+                            formatNumber(sample.run.beamPolarization.value_or(0.0)) + ", 0 unpolarised"));
+  } else {
+    run->add_attribute("weight_w_phi",
+                       text("pb; volume*max(20,sigma_avg)/N_trials*sigma(phi)/sigma_avg, "
+                            "with the azimuthal shape: use for anything that depends on the azimuth"));
+    run->add_attribute("weight_w", text("pb; volume*max(20,sigma_avg)/N_trials, flat azimuth"));
+  }
   run->add_attribute("cross_section_region",
                      text("fiducial: real photon at least " +
                           formatNumber(sample.options.minPhotonAngleDeg) + " deg from the beam"));
   run->add_attribute("beam_polarization", text(formatNumber(sample.options.beamPolarization)));
-  run->add_attribute("sigma_whole_region_pb",
+  if (!sample.run.unweighted)
+    run->add_attribute("sigma_whole_region_pb",
                      text(formatNumber(sample.whole.value * kPbPerNb) + " " +
                           formatNumber(sample.whole.error * kPbPerNb) +
                           " (not a physical total: contains the collinear Bethe-Heitler peak)"));
@@ -91,6 +103,12 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
     auto crossSection = std::make_shared<HepMC3::GenCrossSection>();
     event.set_cross_section(crossSection);
     crossSection->set_cross_section(xs, xsError, accepted, sample.run.trials);
+    // The helicity state of an unweighted event, one attribute object set per event.
+    std::shared_ptr<HepMC3::IntAttribute> helicity;
+    if (sample.run.unweighted) {
+      helicity = std::make_shared<HepMC3::IntAttribute>(0);
+      event.add_attribute("beam_helicity", helicity);
+    }
     for (std::size_t i = 0; i < events.size(); ++i) {
       event.set_event_number(static_cast<int>(i + 1));
       const auto particles = finalParticles(events[i], sample.run.targetMass);
@@ -100,6 +118,7 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
       }
       event.weights()[0] = sample.weights[i].wPhi * kPbPerNb;
       event.weights()[1] = sample.weights[i].w * kPbPerNb;
+      if (helicity) helicity->set_value(static_cast<int>(events[i].helicity));
       writer.write_event(event);
       if (writer.failed()) throw OutputError("write failed at event " + std::to_string(i + 1));
     }

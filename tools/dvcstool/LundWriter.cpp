@@ -22,6 +22,12 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 // (energy) stay massless like the generator's.
 double lundMass(const Particle& p) { return p.pdg == kPdgElectron ? kElectronMass : p.mass; }
 
+// Header column 5: an unweighted sample's event helicity state, else the
+// polarisation the weights assume.
+double beamPolarization(const EventRecord& event, const WeightedSample& sample) {
+  return sample.run.unweighted ? event.helicity : sample.options.beamPolarization;
+}
+
 }  // namespace
 
 void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
@@ -35,7 +41,7 @@ void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
     const auto particles = finalParticles(events[i], sample.run.targetMass);
     text.clear();
     for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
-                     double{kTargetPolarization}, sample.options.beamPolarization,
+                     double{kTargetPolarization}, beamPolarization(events[i], sample),
                      double{kPdgElectron}, sample.run.beamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
       add(v);
     }

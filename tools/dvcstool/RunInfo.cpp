@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "Constants.h"
 #include "EventReader.h"
 
@@ -25,6 +27,14 @@ RunInfo defaultRunInfo(long long trials, std::string source) {
   run.w2Min = kDefaultW2Min;
   run.source = std::move(source);
   return run;
+}
+
+int RunInfo::eventColumns() const { return unweighted ? kUnweightedEventColumns : kEventColumns; }
+
+void requireSameMode(const RunInfo& a, const RunInfo& b) {
+  if (a.unweighted != b.unweighted)
+    throw InputError(a.source + " is a " + a.mode() + " sample and " + b.source + " a " + b.mode() +
+                     " one: their events cannot be put together into one sample");
 }
 
 std::string runRecordPath(const std::string& eventFile) { return eventFile + ".json"; }
@@ -75,6 +85,21 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
     run.generator = j.at("generator").get<std::string>();
     run.seed = j.at("seed").get<std::uint64_t>();
     run.source = name;
+    const std::string mode = s.value("mode", "weighted");
+    if (mode != "weighted" && mode != "unweighted") throw InputError(name + ": unknown mode '" + mode + "'");
+    run.unweighted = mode == "unweighted";
+    if (run.unweighted) {
+      const auto& u = j.at("unweighted");
+      run.minPhotonAngleDeg = s.at("min_photon_angle_deg").get<double>();
+      if (!s.at("beam_polarization").is_null()) run.beamPolarization = s.at("beam_polarization").get<double>();
+      run.majorantIntegral = u.at("majorant_integral_nb").get<double>();
+      run.overweight = u.at("overweight").get<long long>();
+      run.aboveCeiling = run.overweight;
+      run.crossSection = u.at("cross_section_nb").get<double>();
+      run.crossSectionError = u.at("cross_section_error_nb").get<double>();
+      if (!(run.majorantIntegral > 0.0 && std::isfinite(run.majorantIntegral)))
+        throw InputError(name + ": the majorant's integral must be positive and finite");
+    }
     if (!(run.beamEnergy > 0.0 && run.targetMass > 0.0 && run.sigmaCeiling > 0.0))
       throw InputError(name + ": beam energy, target mass and ceiling must be positive");
     return run;

@@ -24,7 +24,28 @@ struct RunInfo {
   std::string generator;              // random generator and seed, for the outputs' provenance
   std::optional<std::uint64_t> seed;
   std::string source;                 // where the above came from, for messages
+
+  // The unweighted mode: events with weight 1 (times their weight factor,
+  // column 15) inside the run's fiducial region, 16 columns, the last the
+  // beam helicity state.
+  bool unweighted = false;
+  double minPhotonAngleDeg = 0;       // the run's fiducial cut [deg]
+  std::optional<double> beamPolarization;  // the run's beam polarisation, if it had one
+  double majorantIntegral = 0;        // sum of bound x volume of the run's majorant [nb]
+  long long overweight = 0;           // events above their cell's bound
+  double crossSection = 0;            // the run's cross-section of its fiducial region [nb]
+  double crossSectionError = 0;       // [nb]
+
+  // Numbers on each line of the run's event file.
+  int eventColumns() const;
+  // "unweighted" or "weighted".
+  const char* mode() const { return unweighted ? "unweighted" : "weighted"; }
 };
+
+// Throws InputError unless the two runs are of one mode: an unweighted
+// sample's events carry a common weight, a weighted one's each its own, and
+// the two do not add up to one sample.
+void requireSameMode(const RunInfo& a, const RunInfo& b);
 
 // The settings of the generator run with no arguments, with `trials` trials
 // from a saved log or the command line.

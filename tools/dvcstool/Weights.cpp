@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Constants.h"
+#include "WeightsReport.h"
 #include "TOstrel.h"
 
 namespace dvcsio {
@@ -40,6 +41,45 @@ CrossSectionEstimate WeightSum::estimate(long long trials) const {
   return CrossSectionEstimate{fSum, std::sqrt(std::max(variance, 0.0))};
 }
 
+namespace {
+
+// An unweighted sample: every event carries majorantIntegral / trials times
+// its weight factor (1, or sigma / bound above 1 for an event above its
+// cell's bound), with or without the azimuthal shape alike, since the events
+// already follow it. The sum over the sample is the run's cross-section.
+WeightedSample weighUnweightedSample(const std::vector<EventRecord>& events, const RunInfo& run,
+                                     const WeightOptions& options, double minAngle, const std::string& name) {
+  // The rounding of the six-digit event file may put an event at the run's
+  // own cut a hair inside it [deg].
+  constexpr double kCutRounding = 1e-6;
+  if (options.minPhotonAngleDeg < run.minPhotonAngleDeg * (1.0 - kCutRounding))
+    throw InputError(name + ": an unweighted sample holds only photons at least " +
+                     formatNumber(run.minPhotonAngleDeg) + " deg from the beam; a cut at " +
+                     formatNumber(options.minPhotonAngleDeg) + " deg would need the events it left out");
+  const double polarization = run.beamPolarization.value_or(0.0);
+  if (options.beamPolarization != polarization)
+    throw InputError(name + ": an unweighted sample follows its run's beam polarisation " +
+                     formatNumber(polarization) + ", not " + formatNumber(options.beamPolarization));
+  WeightedSample sample{run, options, {}, run.overweight, {}, {}};
+  const double scale = run.majorantIntegral / static_cast<double>(run.trials);
+  const bool ownCut = options.minPhotonAngleDeg <= run.minPhotonAngleDeg;
+  WeightSum whole;
+  WeightSum fiducial;
+  sample.weights.reserve(events.size());
+  for (const EventRecord& e : events) {
+    const double w = scale * e.volume;
+    const bool inside = ownCut || photonAngleToBeam(e) >= minAngle;
+    sample.weights.push_back(EventWeight{w, w, e.volume > 1.0, inside});
+    whole.add(w);
+    if (inside) fiducial.add(w);
+  }
+  sample.whole = whole.estimate(run.trials);
+  sample.fiducial = fiducial.estimate(run.trials);
+  return sample;
+}
+
+}  // namespace
+
 WeightedSample weighSample(const std::vector<EventRecord>& events, long long trials,
                            const WeightOptions& options, const std::string& name) {
   return weighSample(events, defaultRunInfo(trials, "the trial count given"), options, name);
@@ -61,6 +101,7 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
     throw InputError("the minimum photon angle must lie in [0, 180] degrees");
   }
   const double minAngle = options.minPhotonAngleDeg * std::numbers::pi / 180.0;
+  if (run.unweighted) return weighUnweightedSample(events, run, options, minAngle, name);
 
   TOstrelOptions modelOptions;
   modelOptions.dTerm = run.dTerm;

@@ -34,6 +34,7 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << "# d_term " << (sample.run.dTerm ? 1 : 0) << "\n"
       << "# min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
       << "# beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n"
+      << "# mode " << sample.run.mode() << "\n"
       << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
       << formatNumber(sample.whole.error) << "\n"
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
@@ -51,6 +52,18 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
 }
 
 void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile) {
+  if (sample.run.unweighted) {
+    out << "events:        " << sample.weights.size() << " unweighted in " << eventFile << ", from "
+        << sample.run.trials << " trials\n"
+        << "above bound:   " << sample.aboveCeiling << " events above their majorant, kept with weight sigma/bound\n"
+        << "cross-section of the run (real photon at least " << formatNumber(sample.run.minPhotonAngleDeg)
+        << " deg from the beam): " << formatNumber(sample.run.crossSection) << " +- "
+        << formatNumber(sample.run.crossSectionError) << " nb\n"
+        << "fiducial cross-section (real photon at least " << formatNumber(sample.options.minPhotonAngleDeg)
+        << " deg from the beam, beam polarisation " << formatNumber(sample.options.beamPolarization) << "):\n"
+        << "  " << formatNumber(sample.fiducial.value) << " +- " << formatNumber(sample.fiducial.error) << " nb\n";
+    return;
+  }
   out << "events:        " << sample.weights.size() << " in " << eventFile << ", from "
       << sample.run.trials << " trials\n"
       << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "

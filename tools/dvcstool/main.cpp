@@ -1,6 +1,7 @@
 // dvcstool: event weights, total cross-section and HepMC3 / LUND export of
 // the generator's event file.
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -32,6 +33,7 @@ struct Inputs {
   std::optional<long long> trials;        // --trials
   std::optional<std::string> log;         // --log
   dvcsio::WeightOptions options;          // fiducial angle, beam polarisation
+  std::vector<CLI::Option*> polarizationOptions;  // --beam-polarization of each subcommand
 };
 
 CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::string& what,
@@ -51,10 +53,12 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
                   "fiducial region: real photon at least this angle from the beam [deg]")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 180.0));
-  sub->add_option("--beam-polarization", in.options.beamPolarization,
-                  "longitudinal beam polarisation for the azimuthal shape of w_phi")
-      ->capture_default_str()
-      ->check(CLI::Range(-1.0, 1.0));
+  in.polarizationOptions.push_back(
+      sub->add_option("--beam-polarization", in.options.beamPolarization,
+                      "longitudinal beam polarisation for the azimuthal shape of w_phi (an unweighted sample: "
+                      "its run's)")
+          ->capture_default_str()
+          ->check(CLI::Range(-1.0, 1.0)));
   return sub;
 }
 
@@ -65,7 +69,7 @@ std::string runSource(const Inputs& in) {
 
 // The run of the event file: from --trials or --log (for an event file from
 // elsewhere, with the default run's settings), or from its run record.
-dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount) {
+dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount, std::uintmax_t bytes) {
   if (in.trials) return dvcsio::defaultRunInfo(*in.trials, "--trials");
   if (in.log) return dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
   const std::string record = runSource(in);
@@ -74,7 +78,6 @@ dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount) {
     throw dvcsio::InputError("no run record for " + in.events + " (" + record +
                              " does not exist): for an event file from elsewhere give --trials N or --log FILE");
   }
-  const auto bytes = std::filesystem::file_size(in.events);
   return dvcsio::readRunRecord(record, static_cast<std::int64_t>(eventCount), bytes);
 }
 
@@ -110,8 +113,16 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const auto events = dvcsio::readEventFile(in.events);
-    const auto sample = dvcsio::weighSample(events, runInfo(in, events.size()), in.options, in.events);
+    // The record first: it says how many numbers a line holds.
+    const std::string text = dvcsio::readTextFile(in.events);
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const dvcsio::RunInfo run = runInfo(in, lines, text.size());
+    const auto events = dvcsio::parseEvents(text, in.events, run.eventColumns());
+    // An unweighted sample follows its run's polarisation unless one is asked for.
+    const bool polarizationGiven = std::any_of(in.polarizationOptions.begin(), in.polarizationOptions.end(),
+                                               [](const CLI::Option* o) { return o->count() > 0; });
+    if (run.unweighted && !polarizationGiven) in.options.beamPolarization = run.beamPolarization.value_or(0.0);
+    const auto sample = dvcsio::weighSample(events, run, in.options, in.events);
     const std::string output = weights->parsed() ? in.weightsOutput
                                : hepmc3->parsed() ? in.hepmc3Output
                                                   : in.lundOutput;
