@@ -16,7 +16,7 @@ inline constexpr int kMajorantCells = 4096;
 inline constexpr int kScanPointsPerCell = 24;
 // Safety factor on the largest scanned value of a cell: the largest value
 // of 24 random points lies below the cell's true maximum. 2 keeps the events
-// above their bound below 1e-4 of the sample (measured with bench/bench_unweighted).
+// above their bound below 1e-4 of the sample (measured: 3 in 10^6 events).
 inline constexpr double kMajorantMargin = 2.0;
 
 }  // namespace dvcsgen

@@ -220,7 +220,8 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
       EXPECT_TRUE(o.out.starts_with("0.")) << o.out;
     } else {
       for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
-                                 "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng"})
+                                 "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
+                                 "--min-photon-angle", "--beam-polarization"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
@@ -253,6 +254,12 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--rng root-lcg --seed 2147483648", "the root-lcg generator takes seeds from 1 to 2147483647"},
       {"--seed -3", "--seed"},
       {"extra", "extra"},
+      {"--min-photon-angle 10", "--min-photon-angle requires --unweighted"},
+      {"--beam-polarization 0.5", "--beam-polarization requires --unweighted"},
+      {"--unweighted --beam-polarization 1.5", "the beam polarisation 1.5 does not lie in [-1, 1]"},
+      {"--unweighted --beam-polarization nan", "the beam polarisation nan does not lie in [-1, 1]"},
+      {"--unweighted --min-photon-angle 0", "the minimum photon angle 0 deg does not lie between 0 and 180"},
+      {"--unweighted --min-photon-angle 180", "the minimum photon angle 180 deg does not lie between 0 and 180"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

@@ -66,7 +66,7 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
                         "# beam_energy_gev 5.75", "# target_mass_gev 0.938272", "# sigma_ceiling_nb_per_gev4 20",
                         "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1",
                         "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
-                        "# sigma_fiducial_nb "};
+                        "# sigma_fiducial_nb ", "# mode weighted"};
   for (const char* key : keys) {
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line.rfind(key, 0), 0u) << "expected '" << key << "', found '" << line << "'";

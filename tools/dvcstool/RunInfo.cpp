@@ -108,6 +108,13 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
   }
 }
 
+int recordEventColumns(const std::string& text) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  const bool unweighted = j.is_object() && j.contains("settings") && j["settings"].is_object() &&
+                          j["settings"].value("mode", "") == "unweighted";
+  return unweighted ? kUnweightedEventColumns : kEventColumns;
+}
+
 RunInfo readRunRecord(const std::string& path, std::int64_t eventLines, std::uintmax_t eventBytes) {
   return parseRunRecord(readTextFile(path), path, eventLines, eventBytes);
 }

@@ -61,6 +61,11 @@ std::string runRecordPath(const std::string& eventFile);
 RunInfo parseRunRecord(const std::string& text, const std::string& name, std::int64_t eventLines,
                        std::uintmax_t eventBytes);
 
+// Numbers per event line of the sample whose record is the text `text`: 16
+// for an unweighted run, else 15 (also when the text is no record: the
+// record's own faults are reported when it is read).
+int recordEventColumns(const std::string& text);
+
 // Reads and parses the record at `path`; also throws InputError when it
 // cannot be read.
 RunInfo readRunRecord(const std::string& path, std::int64_t eventLines, std::uintmax_t eventBytes);

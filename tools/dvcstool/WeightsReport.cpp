@@ -34,11 +34,11 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << "# d_term " << (sample.run.dTerm ? 1 : 0) << "\n"
       << "# min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
       << "# beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n"
-      << "# mode " << sample.run.mode() << "\n"
       << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
       << formatNumber(sample.whole.error) << "\n"
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
-      << formatNumber(sample.fiducial.error) << "\n";
+      << formatNumber(sample.fiducial.error) << "\n"
+      << "# mode " << sample.run.mode() << "\n";
   std::string line;
   for (std::size_t i = 0; i < sample.weights.size(); ++i) {
     line = std::to_string(i + 1);

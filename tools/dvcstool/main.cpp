@@ -113,11 +113,14 @@ int main(int argc, char** argv) {
   }
 
   try {
-    // The record first: it says how many numbers a line holds.
+    // A run record says how many numbers a line holds.
+    int columns = dvcsio::kEventColumns;
+    std::error_code ec;
+    if (!in.trials && !in.log && std::filesystem::is_regular_file(runSource(in), ec))
+      columns = dvcsio::recordEventColumns(dvcsio::readTextFile(runSource(in)));
     const std::string text = dvcsio::readTextFile(in.events);
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    const dvcsio::RunInfo run = runInfo(in, lines, text.size());
-    const auto events = dvcsio::parseEvents(text, in.events, run.eventColumns());
+    const auto events = dvcsio::parseEvents(text, in.events, columns);
+    const dvcsio::RunInfo run = runInfo(in, events.size(), text.size());
     // An unweighted sample follows its run's polarisation unless one is asked for.
     const bool polarizationGiven = std::any_of(in.polarizationOptions.begin(), in.polarizationOptions.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });

@@ -15,7 +15,7 @@ import numpy as np  # noqa: E402
 
 import reportpages  # noqa: E402
 from reportinput import ReportInputError, readSample  # noqa: E402
-from reportphysics import kColVolume, kSigmaCeiling, runChecks  # noqa: E402
+from reportphysics import kColHelicity, kColVolume, kSigmaCeiling, runChecks  # noqa: E402
 
 # Relative rounding allowed when telling an event above the ceiling: twice the
 # largest relative rounding (5e-10) of a weight written with 10 digits, so an
@@ -50,6 +50,15 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
     nonFinite = np.count_nonzero(~np.isfinite(events).all(axis=1))
     fiducial, fiducialError = weights.sigmaFiducial
     whole, wholeError = weights.sigmaWhole
+    unweighted = weights.mode == "unweighted"
+    if unweighted:
+        helicity = events[:, kColHelicity]
+        ceilingLine = (f"unweighted sample: {np.count_nonzero(helicity > 0)} events of beam helicity +1, "
+                       f"{np.count_nonzero(helicity < 0)} of -1, {np.count_nonzero(helicity == 0)} unpolarised; "
+                       f"{weights.aboveCeiling} above their majorant")
+    else:
+        ceilingLine = (f"above the ceiling of {kSigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
+                       f" (the weights file counts {weights.aboveCeiling})")
     lines = [
         f"event file: {eventPath}",
         f"weights file: {weightsPath}",
@@ -59,8 +68,7 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
         f"(photon angle to the beam at least {weights.minPhotonAngleDeg:g} deg)",
         f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb",
         f"beam polarization: {weights.beamPolarization:g}",
-        f"above the ceiling of {kSigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
-        f" (the weights file counts {weights.aboveCeiling})",
+        ceilingLine,
         f"events with a non-finite number: {nonFinite}",
         f"non-positive weights: w {np.count_nonzero(~(weights.w > 0))}, "
         f"w_phi {np.count_nonzero(~(weights.wPhi > 0))}",
@@ -84,8 +92,10 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
 def writeReport(eventPath, weightsPath, outputDirectory):
     """Reads both inputs, writes the pages and the summary; returns the written paths."""
     events, weights = readSample(eventPath, weightsPath)
-    sigmaBar = ceilingRatio(events, weights)
-    above = aboveCeiling(sigmaBar)
+    unweighted = weights.mode == "unweighted"
+    # An unweighted sample has no ceiling: its events follow the cross-section.
+    sigmaBar = np.zeros(len(events)) if unweighted else ceilingRatio(events, weights)
+    above = np.zeros(len(events), dtype=bool) if unweighted else aboveCeiling(sigmaBar)
     checks = runChecks(events)
 
     os.makedirs(outputDirectory, exist_ok=True)
@@ -97,6 +107,8 @@ def writeReport(eventPath, weightsPath, outputDirectory):
         ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, weights.minPhotonAngleDeg)),
         ("weights.png", lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown])),
     )
+    if unweighted:
+        pages = pages[:3]
     written = []
     for name, draw in pages:
         path = os.path.join(outputDirectory, name)

@@ -6,7 +6,7 @@ import dataclasses
 
 import numpy as np
 
-from reportphysics import kEventColumns
+from reportphysics import kEventColumns, kUnweightedEventColumns
 
 # First line of a weights file.
 kWeightsSignature = "# dvcstool weights"
@@ -39,6 +39,7 @@ class WeightTable:
     sigmaFiducial: tuple             # fiducial cross-section and its error [nb]
     w: np.ndarray                    # event weight [nb]
     wPhi: np.ndarray                 # azimuth-restoring event weight [nb]
+    mode: str = "weighted"           # "unweighted": events with a common weight
 
 
 def _openText(path):
@@ -69,13 +70,17 @@ def _numbers(path, lineNumber, fields):
 
 
 def readEvents(path):
-    """The event file as an (n, 15) array, one row per line."""
+    """The event file as an (n, 15) array, one row per line, or (n, 16) for an
+    unweighted sample (weight factor and beam helicity in the last two columns)."""
     rows = []
+    columns = None
     for lineNumber, line in enumerate(_readLines(path), start=1):
         fields = line.split()
-        if len(fields) != kEventColumns:
+        if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns):
+            columns = len(fields)
+        if len(fields) != (columns or kEventColumns):
             raise ReportInputError(
-                f"{path}:{lineNumber}: {len(fields)} numbers where an event line has {kEventColumns}")
+                f"{path}:{lineNumber}: {len(fields)} numbers where an event line has {columns or kEventColumns}")
         rows.append(_numbers(path, lineNumber, fields))
     if not rows:
         raise ReportInputError(f"{path}: no events")
@@ -111,7 +116,11 @@ def readWeights(path):
         if fields[0] == "#":
             if rows:
                 raise ReportInputError(f"{path}:{lineNumber}: header line after the first weight")
-            if len(fields) > 1 and fields[1] in kWeightsHeader:
+            if len(fields) == 3 and fields[1] == "mode":
+                if fields[2] not in ("weighted", "unweighted"):
+                    raise ReportInputError(f"{path}:{lineNumber}: unknown mode '{fields[2]}'")
+                header["mode"] = fields[2]
+            elif len(fields) > 1 and fields[1] in kWeightsHeader:
                 header[fields[1]] = _headerValues(path, lineNumber, fields[1], fields[2:])
             continue
         if len(fields) != 3:
@@ -135,13 +144,16 @@ def readWeights(path):
         minPhotonAngleDeg=header["min_photon_angle_deg"],
         beamPolarization=header["beam_polarization"],
         sigmaWhole=header["sigma_whole_nb"], sigmaFiducial=header["sigma_fiducial_nb"],
-        w=table[:, 0], wPhi=table[:, 1])
+        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", "weighted"))
 
 
 def readSample(eventPath, weightsPath):
     """Both inputs, checked to describe the same events."""
     events = readEvents(eventPath)
     weights = readWeights(weightsPath)
+    if (events.shape[1] == kUnweightedEventColumns) != (weights.mode == "unweighted"):
+        raise ReportInputError(
+            f"{weightsPath}: weights of a {weights.mode} sample, but {eventPath} has {events.shape[1]} columns")
     if len(events) != weights.events:
         raise ReportInputError(
             f"{weightsPath}: {weights.events} events, but {eventPath} has {len(events)}")

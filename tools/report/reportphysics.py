@@ -31,6 +31,9 @@ kColPhoton = slice(8, 11)
 kColProton = slice(11, 14)
 kColVolume = 14
 kEventColumns = 15
+# An unweighted sample: column 15 the event's weight factor, 16 its beam helicity state.
+kColWeightFactor, kColHelicity = 14, 15
+kUnweightedEventColumns = 16
 # Significant digits of the numbers of an event file (C++ stream default).
 kWrittenDigits = 6
 
@@ -152,9 +155,11 @@ def xBMismatch(events):
 
 
 def tMismatch(events):
-    """(p' - target)^2 minus the t column and the final-state shift [GeV^2]."""
+    """(p' - target)^2 minus the t column and the final-state shift [GeV^2]; an
+    unweighted sample (16 columns) builds its final state at the drawn t itself."""
     recoil = 2 * kProtonMass * (kProtonMass - _protonEnergy(events[:, kColProton]))
-    return recoil - (events[:, kColT] + kFinalStateTShift)
+    shift = 0.0 if events.shape[1] == kUnweightedEventColumns else kFinalStateTShift
+    return recoil - (events[:, kColT] + shift)
 
 
 # The checks of the report: name, unit of the deviation, deviation function.

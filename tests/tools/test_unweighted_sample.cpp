@@ -1,0 +1,210 @@
+// The unweighted mode against the weighted one, with the real model: the
+// program runs in a scratch directory at fixed seeds, 20000 events each.
+// The distributions, the cross-section and the beam-spin asymmetry are
+// compared with statistical tests; each fails by chance with a probability
+// of 1 % (the chi2 tests) or 0.27 % (the cross-section, 3 standard deviations).
+
+#include "../src/ScratchDir.h"
+#include "EventReader.h"
+#include "RunInfo.h"
+#include "TOstrel.h"
+#include "Weights.h"
+
+#include <boost/math/special_functions/gamma.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kEvents = 20000;
+constexpr double kPolarization = 0.85;
+// Smallest probability of a chi2 test that passes.
+constexpr double kSmallestProbability = 0.01;
+// Largest difference of the two cross-sections, in combined standard deviations.
+constexpr double kLargestPull = 3.0;
+// Bins of each distribution: equal-count bins of the unweighted sample.
+constexpr int kBins = 10;
+// phi bins of the beam-spin asymmetry.
+constexpr int kPhiBins = 12;
+
+struct Sample {
+  std::vector<dvcsio::EventRecord> events;
+  dvcsio::RunInfo run;
+  nlohmann::json record;
+};
+
+// Runs dvcsgen with `arguments` in `dir` into `name`, and reads the sample.
+Sample generate(const ScratchDir& dir, const std::string& name, const std::string& arguments) {
+  const std::string command = "cd '" + dir.path().string() + "' && '" DVCSGEN_PATH "' -o " + name + " " +
+                              arguments + " > " + name + ".log 2>&1";
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(command + " failed: " + readFile(dir.path() / (name + ".log")));
+  Sample s;
+  const auto path = (dir.path() / name).string();
+  const std::string text = dvcsio::readTextFile(path);
+  s.record = nlohmann::json::parse(dvcsio::readTextFile(path + ".json"));
+  s.run = dvcsio::readRunRecord(path + ".json", std::count(text.begin(), text.end(), '\n'), text.size());
+  s.events = dvcsio::parseEvents(text, path, s.run.eventColumns());
+  return s;
+}
+
+double chi2Probability(double chi2, int degrees) { return boost::math::gamma_q(0.5 * degrees, 0.5 * chi2); }
+
+// chi2 per bin between the shapes of an unweighted sample (counts) and a
+// weighted one (weights w, with the variance sum w^2), kBins - 1 degrees of
+// freedom; bins of equal counts in the unweighted sample.
+double shapeProbability(const std::vector<double>& unweighted, const std::vector<double>& weighted,
+                        const std::vector<double>& weights) {
+  std::vector<double> sorted = unweighted;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<double> edges;
+  for (int b = 1; b < kBins; ++b) edges.push_back(sorted[sorted.size() * b / kBins]);
+  const auto bin = [&](double v) { return std::upper_bound(edges.begin(), edges.end(), v) - edges.begin(); };
+  std::vector<double> n(kBins), w(kBins), w2(kBins);
+  for (double v : unweighted) n[bin(v)] += 1.0;
+  double total = 0.0;
+  for (std::size_t i = 0; i < weighted.size(); ++i) {
+    w[bin(weighted[i])] += weights[i];
+    w2[bin(weighted[i])] += weights[i] * weights[i];
+    total += weights[i];
+  }
+  const double count = static_cast<double>(unweighted.size());
+  double chi2 = 0.0;
+  for (int b = 0; b < kBins; ++b) {
+    const double difference = n[b] / count - w[b] / total;
+    chi2 += difference * difference / (n[b] / (count * count) + w2[b] / (total * total));
+  }
+  return chi2Probability(chi2, kBins - 1);
+}
+
+double photonAngle(const dvcsio::EventRecord& e) { return dvcsio::photonAngleToBeam(e); }
+
+class UnweightedSample : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir = new ScratchDir;
+    const std::string events = " --events " + std::to_string(kEvents);
+    // The three runs side by side.
+    auto w = std::async(std::launch::async, [&] { return generate(*dir, "weighted.out", "--seed 7" + events); });
+    auto u = std::async(std::launch::async, [&] { return generate(*dir, "unweighted.out", "--unweighted --seed 8" + events); });
+    auto p = std::async(std::launch::async, [&] {
+      return generate(*dir, "polarised.out", "--unweighted --seed 9 --beam-polarization 0.85" + events);
+    });
+    weighted = new Sample(w.get());
+    unweighted = new Sample(u.get());
+    polarised = new Sample(p.get());
+  }
+  static void TearDownTestSuite() {
+    delete weighted;
+    delete unweighted;
+    delete polarised;
+    delete dir;
+  }
+  static ScratchDir* dir;
+  static Sample* weighted;
+  static Sample* unweighted;
+  static Sample* polarised;
+};
+ScratchDir* UnweightedSample::dir = nullptr;
+Sample* UnweightedSample::weighted = nullptr;
+Sample* UnweightedSample::unweighted = nullptr;
+Sample* UnweightedSample::polarised = nullptr;
+
+TEST_F(UnweightedSample, FollowsTheWeightedSampleInEveryDistribution) {
+  const dvcsio::WeightedSample w = dvcsio::weighSample(weighted->events, weighted->run, {}, "weighted.out");
+  // The weighted sample's fiducial events with w_phi.
+  std::vector<const dvcsio::EventRecord*> fiducial;
+  std::vector<double> weights;
+  for (std::size_t i = 0; i < w.weights.size(); ++i)
+    if (w.weights[i].fiducial) {
+      fiducial.push_back(&weighted->events[i]);
+      weights.push_back(w.weights[i].wPhi);
+    }
+  const struct {
+    const char* name;
+    std::function<double(const dvcsio::EventRecord&)> value;
+  } variables[] = {
+      {"Q2", [](const auto& e) { return e.Q2; }},
+      {"xB", [](const auto& e) { return e.xB; }},
+      {"t", [](const auto& e) { return e.t; }},
+      {"phi", [](const auto& e) { return e.phiHadron; }},
+      {"photon angle", photonAngle},
+  };
+  for (const auto& v : variables) {
+    std::vector<double> a, b;
+    for (const auto& e : unweighted->events) a.push_back(v.value(e));
+    for (const auto* e : fiducial) b.push_back(v.value(*e));
+    EXPECT_GT(shapeProbability(a, b, weights), kSmallestProbability) << v.name;
+  }
+}
+
+TEST_F(UnweightedSample, CrossSectionAgreesWithTheWeightedFiducialOne) {
+  const dvcsio::WeightedSample w = dvcsio::weighSample(weighted->events, weighted->run, {}, "weighted.out");
+  const dvcsio::WeightedSample u = dvcsio::weighSample(unweighted->events, unweighted->run, {}, "unweighted.out");
+  // The export's sum of weights is the run's own figure.
+  EXPECT_NEAR(u.fiducial.value, unweighted->run.crossSection, 1e-9 * unweighted->run.crossSection);
+  const double pull = (u.fiducial.value - w.fiducial.value) / std::hypot(u.fiducial.error, w.fiducial.error);
+  EXPECT_LT(std::abs(pull), kLargestPull) << "unweighted " << u.fiducial.value << " +- " << u.fiducial.error
+                                          << " nb, weighted " << w.fiducial.value << " +- " << w.fiducial.error;
+}
+
+TEST_F(UnweightedSample, AcceptsAFifthOfTheTrialsWithFewEventsAboveTheirBound) {
+  for (const Sample* s : {unweighted, polarised}) {
+    const auto& counts = s->record.at("counts");
+    const double accepted = counts.at("accepted").get<double>(), trials = counts.at("trials").get<double>();
+    EXPECT_GE(accepted / trials, 0.2) << s->run.source;
+    // At most 1e-4 of the events above their cell's bound.
+    EXPECT_LE(s->record.at("unweighted").at("overweight").get<double>(), 1e-4 * kEvents) << s->run.source;
+    for (const auto& e : s->events) ASSERT_EQ(photonAngle(e) >= 5.0 * std::numbers::pi / 180.0 * (1 - 1e-5), true);
+  }
+  const auto& columns = polarised->record.at("event_columns");
+  EXPECT_EQ(columns.size(), 16u);
+  EXPECT_EQ(columns.back(), "beam_helicity");
+}
+
+TEST_F(UnweightedSample, BeamSpinAsymmetryIsThePolarisationTimesTheModels) {
+  TOstrel model(polarised->run.beamEnergy);
+  double sigma[4];
+  std::vector<double> plus(kPhiBins), minus(kPhiBins), expected(kPhiBins), n(kPhiBins);
+  for (const auto& e : polarised->events) {
+    ASSERT_TRUE(e.helicity == 1.0 || e.helicity == -1.0);
+    const int b = std::min(kPhiBins - 1, static_cast<int>(e.phiHadron / (2.0 * std::numbers::pi) * kPhiBins));
+    model.Kin(e.xB, e.Q2, e.t);
+    model.SigmaAtPhi(e.phiHadron, 1.0, sigma);
+    const double up = sigma[3];
+    model.SigmaAtPhi(e.phiHadron, -1.0, sigma);
+    const double down = sigma[3];
+    expected[b] += kPolarization * (up - down) / (up + down);
+    n[b] += 1.0;
+    (e.helicity > 0 ? plus : minus)[b] += 1.0;
+  }
+  double chi2 = 0.0, chi2AgainstNone = 0.0;
+  for (int b = 0; b < kPhiBins; ++b) {
+    const double a = expected[b] / n[b];
+    const double observed = (plus[b] - minus[b]) / n[b];
+    // The mean of N helicities +-1 of mean a has the variance (1 - a^2) / N.
+    chi2 += (observed - a) * (observed - a) / ((1.0 - a * a) / n[b]);
+    chi2AgainstNone += observed * observed / (1.0 / n[b]);
+  }
+  EXPECT_GT(chi2Probability(chi2, kPhiBins), kSmallestProbability) << "chi2 " << chi2;
+  // The asymmetry is there: without it the sample would look like this.
+  EXPECT_LT(chi2Probability(chi2AgainstNone, kPhiBins), 1e-6) << "chi2 against none " << chi2AgainstNone;
+}
+
+TEST_F(UnweightedSample, CannotBeMixedWithAWeightedSample) {
+  EXPECT_THROW(dvcsio::requireSameMode(unweighted->run, weighted->run), dvcsio::InputError);
+  EXPECT_NO_THROW(dvcsio::requireSameMode(unweighted->run, polarised->run));
+}
+
+}  // namespace
