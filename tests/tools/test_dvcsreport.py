@@ -313,6 +313,11 @@ class BadInput(unittest.TestCase):
             ("weight not a number", self.weights, lambda ls: ls[:10] + ["3 1e-3 x\n"] + ls[11:], None,
              f"{self.weights}:11: 'x' is not a number"),
             ("output directory is a file", None, None, (self.events, self.weights, aFile), f"{aFile}: "),
+            ("weights of an unweighted sample for 15 columns", self.weights,
+             lambda ls: ls[:1] + ["# mode unweighted\n"] + ls[1:], None,
+             f"{self.weights}: weights of the unweighted mode, but {self.events} has 15 columns"),
+            ("unknown mode", self.weights, lambda ls: ls[:1] + ["# mode mixed\n"] + ls[1:], None,
+             f"{self.weights}:2: unknown mode 'mixed'"),
         )
         for name, path, edit, arguments, text in cases:
             with self.subTest(case=name):
@@ -324,6 +329,32 @@ class BadInput(unittest.TestCase):
                 self.assertEqual(error.count("\n"), 1, error)
                 self.assertTrue(error.startswith("dvcsreport: "), error)
                 self.assertIn(text, error)
+
+
+class UnweightedSample(unittest.TestCase):
+    """A sample of 16 columns, its weights those of an unweighted run."""
+
+    def testDrawsThePagesOfAnUnweightedSampleAndCountsItsHelicities(self):
+        events, _ = cleanSample()
+        helicity = np.where(np.arange(kEvents) % 3 == 0, -1.0, 1.0)
+        rows = np.column_stack([events[:, :physics.kColVolume], np.ones(kEvents), helicity])
+        with tempfile.TemporaryDirectory() as directory:
+            eventPath = os.path.join(directory, "events.out")
+            with open(eventPath, "w") as stream:
+                stream.writelines(reportfixture.eventLine(row) for row in rows)
+            weightsPath = os.path.join(directory, "events.weights")
+            with open(weightsPath, "w") as stream:
+                stream.write(reportfixture.weightsText(np.ones(kEvents), np.full(kEvents, 20.0), kTrials,
+                                                       np.ones(kEvents), header={"mode": "unweighted"}))
+            output = os.path.join(directory, "report")
+            with contextlib.redirect_stdout(io.StringIO()):
+                self.assertEqual(dvcsreport.main([eventPath, weightsPath, "-o", output]), 0)
+            # No ceiling in an unweighted sample: no page of the weights against it.
+            self.assertEqual(sorted(os.listdir(output)), sorted(list(kPages[:3]) + ["summary.txt"]))
+            with open(os.path.join(output, "summary.txt")) as stream:
+                summary = stream.read()
+            minus = int(np.count_nonzero(helicity < 0))
+            self.assertIn(f"{kEvents - minus} events of beam helicity +1, {minus} of -1, 0 unpolarised", summary)
 
 
 if __name__ == "__main__":

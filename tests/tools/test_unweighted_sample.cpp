@@ -10,6 +10,8 @@
 #include "TOstrel.h"
 #include "Weights.h"
 
+#include <HepMC3/GenEvent.h>
+#include <HepMC3/ReaderAscii.h>
 #include <boost/math/special_functions/gamma.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <future>
 #include <numbers>
@@ -125,11 +129,12 @@ TEST_F(UnweightedSample, FollowsTheWeightedSampleInEveryDistribution) {
   const dvcsio::WeightedSample w = dvcsio::weighSample(weighted->events, weighted->run, {}, "weighted.out");
   // The weighted sample's fiducial events with w_phi.
   std::vector<const dvcsio::EventRecord*> fiducial;
-  std::vector<double> weights;
+  std::vector<double> weights, flatWeights;
   for (std::size_t i = 0; i < w.weights.size(); ++i)
     if (w.weights[i].fiducial) {
       fiducial.push_back(&weighted->events[i]);
       weights.push_back(w.weights[i].wPhi);
+      flatWeights.push_back(w.weights[i].w);
     }
   const struct {
     const char* name;
@@ -145,7 +150,13 @@ TEST_F(UnweightedSample, FollowsTheWeightedSampleInEveryDistribution) {
     std::vector<double> a, b;
     for (const auto& e : unweighted->events) a.push_back(v.value(e));
     for (const auto* e : fiducial) b.push_back(v.value(*e));
-    EXPECT_GT(shapeProbability(a, b, weights), kSmallestProbability) << v.name;
+    const double probability = shapeProbability(a, b, weights);
+    RecordProperty(std::string("probability ") + v.name, std::to_string(probability));
+    EXPECT_GT(probability, kSmallestProbability) << v.name;
+    // The test tells a sample without the azimuthal shape from one with it.
+    if (std::string(v.name) == "phi") {
+      EXPECT_LT(shapeProbability(a, b, flatWeights), 1e-6) << "flat azimuth";
+    }
   }
 }
 
@@ -155,6 +166,7 @@ TEST_F(UnweightedSample, CrossSectionAgreesWithTheWeightedFiducialOne) {
   // The export's sum of weights is the run's own figure.
   EXPECT_NEAR(u.fiducial.value, unweighted->run.crossSection, 1e-9 * unweighted->run.crossSection);
   const double pull = (u.fiducial.value - w.fiducial.value) / std::hypot(u.fiducial.error, w.fiducial.error);
+  RecordProperty("pull", std::to_string(pull));
   EXPECT_LT(std::abs(pull), kLargestPull) << "unweighted " << u.fiducial.value << " +- " << u.fiducial.error
                                           << " nb, weighted " << w.fiducial.value << " +- " << w.fiducial.error;
 }
@@ -197,9 +209,48 @@ TEST_F(UnweightedSample, BeamSpinAsymmetryIsThePolarisationTimesTheModels) {
     chi2 += (observed - a) * (observed - a) / ((1.0 - a * a) / n[b]);
     chi2AgainstNone += observed * observed / (1.0 / n[b]);
   }
+  RecordProperty("probability", std::to_string(chi2Probability(chi2, kPhiBins)));
+  RecordProperty("chi2 against none", std::to_string(chi2AgainstNone));
   EXPECT_GT(chi2Probability(chi2, kPhiBins), kSmallestProbability) << "chi2 " << chi2;
   // The asymmetry is there: without it the sample would look like this.
   EXPECT_LT(chi2Probability(chi2AgainstNone, kPhiBins), 1e-6) << "chi2 against none " << chi2AgainstNone;
+}
+
+TEST_F(UnweightedSample, ExportsCarryTheHelicityAndACommonWeight) {
+  for (const char* format : {"lund", "hepmc3"}) {
+    const std::string command = "cd '" + dir->path().string() + "' && '" DVCSTOOL_PATH "' " + format +
+                                " polarised.out -o polarised." + format + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  const auto& events = polarised->events;
+  const double common = polarised->run.majorantIntegral / static_cast<double>(polarised->run.trials);
+  // LUND: the header's beam polarisation is the event's helicity state, its
+  // weight the common weight times the event's factor [nb].
+  std::ifstream lund(dir->path() / "polarised.lund");
+  double sum = 0.0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    std::string header, particle;
+    ASSERT_TRUE(std::getline(lund, header)) << "event " << i + 1;
+    for (int k = 0; k < 3; ++k) std::getline(lund, particle);
+    std::istringstream in(header);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 10u) << header;
+    EXPECT_EQ(v[4], events[i].helicity) << "event " << i + 1;
+    EXPECT_NEAR(v[9], common * events[i].volume, 1e-9 * common) << "event " << i + 1;
+    sum += v[9];
+  }
+  EXPECT_NEAR(sum, polarised->run.crossSection, 1e-6 * polarised->run.crossSection);
+  // HepMC3: the same state as the event attribute beam_helicity.
+  std::ifstream hepmc3(dir->path() / "polarised.hepmc3");
+  HepMC3::ReaderAscii reader(hepmc3);
+  std::size_t read = 0;
+  for (HepMC3::GenEvent event; reader.read_event(event) && !reader.failed(); ++read) {
+    ASSERT_LT(read, events.size());
+    EXPECT_EQ(event.attribute_as_string("beam_helicity"), std::to_string(static_cast<int>(events[read].helicity)))
+        << "event " << read + 1;
+  }
+  EXPECT_EQ(read, events.size());
 }
 
 TEST_F(UnweightedSample, CannotBeMixedWithAWeightedSample) {

@@ -153,7 +153,7 @@ def readSample(eventPath, weightsPath):
     weights = readWeights(weightsPath)
     if (events.shape[1] == kUnweightedEventColumns) != (weights.mode == "unweighted"):
         raise ReportInputError(
-            f"{weightsPath}: weights of a {weights.mode} sample, but {eventPath} has {events.shape[1]} columns")
+            f"{weightsPath}: weights of the {weights.mode} mode, but {eventPath} has {events.shape[1]} columns")
     if len(events) != weights.events:
         raise ReportInputError(
             f"{weightsPath}: {weights.events} events, but {eventPath} has {len(events)}")
