@@ -33,6 +33,10 @@ using namespace dvcsgen;
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
+// Share of the events above their majorant beyond which the run says that
+// its majorant does not fit the region.
+constexpr double kOverweightShare = 1e-4;
+
 // Largest seed the TRandom recurrence takes as it is (its state is mod 2^31).
 constexpr std::uint64_t kRootSeedMax = 2147483647;
 
@@ -127,7 +131,11 @@ void warnAboutOverweight(const RunSummary& run) {
   if (u.overweightCount > 0)
     std::cerr << "dvcsgen: warning: " << u.overweightCount << " of " << run.acceptedCount
               << " events lay above their cell's bound (largest cross-section / bound " << u.largestOverweight
-              << "); they keep that ratio as their weight" << std::endl;
+              << "); they keep that ratio as their weight"
+              << (static_cast<double>(u.overweightCount) > kOverweightShare * static_cast<double>(run.acceptedCount)
+                      ? ", and they are more than 1e-4 of the sample: its majorant is too low for this region"
+                      : "")
+              << std::endl;
   if (run.notANumberCount > 0)
     std::cerr << "dvcsgen: warning: the cross-section model gave a value that is not a number on "
               << run.notANumberCount << " trials (rejected)" << std::endl;
