@@ -1,18 +1,20 @@
 #pragma once
 // The variables of the unweighted mode. A point u of the unit cube [0, 1)^4
-// maps onto the configured region through the real photon's direction in
-// the laboratory, (theta, phiLab) about the beam with phiLab = 0 on the
-// scattered electron's side:
-//   Q2    = q2Min (q2Max / q2Min)^u0,
-//   xB    = xLow (xHigh / xLow)^u1            between the xB bounds at that Q2,
-//   theta = thetaMin (thetaMax / thetaMin)^u2  thetaMin the fiducial cut, thetaMax
-//                                             the largest angle that t >= tLow allows,
-//   phiLab = 2 pi u3                          the virtual photon at phiLab = pi;
+// maps onto the fiducial region through the real photon's direction in the
+// laboratory, (theta, phiLab) about the beam with phiLab = 0 on the scattered
+// electron's side:
+//   Q2     = q2Min (q2Max / q2Min)^u0,
+//   xB     = xLow (xHigh / xLow)^u1              between the xB bounds at that Q2,
+//   theta  = thetaLow (thetaHigh / thetaLow)^u2   over the cone of directions
+//            whose t lies above tLow (half-angle alphaMax about the virtual
+//            photon, at angle a from the beam), theta >= the photon cut:
+//            thetaLow = max(cut, a - alphaMax), thetaHigh = min(pi, a + alphaMax),
+//   phiLab = pi + w(theta) (2 u3 - 1)              across the cone at that theta;
 // t and the Trento azimuth phi follow from the direction. The collinear
 // Bethe-Heitler peak goes as 1/theta^2 towards the beam, and the solid angle
 // as theta dtheta: in log(theta) the cross-section x Jacobian is flat there,
-// and the photon-angle cut is a face of the cube. Directions whose t lies
-// outside [tLow, tHigh] are outside the region. The rest of the trial
+// and the photon cut is a face of the cube; the cone's edge, where t = tLow
+// and the cross-section is smallest, is another. The rest of the trial
 // (scattering, final state) is the generator's own code.
 
 #include "Majorant.h"

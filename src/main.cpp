@@ -84,7 +84,8 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--q2-max", s.q2Max, "upper end of the Q2 range [GeV^2]")->capture_default_str();
   app.add_option("--w2-min", s.w2Min, "smallest W2 of the virtual photon-proton system [GeV^2]")
       ->capture_default_str();
-  app.add_option("--ceiling", s.sigmaCeiling, "upper end of the acceptance draw [nb/GeV^4]")->capture_default_str();
+  CLI::Option* ceiling =
+      app.add_option("--ceiling", s.sigmaCeiling, "upper end of the acceptance draw [nb/GeV^4]")->capture_default_str();
   app.add_option("--model", line.model, "cross-section sampled: full (BH + DVCS + interference) or bh")
       ->check(CLI::IsMember({"full", "bh"}))
       ->capture_default_str();
@@ -92,7 +93,8 @@ void addOptions(CLI::App& app, CommandLine& line) {
   CLI::Option* unweighted =
       app.add_flag("--unweighted", s.unweighted,
                    "events with weight 1 that follow the model's cross-section at their own azimuth, inside the "
-                   "fiducial region; 16 columns, the last the beam helicity state");
+                   "fiducial region; 16 columns, the last the beam helicity state")
+          ->excludes(ceiling);
   app.add_option("--min-photon-angle", s.minPhotonAngleDeg,
                  "fiducial region of --unweighted: real photon at least this angle from the beam [deg]")
       ->capture_default_str()

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 
 namespace dvcsgen {
 namespace {
@@ -78,9 +80,18 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
       const double f = sigma * m.jacobian;
       return std::isfinite(f) && f > 0.0 ? f : 0.0;
     };
-    const Majorant majorant(
-        integrand, MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
-        random);
+    const Majorant majorant = [&] {
+      try {
+        return Majorant(integrand,
+                        MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
+                        random);
+      } catch (const std::invalid_argument& e) {
+        std::ostringstream message;
+        message << "no point of the pre-scan lies in the fiducial region (real photon at least "
+                << settings.minPhotonAngleDeg << " deg from the beam): " << e.what();
+        throw std::invalid_argument(message.str());
+      }
+    }();
     result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
     result.scanPoints = majorant.scanPoints();
     result.cells = static_cast<std::int64_t>(majorant.cellCount());

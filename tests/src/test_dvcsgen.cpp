@@ -255,6 +255,7 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--seed -3", "--seed"},
       {"extra", "extra"},
       {"--min-photon-angle 10", "--min-photon-angle requires --unweighted"},
+      {"--unweighted --ceiling 30", "--ceiling excludes --unweighted"},
       {"--beam-polarization 0.5", "--beam-polarization requires --unweighted"},
       {"--unweighted --beam-polarization 1.5", "the beam polarisation 1.5 does not lie in [-1, 1]"},
       {"--unweighted --beam-polarization nan", "the beam polarisation nan does not lie in [-1, 1]"},
@@ -363,6 +364,32 @@ TEST_F(DvcsgenOptions, EachOptionChangesWhatItShould) {
   EXPECT_EQ(record("bh.out")["settings"]["d_term"], false);
   EXPECT_EQ(record("few.out")["settings"]["model"], "full");
   EXPECT_EQ(record("few.out")["settings"]["d_term"], true);
+}
+
+TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {
+  ScratchDir dir;
+  // 16 numbers a line, the last the helicity state: 0 unpolarised, +-1 polarised.
+  for (const char* polarization : {"", "--beam-polarization -0.5"}) {
+    const Outcome o = run(program, dir, std::string("--unweighted --events 200 ") + polarization);
+    ASSERT_EQ(o.status, 0) << polarization << ": " << o.err;
+    const auto record = readRecord(dir / kRecordFile);
+    EXPECT_EQ(record["settings"]["mode"], "unweighted");
+    EXPECT_EQ(record["event_columns"].size(), 16u);
+    for (const auto& row : eventColumns(readFile(dir / kEventFile))) {
+      ASSERT_EQ(row.size(), 16u);
+      if (*polarization) {
+        EXPECT_TRUE(row[15] == 1 || row[15] == -1) << row[15];
+      } else {
+        EXPECT_EQ(row[15], 0);
+      }
+    }
+  }
+  // A photon cut that leaves no direction: one message, status 1, a failed record.
+  const Outcome o = run(program, dir, "--unweighted --min-photon-angle 179");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("no point of the pre-scan lies in the fiducial region"), std::string::npos) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_EQ(readRecord(dir / kRecordFile)["state"], "failed");
 }
 
 TEST_F(DvcsgenOptions, OutputFailuresEndWithOneMessageAndStatusOne) {
