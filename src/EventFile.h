@@ -1,5 +1,6 @@
 #pragma once
-// The event file: one text line of 15 numbers per accepted event.
+// The event file: one text line of 15 numbers per accepted event (16 in the
+// unweighted mode).
 
 #include "RunConstants.h"
 #include "buildFinalState.h"

@@ -18,7 +18,6 @@ namespace dvcsgen {
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-constexpr double kTwoPiRad = 2.0 * std::numbers::pi;
 
 // The beam helicity state of a trial. The beam comes in two helicity states
 // of equal luminosity, as the accelerator's helicity flip makes them; in state
@@ -104,7 +103,7 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
       // Draws: cell and point (five), electron azimuth, helicity state if
       // polarised, and the acceptance draw for fiducial trials.
       const double bound = majorant.draw(random, u);
-      const double phiBeam = random.Uniform(0.0, kTwoPiRad);
+      const double phiBeam = random.Uniform(0.0, kTwoPi);
       const int helicity = drawHelicity(settings, random);
       ++trialCount;
       const MappedTrial m = mapTrial(settings, u, phiBeam);
