@@ -6,14 +6,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Constants.h"
+#include "EventReader.h"
 
 namespace fixture {
+
+// The bounds of the generator's beam and target for the reader.
+inline constexpr dvcsio::EventBounds kBounds{dvcsio::kBeamEnergy, dvcsio::kProtonMass};
 
 // Directions and energy that fix one event.
 struct EventSpec {
@@ -81,18 +83,6 @@ inline std::string text(const std::vector<EventSpec>& specs) {
   std::string out;
   for (const auto& s : specs) out += line(columns(s));
   return out;
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-// A fresh, empty directory for one test.
-inline std::filesystem::path freshDirectory(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("dvcstool_test_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 }  // namespace fixture

@@ -2,66 +2,55 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "EventFixture.h"
+#include "TestSupport.h"
 #include "Weights.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ProgramResult;
+using testsupport::readFile;
+using testsupport::ScratchDir;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs dvcstool in `dir`; its standard output and error go to files outside it.
-Outcome run(const fs::path& dir, const std::string& args) {
-  const fs::path out = dir.string() + ".stdout";
-  const fs::path err = dir.string() + ".stderr";
-  const std::string command = "cd '" + dir.string() + "' && '" DVCSTOOL_PATH "' " + args + " >'" +
-                              out.string() + "' 2>'" + err.string() + "'";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+// Runs dvcstool with `args` (shell words) in `dir`.
+ProgramResult run(const fs::path& dir, const std::string& args) {
+  return testsupport::runShell(testsupport::shellQuote(DVCSTOOL_PATH) + " " + args, dir);
 }
 
 // A directory with the fixture events and a finished run's log.
-fs::path sampleDirectory(const std::string& name) {
-  const auto dir = fixture::freshDirectory(name);
-  fixture::writeFile(dir / "eventravu_Vindle.out", fixture::text(fixture::standardSpecs()));
-  fixture::writeFile(dir / "dvcsgen.log", " i: 1 N: 3\n N: 40\n");
-  return dir;
-}
+struct SampleDirectory {
+  ScratchDir dir{"cli"};
+  SampleDirectory() {
+    testsupport::writeFile(dir / "eventravu_Vindle.out", fixture::text(fixture::standardSpecs()));
+    testsupport::writeFile(dir / "dvcsgen.log", " i: 1 N: 3\n N: 40\n");
+  }
+  const fs::path& path() const { return dir.path(); }
+};
 
 TEST(DvcstoolCli, WeightsFileAndSummary) {
-  const auto dir = sampleDirectory("cli_weights");
-  const Outcome r = run(dir, "weights");
+  const SampleDirectory sample;
+  const fs::path& dir = sample.path();
+  const ProgramResult r = run(dir, "weights");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("fiducial cross-section"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("NOT a physical total"), std::string::npos) << r.out;
 
-  const auto events = dvcsio::readEventFile((dir / "eventravu_Vindle.out").string());
-  const auto sample = dvcsio::weighSample(events, 40, {}, "x");
-  std::istringstream in(slurp(dir / "eventravu_Vindle.weights"));
+  const auto events = dvcsio::readEventFile((dir / "eventravu_Vindle.out").string(), fixture::kBounds);
+  const auto weighted = dvcsio::weighSample(events, 40, {}, "x");
+  std::istringstream in(readFile(dir / "eventravu_Vindle.weights"));
   std::string line;
   const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling ",
                         "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
-                        "# sigma_fiducial_nb "};
+                        "# sigma_fiducial_nb ", "# fiducial_events 2", "# beam_energy_gev 5.75",
+                        "# target_mass_gev 0.938272", "# sigma_ceiling_nb_gev4 20",
+                        "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# xb_max 0.5", "# t_floor_gev2 -1",
+                        "# edge_margin 1e-05"};
   for (const char* key : keys) {
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line.rfind(key, 0), 0u) << "expected '" << key << "', found '" << line << "'";
@@ -72,25 +61,100 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
     ASSERT_TRUE(in >> n >> w >> wPhi) << "event " << i + 1;
     EXPECT_EQ(n, static_cast<long long>(i + 1));
     // %.10g: half a unit in the tenth digit.
-    EXPECT_NEAR(w, sample.weights[i].w, std::abs(sample.weights[i].w) * 5e-10);
-    EXPECT_NEAR(wPhi, sample.weights[i].wPhi, std::abs(sample.weights[i].wPhi) * 5e-10);
+    EXPECT_NEAR(w, weighted.weights[i].w, std::abs(weighted.weights[i].w) * 5e-10);
+    EXPECT_NEAR(wPhi, weighted.weights[i].wPhi, std::abs(weighted.weights[i].wPhi) * 5e-10);
   }
   EXPECT_FALSE(in >> line) << "extra content";
 
   // The trial count from the command line gives the same weights as from the log.
-  const Outcome explicitTrials = run(dir, "weights --trials 40 -o again.weights");
+  const ProgramResult explicitTrials = run(dir, "weights --trials 40 -o again.weights");
   ASSERT_EQ(explicitTrials.status, 0) << explicitTrials.err;
-  EXPECT_EQ(slurp(dir / "again.weights"), slurp(dir / "eventravu_Vindle.weights"));
+  EXPECT_EQ(readFile(dir / "again.weights"), readFile(dir / "eventravu_Vindle.weights"));
 }
 
-TEST(DvcstoolCli, ExportsWriteTheirFiles) {
-  const auto dir = sampleDirectory("cli_export");
-  for (const char* sub : {"hepmc3", "lund"}) {
-    const Outcome r = run(dir, std::string(sub) + " --log dvcsgen.log");
-    ASSERT_EQ(r.status, 0) << sub << ": " << r.err;
-    EXPECT_TRUE(fs::exists(dir / ("eventravu_Vindle." + std::string(sub)))) << sub;
+// Each export says which events it holds and what their weights sum to; the
+// fixture has two of its four events inside the fiducial region.
+TEST(DvcstoolCli, ExportsWriteTheirFilesAndSayWhatTheyHold) {
+  const SampleDirectory sample;
+  const fs::path& dir = sample.path();
+  const struct {
+    const char* args;
+    const char* file;
+    std::size_t lines;   // lines of the written file; 0: not counted
+    const char* note;
+  } cases[] = {
+      {"hepmc3 --log dvcsgen.log", "eventravu_Vindle.hepmc3", 0,
+       "exported:      the 2 events inside the fiducial region (of 4; --all-events for all);\n"
+       "  their weights sum to the fiducial cross-section: w_phi "},
+      {"lund", "eventravu_Vindle.lund", 2 * 4, "exported:      the 2 events inside the fiducial region"},
+      {"lund --all-events -o all.lund", "all.lund", 4 * 4,
+       "exported:      all 4 events; their weights sum to the whole-region cross-section, which the file "
+       "gives\n  (NOT a physical total"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = run(dir, c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_NE(r.out.find(c.note), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(std::string("written:       ") + c.file + "\n"), std::string::npos) << c.args;
+    const std::string text = readFile(dir / c.file);
+    if (c.lines) {
+      EXPECT_EQ(testsupport::splitLines(text).size(), c.lines) << c.args;
+    }
   }
-  EXPECT_EQ(slurp(dir / "eventravu_Vindle.hepmc3").rfind("HepMC::Version 3", 0), 0u);
+  EXPECT_EQ(readFile(dir / "eventravu_Vindle.hepmc3").rfind("HepMC::Version 3", 0), 0u);
+}
+
+// A command line the tool cannot take: status 2 and one line naming the fault,
+// before any file is read.
+TEST(DvcstoolCli, UsageErrorsEndInStatusTwo) {
+  const struct {
+    const char* args;
+    std::string message; // expected part of the line after "dvcstool: "
+  } cases[] = {
+      {"", "a subcommand is required: weights, hepmc3 or lund"},
+      {"weight", "unknown subcommand 'weight': the subcommands are weights, hepmc3 or lund"},
+      {"\"$(printf 'lund\\033[31m')\"", "unknown subcommand 'lund\\x1b[31m'"},
+      {"weights --trials abc", "'abc' is not a whole number"},
+      {"weights --trials 1", "'1' is not in [2, "},
+      {"hepmc3 --min-photon-angle 5deg", "'5deg' is not a number"},
+      {"lund --beam-polarization 2", "'2' is not in [-1, 1]"},
+      {"weights --all-events", "--all-events"},
+      {"weights --bogus", "--bogus"},
+      {"weights --trials 40 --log dvcsgen.log", "--trials excludes --log"},
+  };
+  const ScratchDir dir("cli-usage");
+  for (const auto& c : cases) {
+    const ProgramResult r = run(dir.path(), c.args);
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err.rfind("dvcstool: ", 0), 0u) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  // Asking for the usage is no error.
+  const ProgramResult help = run(dir.path(), "lund --help");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("--all-events"), std::string::npos) << help.out;
+}
+
+// The summary is part of the result: an output that cannot take it is a
+// failure, status 1, and the file already written stays.
+TEST(DvcstoolCli, FailedStandardOutputIsAnError) {
+  const struct {
+    const char* redirect;
+    const char* message;
+  } cases[] = {
+      {">/dev/full", "dvcstool: standard output: write failed: No space left on device\n"},
+      {">&-", "dvcstool: standard output: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* args : {"weights", "lund --help"}) {
+      const SampleDirectory sample;
+      const ProgramResult r = run(sample.path(), std::string(args) + " " + c.redirect);
+      EXPECT_EQ(r.status, 1) << args << " " << c.redirect;
+      EXPECT_EQ(r.err, c.message) << args << " " << c.redirect;
+    }
+  }
 }
 
 TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
@@ -113,28 +177,30 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
       {"unwritable output", good, " N: 40\n", "lund -o nodir/out.lund",
        "nodir/out.lund: cannot create: No such file or directory"},
       {"missing log", good, "-", "weights --log other.log", "other.log: cannot open: No such file"},
-      {"polarisation beyond 1", good, " N: 40\n", "weights --beam-polarization 2", "--beam-polarization"},
+      {"value beyond its range", good.substr(0, good.find('\n') + 1) + "0.25 -2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0.31\n",
+       " N: 40\n", "lund", "eventravu_Vindle.out:2: column 2: '-2' is not a positive Q2"},
       {"output onto the event file", good, " N: 40\n", "lund -o ./eventravu_Vindle.out",
        "./eventravu_Vindle.out: is the input eventravu_Vindle.out, which writing would replace"},
       {"output onto the log", good, " N: 40\n", "weights -o dvcsgen.log",
        "dvcsgen.log: is the input dvcsgen.log, which writing would replace"},
   };
-  int k = 0;
   for (const auto& c : cases) {
-    const auto dir = fixture::freshDirectory("cli_bad_" + std::to_string(k++));
-    if (c.events != "-") fixture::writeFile(dir / "eventravu_Vindle.out", c.events);
-    if (c.log != "-") fixture::writeFile(dir / "dvcsgen.log", c.log);
-    const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
-    const Outcome r = run(dir, c.args);
-    EXPECT_NE(r.status, 0) << c.name;
+    const ScratchDir scratch("cli-bad");
+    const fs::path& dir = scratch.path();
+    if (c.events != "-") testsupport::writeFile(dir / "eventravu_Vindle.out", c.events);
+    if (c.log != "-") testsupport::writeFile(dir / "dvcsgen.log", c.log);
+    const auto before = testsupport::entryCount(dir);
+    const ProgramResult r = run(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err.rfind("dvcstool: ", 0), 0u) << c.name << ": stderr was: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": stderr was: " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": stderr was: " << r.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before)
-        << c.name << ": left a file behind";
+    EXPECT_EQ(testsupport::entryCount(dir), before) << c.name << ": left a file behind";
     if (c.events != "-") {
-      EXPECT_EQ(slurp(dir / "eventravu_Vindle.out"), c.events) << c.name << ": event file changed";
+      EXPECT_EQ(readFile(dir / "eventravu_Vindle.out"), c.events) << c.name << ": event file changed";
     }
     if (c.log != "-") {
-      EXPECT_EQ(slurp(dir / "dvcsgen.log"), c.log) << c.name << ": log changed";
+      EXPECT_EQ(readFile(dir / "dvcsgen.log"), c.log) << c.name << ": log changed";
     }
   }
 }

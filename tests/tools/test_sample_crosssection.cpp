@@ -177,7 +177,7 @@ TEST(SampleCrossSection, WeightedSubRegionAgreesWithQuadrature) {
   const char* dir = std::getenv("DVCS_SAMPLE_DIR");
   ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
   const std::string events = std::string(dir) + "/eventravu_Vindle.out";
-  const auto sample = dvcsio::readEventFile(events);
+  const auto sample = dvcsio::readEventFile(events, dvcsio::EventBounds{kBeamEnergy, kProtonMass});
   const long long trials = dvcsio::readTrialCount(std::string(dir) + "/dvcsgen.log");
   const auto weighted = dvcsio::weighSample(sample, trials, {}, events);
 

@@ -5,6 +5,7 @@
 
 #include "CrossSectionGate.h"
 #include "RunConstants.h"
+#include "SamplingConstants.h"
 
 namespace dvcsio {
 
@@ -14,11 +15,18 @@ namespace dvcsio {
 inline constexpr double kBeamEnergy = ::kBeamEnergy;
 // Proton mass [GeV].
 inline constexpr double kProtonMass = ::kProtonMass;
-// Electron mass [GeV] (PDG), written only in the LUND mass column; the
-// kinematics neglect it, as the generator does.
-inline constexpr double kElectronMass = 0.000511;
 // Upper end of the generator's acceptance draw [nb/GeV^4].
 inline constexpr double kSigmaCeiling = ::kSigmaCeiling;
+// The sampled region, passed on to the readers of the weights file: the Q2
+// range [GeV^2], the smallest W^2 [GeV^2], the cap of the upper xB bound, the
+// floor of the lower t bound [GeV^2] and the inward margin on the limits
+// (dimensionless for xB, GeV^2 for t).
+inline constexpr double kQ2Min = ::kQ2Min;
+inline constexpr double kQ2Max = ::kQ2Max;
+inline constexpr double kW2Min = ::kW2Min;
+inline constexpr double kXMaxCap = ::kXMaxCap;
+inline constexpr double kTLowFloor = ::kTLowFloor;
+inline constexpr double kEdgeMargin = ::kEdgeMargin;
 
 // Picobarns per nanobarn: HepMC3 expects cross-sections in pb.
 inline constexpr double kPbPerNb = 1000.0;

@@ -57,10 +57,9 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, long long tri
   const double minAngle = options.minPhotonAngleDeg * std::numbers::pi / 180.0;
 
   TOstrel model(kBeamEnergy);
-  WeightedSample sample{trials, options, {}, 0, {}, {}};
+  WeightedSample sample{trials, options, {}, 0, 0, {}, {}, {}, {}};
   sample.weights.reserve(events.size());
-  WeightSum whole;
-  WeightSum fiducial;
+  WeightSum whole, wholePhi, fiducial, fiducialFlat;
   double sigma[4];
   for (std::size_t i = 0; i < events.size(); ++i) {
     const EventRecord& e = events[i];
@@ -80,16 +79,24 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, long long tri
     }
     const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, trials, minAngle);
     whole.add(weight.w);
-    if (weight.fiducial) fiducial.add(weight.wPhi);
+    wholePhi.add(weight.wPhi);
+    if (weight.fiducial) {
+      fiducial.add(weight.wPhi);
+      fiducialFlat.add(weight.w);
+      ++sample.fiducialEvents;
+    }
     if (weight.aboveCeiling) ++sample.aboveCeiling;
     sample.weights.push_back(weight);
   }
   sample.whole = whole.estimate(trials);
+  sample.wholePhi = wholePhi.estimate(trials);
   sample.fiducial = fiducial.estimate(trials);
+  sample.fiducialFlat = fiducialFlat.estimate(trials);
   const auto finite = [](const CrossSectionEstimate& x) {
     return std::isfinite(x.value) && std::isfinite(x.error);
   };
-  if (!finite(sample.whole) || !finite(sample.fiducial)) {
+  if (!finite(sample.whole) || !finite(sample.wholePhi) || !finite(sample.fiducial) ||
+      !finite(sample.fiducialFlat)) {
     // The squares of weights beyond 1e154 nb overflow: name the largest one.
     const auto size = [](const EventWeight& w) { return std::max(std::abs(w.w), std::abs(w.wPhi)); };
     const auto largest = std::max_element(sample.weights.begin(), sample.weights.end(),
@@ -103,6 +110,17 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, long long tri
     throw InputError(msg.str());
   }
   return sample;
+}
+
+bool isExported(const WeightedSample& sample, std::size_t index, ExportedEvents which) {
+  return which == ExportedEvents::kAll || sample.weights[index].fiducial;
+}
+
+ExportTotals exportTotals(const WeightedSample& sample, ExportedEvents which) {
+  if (which == ExportedEvents::kAll) {
+    return {static_cast<long long>(sample.weights.size()), sample.wholePhi, sample.whole};
+  }
+  return {sample.fiducialEvents, sample.fiducial, sample.fiducialFlat};
 }
 
 }  // namespace dvcsio

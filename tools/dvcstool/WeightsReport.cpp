@@ -1,6 +1,7 @@
 #include "WeightsReport.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "Constants.h"
 
@@ -30,7 +31,16 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
       << formatNumber(sample.whole.error) << "\n"
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
-      << formatNumber(sample.fiducial.error) << "\n";
+      << formatNumber(sample.fiducial.error) << "\n"
+      << "# fiducial_events " << sample.fiducialEvents << "\n"
+      << "# beam_energy_gev " << formatNumber(kBeamEnergy) << "\n"
+      << "# target_mass_gev " << formatNumber(kProtonMass) << "\n"
+      << "# sigma_ceiling_nb_gev4 " << formatNumber(kSigmaCeiling) << "\n"
+      << "# q2_range_gev2 " << formatNumber(kQ2Min) << " " << formatNumber(kQ2Max) << "\n"
+      << "# w2_min_gev2 " << formatNumber(kW2Min) << "\n"
+      << "# xb_max " << formatNumber(kXMaxCap) << "\n"
+      << "# t_floor_gev2 " << formatNumber(kTLowFloor) << "\n"
+      << "# edge_margin " << formatNumber(kEdgeMargin) << "\n";
   std::string line;
   for (std::size_t i = 0; i < sample.weights.size(); ++i) {
     line = std::to_string(i + 1);
@@ -54,9 +64,25 @@ void writeSummary(std::ostream& out, const WeightedSample& sample, const std::st
       << "  " << formatNumber(sample.fiducial.value) << " +- " << formatNumber(sample.fiducial.error)
       << " nb\n"
       << "whole sampled region, sum of all weights: " << formatNumber(sample.whole.value) << " +- "
-      << formatNumber(sample.whole.error) << " nb\n"
-      << "  (NOT a physical total: the region contains the collinear Bethe-Heitler peak, where\n"
-      << "  the cross-section is not integrable; this sum grows with the sample size)\n";
+      << formatNumber(sample.whole.error) << " nb\n";
+  // The caveat on two lines, broken after its "where".
+  const std::string_view warning = kNotPhysicalWarning;
+  const std::size_t cut = warning.find(" the cross-section");
+  out << "  " << warning.substr(0, cut) << "\n  " << warning.substr(cut + 1) << "\n";
+}
+
+void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which) {
+  const ExportTotals totals = exportTotals(sample, which);
+  if (which == ExportedEvents::kAll) {
+    out << "exported:      all " << totals.events
+        << " events; their weights sum to the whole-region cross-section, which the file gives\n"
+        << "  " << kNotPhysicalWarning << "\n";
+    return;
+  }
+  out << "exported:      the " << totals.events << " events inside the fiducial region (of "
+      << sample.weights.size() << "; --all-events for all);\n"
+      << "  their weights sum to the fiducial cross-section: w_phi "
+      << formatNumber(totals.wPhi.value) << " nb, w " << formatNumber(totals.w.value) << " nb\n";
 }
 
 }  // namespace dvcsio
