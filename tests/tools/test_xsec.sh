@@ -7,17 +7,23 @@ failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# expect_error NAME PATTERN ARGS...: status 2, one stderr line matching PATTERN, empty stdout.
-expect_error() {
-  local name=$1 pattern=$2; shift 2
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+
+# expect_status STATUS NAME PATTERN ARGS...: exit status STATUS, one stderr
+# line matching PATTERN, empty stdout.
+expect_status() {
+  local expected=$1 name=$2 pattern=$3; shift 3
   local out err status
-  out=$("$xsec" "$@" 2>/tmp/xsec_err.$$); status=$?
-  err=$(cat /tmp/xsec_err.$$); rm -f /tmp/xsec_err.$$
-  [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
+  out=$("$xsec" "$@" 2>"$scratch/err"); status=$?
+  err=$(cat "$scratch/err")
+  [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
   [ -z "$out" ] || fail "$name: unexpected standard output '$out'"
   [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$name: expected one line on standard error, got '$err'"
   [[ "$err" =~ ^xsec:\ .*$pattern ]] || fail "$name: message '$err' does not match '$pattern'"
 }
+# A command line xsec cannot take: status 2.
+expect_error() { expect_status 2 "$@"; }
 
 expect_error "no arguments" "expected 3 or 4 arguments, got 0"
 expect_error "missing t" "expected 3 or 4 arguments, got 2" 0.3 2.0
@@ -31,6 +37,18 @@ expect_error "xB above 1" "outside the physical region: xB = 1.3 is not in \(0, 
 expect_error "y above 1" "outside the physical region: y = .* is not below 1" 0.1 2.0 -0.3
 expect_error "no real angle" "below the backward-scattering limit" 0.188 2.0 -0.3
 expect_error "t below t_max" "is below t_max" 0.3 2.0 -30
+
+# Arguments inside the physical region where the model's numbers overflow or
+# vanish: no NaN on standard output, a failure (status 1).
+expect_status 1 "azimuth beyond the range of the radian conversion" \
+  "no finite Bethe-Heitler cross-section at xB 0.2, Q2 2 GeV\^2, t -0.3 GeV\^2, phi 1e\+308 deg" 0.2 2 -0.3 1e308
+expect_status 1 "kinematics at 1e-300" "no finite .* cross-section at xB 1e-300" 1e-300 1e-300 -1e-300
+
+# A standard output that cannot take the numbers: status 1.
+"$xsec" 0.3 2.0 -0.3 >/dev/full 2>"$scratch/err"; status=$?
+[ "$status" -eq 1 ] || fail "full standard output: exit status $status, expected 1"
+grep -q "^xsec: standard output: write failed: No space left on device$" "$scratch/err" ||
+  fail "full standard output: message '$(cat "$scratch/err")'"
 
 # line N VALUE_OF OUTPUT: the number on line N of xsec's output.
 value_on_line() { printf '%s\n' "$2" | sed -n "$1p" | awk '{print $(NF-1)}'; }
