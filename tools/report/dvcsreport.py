@@ -15,7 +15,7 @@ import numpy as np  # noqa: E402
 
 import reportpages  # noqa: E402
 from reportinput import ReportInputError, readSample  # noqa: E402
-from reportphysics import kColVolume, kSigmaCeiling, runChecks  # noqa: E402
+from reportphysics import fiducial, kColVolume, runChecks  # noqa: E402
 
 # Relative rounding allowed when telling an event above the ceiling: twice the
 # largest relative rounding (5e-10) of a weight written with 10 digits, so an
@@ -40,12 +40,17 @@ def ceilingRatio(events, weights):
         return weights.w * weights.trials / events[:, kColVolume]
 
 
-def aboveCeiling(sigmaBar):
+# The caveat of a sum over the whole sampled region, as the export tool gives it.
+kNotPhysical = ("(NOT a physical total: the region contains the collinear Bethe-Heitler peak, where "
+                "the cross-section is not integrable; this sum grows with the sample size)")
+
+
+def aboveCeiling(sigmaBar, sigmaCeiling):
     """Events whose sigma-bar exceeds the acceptance ceiling beyond the weights' rounding."""
-    return sigmaBar > kSigmaCeiling * (1 + kWeightRounding)
+    return sigmaBar > sigmaCeiling * (1 + kWeightRounding)
 
 
-def summaryLines(eventPath, weightsPath, events, weights, above, checks):
+def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks):
     """The text summary: run figures, the ceiling, then one line per check."""
     nonFinite = np.count_nonzero(~np.isfinite(events).all(axis=1))
     fiducial, fiducialError = weights.sigmaFiducial
@@ -57,9 +62,12 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
         f"trials: {weights.trials}",
         f"fiducial cross-section: {fiducial:.6g} +- {fiducialError:.2g} nb "
         f"(photon angle to the beam at least {weights.minPhotonAngleDeg:g} deg)",
-        f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb",
+        f"events outside the fiducial region: {len(events) - np.count_nonzero(inside)} of {len(events)}"
+        f" (the weights file counts {weights.events - weights.fiducialEvents})",
+        f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb {kNotPhysical}",
         f"beam polarization: {weights.beamPolarization:g}",
-        f"above the ceiling of {kSigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
+        f"beam energy: {weights.settings.beamEnergy:g} GeV, target mass {weights.settings.targetMass:g} GeV",
+        f"above the ceiling of {weights.settings.sigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
         f" (the weights file counts {weights.aboveCeiling})",
         f"events with a non-finite number: {nonFinite}",
         f"non-positive weights: w {np.count_nonzero(~(weights.w > 0))}, "
@@ -84,18 +92,21 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
 def writeReport(eventPath, weightsPath, outputDirectory):
     """Reads both inputs, writes the pages and the summary; returns the written paths."""
     events, weights = readSample(eventPath, weightsPath)
+    settings, cut = weights.settings, weights.minPhotonAngleDeg
     sigmaBar = ceilingRatio(events, weights)
-    above = aboveCeiling(sigmaBar)
-    checks = runChecks(events)
+    above = aboveCeiling(sigmaBar, settings.sigmaCeiling)
+    inside = fiducial(events, cut)
+    checks = runChecks(events, settings)
 
     os.makedirs(outputDirectory, exist_ok=True)
     shown = np.isfinite(events).all(axis=1) & np.isfinite(weights.w) & np.isfinite(weights.wPhi)
-    ev, w, wPhi = events[shown], weights.w[shown], weights.wPhi[shown]
+    ev, w, wPhi, fid = events[shown], weights.w[shown], weights.wPhi[shown], inside[shown]
     pages = (
-        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, w, wPhi)),
-        ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi)),
-        ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, weights.minPhotonAngleDeg)),
-        ("weights.png", lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown])),
+        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, wPhi, fid, settings, cut)),
+        ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi, fid, settings)),
+        ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, fid, cut)),
+        ("weights.png",
+         lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown], settings)),
     )
     written = []
     for name, draw in pages:
@@ -104,7 +115,8 @@ def writeReport(eventPath, weightsPath, outputDirectory):
         written.append(path)
     summaryPath = os.path.join(outputDirectory, kSummaryName)
     with open(summaryPath, "w", encoding="utf-8") as stream:
-        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, checks)) + "\n")
+        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, inside, checks))
+                     + "\n")
     written.append(summaryPath)
     return written
 
