@@ -64,7 +64,7 @@ double tHigh(double Q2, double xB) {
   const double kStar = (W2 - M * M) / (2 * W);
   return Q2 * Q2 / (4 * W2) - (qStar - kStar) * (qStar - kStar) - kEdgeMargin;
 }
-// The collinear curve: photon along the beam (Bethe-Heitler notes).
+// The collinear curve: photon along the beam (docs/physics.md, Bethe-Heitler).
 double tCollinear(double Q2, double xB) {
   const double y = Q2 / (2 * kProtonMass * kBeamEnergy * xB);
   return -Q2 * (1 - y) / (1 - xB * y);

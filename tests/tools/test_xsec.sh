@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks xsec's output at reference points of the model's notes and its
+# Checks xsec's output at reference points of docs/physics.md and its
 # error paths: one line on standard error, nothing on standard output, status 2.
 set -uo pipefail
 xsec=$1
@@ -59,7 +59,7 @@ expect_close() {
     fail "$1: $2, expected $3 within $4"
 }
 
-# Bethe-Heitler reference values of the Bethe-Heitler notes at Q2 = 2,
+# Bethe-Heitler reference values of docs/physics.md at Q2 = 2,
 # xB = 0.3, t = -0.3, printed there to 10 digits, as xsec prints them.
 out=$("$xsec" 0.30 2.0 -0.30) || fail "average: exit status $?"
 [ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 8.239875238e-02 nb/GeV^4" ] || fail "average: '$out'"
@@ -68,7 +68,7 @@ out=$("$xsec" +0.30 2.0 -0.30 180) || fail "phi 180: exit status $?"
 [ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 1.425125073e-02 nb/GeV^4" ] || fail "phi 180: '$out'"
 
 # All four components of the default model (D-term, CFF tables) against the
-# model notes' averages at Q2 = 2.5, xB = 0.36, t = -0.25. The tables make DVCS
+# D-term averages of docs/physics.md at Q2 = 2.5, xB = 0.36, t = -0.25. The tables make DVCS
 # good to 4e-3 relative and the interference to 4e-3 sqrt(BH DVCS) = 7e-5
 # nb/GeV^4; Bethe-Heitler is exact (7-digit reference).
 out=$("$xsec" 0.36 2.5 -0.25) || fail "full model: exit status $?"
