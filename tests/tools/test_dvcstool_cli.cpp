@@ -85,17 +85,29 @@ TEST(DvcstoolCli, ExportsWriteTheirFilesAndSayWhatTheyHold) {
   } cases[] = {
       {"hepmc3 --log dvcsgen.log", "eventravu_Vindle.hepmc3", 0,
        "exported:      the 2 events inside the fiducial region (of 4; --all-events for all);\n"
-       "  their weights sum to the fiducial cross-section: w_phi "},
-      {"lund", "eventravu_Vindle.lund", 2 * 4, "exported:      the 2 events inside the fiducial region"},
+       "  per weight the file's cross-section is the sum of that weight over them:\n  w_phi "},
+      {"hepmc3 --all-events -o all.hepmc3", "all.hepmc3", 0,
+       "exported:      all 4 events;\n  per weight the file's cross-section is the sum of that weight over "
+       "them:\n  w_phi "},
+      {"lund", "eventravu_Vindle.lund", 2 * 4,
+       "exported:      the 2 events inside the fiducial region (of 4; --all-events for all);\n"
+       "  their weights w_phi sum to the fiducial cross-section, "},
       {"lund --all-events -o all.lund", "all.lund", 4 * 4,
-       "exported:      all 4 events; their weights sum to the whole-region cross-section, which the file "
-       "gives\n  (NOT a physical total"},
+       "exported:      all 4 events;\n  their weights w_phi sum to "},
   };
   for (const auto& c : cases) {
     const ProgramResult r = run(dir, c.args);
     ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
     EXPECT_NE(r.out.find(c.note), std::string::npos) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(std::string("written:       ") + c.file + "\n"), std::string::npos) << c.args;
+    // The whole-region caveat once for the sample, once more for an export of every event.
+    const bool all = std::string(c.args).find("--all-events") != std::string::npos;
+    std::size_t caveats = 0;
+    for (std::size_t at = r.out.find("NOT a physical total"); at != std::string::npos;
+         at = r.out.find("NOT a physical total", at + 1)) {
+      ++caveats;
+    }
+    EXPECT_EQ(caveats, all ? 2u : 1u) << c.args << ": " << r.out;
     const std::string text = readFile(dir / c.file);
     if (c.lines) {
       EXPECT_EQ(testsupport::splitLines(text).size(), c.lines) << c.args;

@@ -53,6 +53,17 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
   }
 }
 
+namespace {
+
+// The caveat of a whole-region sum on two lines, broken after its "where".
+void writeWarning(std::ostream& out) {
+  const std::string_view warning = kNotPhysicalWarning;
+  const std::size_t cut = warning.find(" the cross-section");
+  out << "  " << warning.substr(0, cut) << "\n  " << warning.substr(cut + 1) << "\n";
+}
+
+}  // namespace
+
 void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile) {
   out << "events:        " << sample.weights.size() << " in " << eventFile << ", from "
       << sample.trials << " trials\n"
@@ -65,24 +76,29 @@ void writeSummary(std::ostream& out, const WeightedSample& sample, const std::st
       << " nb\n"
       << "whole sampled region, sum of all weights: " << formatNumber(sample.whole.value) << " +- "
       << formatNumber(sample.whole.error) << " nb\n";
-  // The caveat on two lines, broken after its "where".
-  const std::string_view warning = kNotPhysicalWarning;
-  const std::size_t cut = warning.find(" the cross-section");
-  out << "  " << warning.substr(0, cut) << "\n  " << warning.substr(cut + 1) << "\n";
+  writeWarning(out);
 }
 
-void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which) {
+void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which,
+                     ExportedWeights weights) {
   const ExportTotals totals = exportTotals(sample, which);
-  if (which == ExportedEvents::kAll) {
-    out << "exported:      all " << totals.events
-        << " events; their weights sum to the whole-region cross-section, which the file gives\n"
-        << "  " << kNotPhysicalWarning << "\n";
-    return;
+  const bool all = which == ExportedEvents::kAll;
+  if (all) {
+    out << "exported:      all " << totals.events << " events";
+  } else {
+    out << "exported:      the " << totals.events << " events inside the fiducial region (of "
+        << sample.weights.size() << "; --all-events for all)";
   }
-  out << "exported:      the " << totals.events << " events inside the fiducial region (of "
-      << sample.weights.size() << "; --all-events for all);\n"
-      << "  their weights sum to the fiducial cross-section: w_phi "
-      << formatNumber(totals.wPhi.value) << " nb, w " << formatNumber(totals.w.value) << " nb\n";
+  if (weights == ExportedWeights::kBoth) {
+    out << ";\n  per weight the file's cross-section is the sum of that weight over them:\n"
+        << "  w_phi " << formatNumber(totals.wPhi.value) << " nb"
+        << (all ? "" : " (the fiducial cross-section)") << ", w " << formatNumber(totals.w.value) << " nb"
+        << (all ? "" : " (flat in phi: no physical meaning inside the cut)") << "\n";
+  } else {
+    out << ";\n  their weights w_phi sum to " << (all ? "" : "the fiducial cross-section, ")
+        << formatNumber(totals.wPhi.value) << " nb\n";
+  }
+  if (all) writeWarning(out);
 }
 
 }  // namespace dvcsio

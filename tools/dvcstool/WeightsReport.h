@@ -24,8 +24,15 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample);
 // names the sample.
 void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile);
 
+// The weights an export carries per event.
+enum class ExportedWeights {
+  kBoth,   // w_phi and w, each with its cross-section (HepMC3)
+  kPhiOnly // w_phi only (LUND)
+};
+
 // Writes what an export of `which` holds and what its weights sum to.
-void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which);
+void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which,
+                     ExportedWeights weights);
 
 // Significant digits of the numbers in the tool's text outputs (%.10g).
 inline constexpr int kTextDigits = 10;

@@ -218,7 +218,10 @@ int main(int argc, char** argv) {
       dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeLund(out, events, sample, which); });
     }
     dvcsio::writeSummary(std::cout, sample, in.events);
-    if (!weights->parsed()) dvcsio::writeExportNote(std::cout, sample, which);
+    if (!weights->parsed()) {
+      dvcsio::writeExportNote(std::cout, sample, which,
+                              hepmc3->parsed() ? dvcsio::ExportedWeights::kBoth : dvcsio::ExportedWeights::kPhiOnly);
+    }
     std::cout << "written:       " << output << "\n";
     finishStandardOutput();
   } catch (const std::exception& e) {
