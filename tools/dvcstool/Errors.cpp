@@ -40,9 +40,11 @@ std::string quoteInput(std::string_view text) {
 }
 
 std::string printable(std::string_view message) {
+  const std::string_view shown = message.substr(0, kMessageLimit);
   std::string out;
-  out.reserve(message.size());
-  for (char c : message) appendEscaped(out, static_cast<unsigned char>(c), false);
+  out.reserve(shown.size());
+  for (char c : shown) appendEscaped(out, static_cast<unsigned char>(c), false);
+  if (shown.size() < message.size()) out += "... (" + std::to_string(message.size()) + " bytes)";
   return out;
 }
 

@@ -29,8 +29,13 @@ inline constexpr std::size_t kQuotedPrefix = 40;
 // quote or a backslash written as an escape (\n, \t, \r, \', \\, \xNN).
 std::string quoteInput(std::string_view text);
 
+// Bytes of a message shown before it is cut: room for a path of PATH_MAX
+// (4096) and the words around it.
+inline constexpr std::size_t kMessageLimit = 8192;
+
 // A message as it may reach a terminal: the bytes outside printable ASCII
-// escaped as in quoteInput, quotes and backslashes left alone.
+// escaped as in quoteInput, quotes and backslashes left alone, and a message
+// longer than kMessageLimit cut there (saying how long it was).
 std::string printable(std::string_view message);
 
 }  // namespace dvcsio
