@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 
@@ -214,6 +221,62 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
     if (c.log != "-") {
       EXPECT_EQ(readFile(dir / "dvcsgen.log"), c.log) << c.name << ": log changed";
     }
+  }
+}
+
+// A user who stops an export: the signal ends the tool as it would have, and
+// the temporary file of the output goes with it. The export of 40000 events
+// takes long enough to be caught while it writes; the tool is signalled as
+// soon as its temporary file appears.
+TEST(DvcstoolCli, SignalDuringAnExportLeavesNoTemporaryFile) {
+  constexpr int kCopies = 10000;                      // of the four fixture events
+  constexpr auto kPoll = std::chrono::microseconds(200);
+  constexpr auto kPatience = std::chrono::seconds(60);  // for the tool under the sanitizers
+  const ScratchDir dir("cli-signal");
+  const std::string events = fixture::text(fixture::standardSpecs());
+  std::string text;
+  for (int i = 0; i < kCopies; ++i) text += events;
+  testsupport::writeFile(dir / "eventravu_Vindle.out", text);
+  testsupport::writeFile(dir / "dvcsgen.log", " N: " + std::to_string(10 * 4 * kCopies) + "\n");
+  const auto hasTemporary = [&] {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (int signal : {SIGTERM, SIGINT}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // As from a terminal: the signal at its default, output to nowhere.
+      std::signal(signal, SIG_DFL);
+      if (chdir(dir.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+      execl(DVCSTOOL_PATH, "dvcstool", "lund", "--all-events", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool signalled = false;
+    bool reaped = false;
+    int status = 0;
+    for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+      if (hasTemporary()) {
+        kill(pid, signal);
+        signalled = true;
+        break;
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        reaped = true;
+        break;
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+    if (!reaped) {
+      if (!signalled) kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_TRUE(signalled) << strsignal(signal) << ": the export ended before its temporary file was seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
+    EXPECT_FALSE(hasTemporary()) << strsignal(signal) << ": the temporary file was left";
+    EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.lund")) << strsignal(signal);
   }
 }
 
