@@ -1,6 +1,7 @@
 #include "CrossSectionGate.h"
 
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
+#include "TRandom.h"
 
 #include <cmath>
 
@@ -25,7 +26,8 @@ CrossSectionGate::CrossSectionGate(const RunSettings& settings)
       fModel(settings.beamEnergy, modelOptions(settings)),
       fSampledIndex(settings.components == ModelComponents::kBetheHeitler ? kBetheHeitlerIndex : kTotalSigmaIndex) {}
 
-bool CrossSectionGate::acceptTrial(const TrialKinematics& k, RandomStream& random) {
+template <class Random>
+bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
   fModel.Kin(k.xB, k.Q2, k.t);
   fModel.GetSigma(kBeamPolarization, kTargetPolarization, fSigmaValues.data());
   const double sigma = fSigmaValues[fSampledIndex];
@@ -35,5 +37,8 @@ bool CrossSectionGate::acceptTrial(const TrialKinematics& k, RandomStream& rando
   if (std::isnan(sigma)) ++fNotANumberCount;
   return sigma > r;
 }
+
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, TRandom&);
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, PhiloxRandom&);
 
 }  // namespace dvcsgen

@@ -38,6 +38,8 @@ void checkSettings(const RunSettings& s) {
   require(s.eventsWanted > 0, "the number of events " + std::to_string(s.eventsWanted) + " is not positive");
   require(s.progressInterval > 0, "the progress interval " + std::to_string(s.progressInterval) + " is not positive");
   require(s.seed != 0, "the seed must not be 0 here");
+  require(s.generator != RandomGenerator::kRootLcg || s.seed <= kRootSeedMax,
+          "the root-lcg generator takes seeds from 1 to " + std::to_string(kRootSeedMax));
   require(!s.eventFile.empty(), "the event file name is empty");
   require(positive(s.q2Min) && std::isfinite(s.q2Max),
           "the Q2 range [" + show(s.q2Min) + ", " + show(s.q2Max) + "] GeV^2 is not positive and finite");

@@ -3,7 +3,6 @@
 #include "SamplingConstants.h"
 #include "ScratchDir.h"
 #include "ScriptedModel.h"
-#include "RandomStream.h"
 #include "TRandom.h"
 #include "runGenerator.h"
 
@@ -47,7 +46,7 @@ struct Replay {
 };
 Replay replayRun() {
   Replay r;
-  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom random(kRandomSeed);
   std::int64_t accepted = 0;
   while (accepted < 20000) {
     const TrialKinematics k = sampleKinematics(kSettings, random);

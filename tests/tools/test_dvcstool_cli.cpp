@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "EventFixture.h"
+#include "RunInfo.h"
+#include "TOstrel.h"
 #include "Weights.h"
 
 namespace {
@@ -189,6 +191,46 @@ TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one message: " << r.err;
     EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.weights")) << c.name;
   }
+}
+
+TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
+  const auto dir = fixture::freshDirectory("cli_bh");
+  const std::string generate = "cd '" + dir.string() + "' && '" DVCSGEN_PATH
+                               "' --model bh --events 300 --seed 3 -o bh.out > bh.log 2>&1";
+  ASSERT_EQ(std::system(generate.c_str()), 0) << slurp(dir / "bh.log");
+  const Outcome r = run(dir, "weights bh.out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The export goes beside its event file, named after it.
+  ASSERT_TRUE(fs::exists(dir / "bh.weights"));
+
+  const auto events = dvcsio::readEventFile((dir / "bh.out").string());
+  const auto record = dvcsio::readRunRecord((dir / "bh.out.json").string(), static_cast<std::int64_t>(events.size()),
+                                            fs::file_size(dir / "bh.out"));
+  ASSERT_TRUE(record.betheHeitlerOnly);
+  std::istringstream in(slurp(dir / "bh.weights"));
+  std::string line;
+  while (in.peek() == '#') std::getline(in, line);
+  TOstrel model(record.beamEnergy);
+  double sigma[4];
+  int withDvcs = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto& e = events[i];
+    long long n = 0;
+    double w = 0, wPhi = 0;
+    ASSERT_TRUE(in >> n >> w >> wPhi) << "event " << i + 1;
+    model.Kin(e.xB, e.Q2, e.t);
+    model.GetSigma(0.0, 0, sigma);
+    const double bh = sigma[0];
+    withDvcs += std::abs(sigma[3] - bh) > 1e-3 * bh;
+    model.SigmaAtPhi(e.phiHadron, 0.0, sigma);
+    const double expected = e.volume * std::max(record.sigmaCeiling, bh) / static_cast<double>(record.trials);
+    // %.10g: half a unit in the tenth digit.
+    EXPECT_NEAR(w, expected, expected * 5e-10) << "event " << i + 1;
+    EXPECT_NEAR(wPhi, expected * sigma[0] / bh, expected * sigma[0] / bh * 5e-10) << "event " << i + 1;
+  }
+  // The full model differs from Bethe-Heitler alone at most of these events,
+  // so that weights of the full model could not pass.
+  EXPECT_GT(withDvcs, 200) << "of 300";
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
   CLI::App* sub = app.add_subcommand(name, what);
   sub->add_option("events", in.events, "the generator's event file; its run record <events>.json beside it")
       ->capture_default_str();
-  sub->add_option("-o,--output", output, "output file")->default_val(defaultOutput);
+  sub->add_option("-o,--output", output, "output file (default: the event file's name with the extension ." +
+                                              defaultOutput + ")");
   auto* trials = sub->add_option("--trials", in.trials,
                                  "number of trials of a run without a record (its settings taken as the default run's)")
                      ->check(CLI::Range(2LL, static_cast<long long>(1) << 62));
@@ -98,11 +99,11 @@ int main(int argc, char** argv) {
   Inputs in;
   CLI::App* weights = addSubcommand(
       app, "weights", "write the event weights w and w_phi and print the cross-sections",
-      in.weightsOutput, "eventravu_Vindle.weights", in);
+      in.weightsOutput, "weights", in);
   CLI::App* hepmc3 = addSubcommand(app, "hepmc3", "write the events as HepMC3 Asciiv3",
-                                   in.hepmc3Output, "eventravu_Vindle.hepmc3", in);
+                                   in.hepmc3Output, "hepmc3", in);
   CLI::App* lund = addSubcommand(app, "lund", "write the events in the LUND format of GEMC",
-                                 in.lundOutput, "eventravu_Vindle.lund", in);
+                                 in.lundOutput, "lund", in);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -112,9 +113,13 @@ int main(int argc, char** argv) {
   try {
     const auto events = dvcsio::readEventFile(in.events);
     const auto sample = dvcsio::weighSample(events, runInfo(in, events.size()), in.options, in.events);
-    const std::string output = weights->parsed() ? in.weightsOutput
+    const std::string chosen = weights->parsed() ? in.weightsOutput
                                : hepmc3->parsed() ? in.hepmc3Output
                                                   : in.lundOutput;
+    const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
+    // Beside the event file by default: a farm's samples keep their exports apart.
+    const std::string output =
+        chosen.empty() ? std::filesystem::path(in.events).replace_extension(extension).string() : chosen;
     checkNotAnInput(output, in);
     if (weights->parsed()) {
       dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeWeightsFile(out, sample); });
