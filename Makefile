@@ -9,15 +9,17 @@ TOP     := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS    ?= $(shell nproc)
 RELEASE := $(TOP)/build/release
 TESTDIR := $(TOP)/build/test
-# The sample of `make run` and the weights `make report` writes beside it.
+# The sample of `make run` (events, run record, saved standard output) and
+# the weights `make report` writes beside it.
 EVENTS  := eventravu_Vindle.out
+RECORD  := $(EVENTS).json
 LOG     := dvcsgen.log
 WEIGHTS := eventravu_Vindle.weights
 
 .PHONY: help deps release run report test bench clean
 
 help:
-	@echo "make run      build the optimised generator and write the default sample here ($(EVENTS), $(LOG))"
+	@echo "make run      build the optimised generator and write the default sample here ($(EVENTS), $(RECORD), $(LOG))"
 	@echo "make report   pictures and checks of the sample here, into report/ (after make run)"
 	@echo "make test     build and run the test suite under AddressSanitizer and UBSan"
 	@echo "make release  build the optimised programs into $(RELEASE)"
@@ -36,13 +38,13 @@ run: release
 	$(RELEASE)/src/dvcsgen | tee $(LOG)
 
 # Pictures and checks of the sample of the last `make run`, into report/. The
-# sample is looked for before anything is built.
+# sample and its run record are looked for before anything is built.
 report:
-	@for f in $(EVENTS) $(LOG); do \
+	@for f in $(EVENTS) $(RECORD); do \
 	  [ -f "$$f" ] || { echo "make report: no $$f in $(CURDIR): run \`make run\` first" >&2; exit 1; }; \
 	done
 	@$(MAKE) --no-print-directory -f $(abspath $(lastword $(MAKEFILE_LIST))) release
-	$(RELEASE)/tools/dvcstool/dvcstool weights --log $(LOG) $(EVENTS) -o $(WEIGHTS)
+	$(RELEASE)/tools/dvcstool/dvcstool weights $(EVENTS) -o $(WEIGHTS)
 	/usr/bin/python3 $(TOP)/tools/report/dvcsreport.py $(EVENTS) $(WEIGHTS) -o report
 
 test: deps

@@ -18,7 +18,7 @@
 namespace {
 
 // The reader's bounds: the generator's beam and target.
-constexpr dvcsio::EventBounds kBounds{dvcsio::kBeamEnergy, dvcsio::kProtonMass};
+constexpr dvcsio::EventBounds kBounds{dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultProtonMass};
 
 std::string eventPath() {
   const char* path = std::getenv("DVCS_EVENTS");
@@ -58,7 +58,7 @@ void BM_WeighSample(benchmark::State& state) {
   const Loaded* l = load(state);
   if (!l) return;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(dvcsio::weighSample(l->events, l->sample.trials, {}, eventPath()));
+    benchmark::DoNotOptimize(dvcsio::weighSample(l->events, l->sample.run.trials, {}, eventPath()));
   }
 }
 

@@ -5,8 +5,9 @@
 
 #include "CrossSectionGate.h"
 #include "EventFile.h"
-#include "RunConstants.h"
+#include "PhiloxRandom.h"
 #include "TRandom.h"
+#include "RunSettings.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 #ifdef CONSTANT_MODEL
@@ -18,27 +19,38 @@
 #include <filesystem>
 #include <vector>
 
+using namespace dvcsgen;
+
 namespace {
+
+// The settings of the run with no arguments.
+const RunSettings kSettings{};
 
 // Distinct trials cycled through by the per-record benchmarks.
 constexpr int kRecords = 1024;
 
 void BM_sampleKinematics(benchmark::State& state) {
   TRandom random(kRandomSeed);
-  for (auto _ : state) benchmark::DoNotOptimize(sampleKinematics(random));
+  for (auto _ : state) benchmark::DoNotOptimize(sampleKinematics(kSettings, random));
 }
 BENCHMARK(BM_sampleKinematics);
 
 void BM_drawKinematics(benchmark::State& state) {
   TRandom random(kRandomSeed);
-  for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(random));
+  for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(kSettings, random));
 }
 BENCHMARK(BM_drawKinematics);
+
+void BM_drawKinematicsPhilox(benchmark::State& state) {
+  PhiloxRandom random(1);
+  for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(kSettings, random));
+}
+BENCHMARK(BM_drawKinematicsPhilox);
 
 void BM_buildFinalState(benchmark::State& state) {
   TRandom random(kRandomSeed);
   std::vector<TrialKinematics> trials;
-  for (int i = 0; i < kRecords; ++i) trials.push_back(sampleKinematics(random));
+  for (int i = 0; i < kRecords; ++i) trials.push_back(sampleKinematics(kSettings, random));
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(buildFinalState(trials[i]));
@@ -53,7 +65,7 @@ void BM_writeEventLine(benchmark::State& state) {
   std::vector<TrialKinematics> trials;
   std::vector<FinalState> finals;
   for (int i = 0; i < kRecords; ++i) {
-    trials.push_back(sampleKinematics(random));
+    trials.push_back(sampleKinematics(kSettings, random));
     finals.push_back(buildFinalState(trials.back()));
   }
   {
@@ -75,13 +87,13 @@ void BM_trial(benchmark::State& state) {
 #ifdef CONSTANT_MODEL
   constantModel::sigma = static_cast<double>(state.range(0));
 #endif
-  CrossSectionGate gate;
+  CrossSectionGate gate(kSettings);
   TRandom random(kRandomSeed);
   std::int64_t accepted = 0;
   for (auto _ : state) {
-    TrialKinematics k = drawKinematics(random);
+    TrialKinematics k = drawKinematics(kSettings, random);
     if (gate.acceptTrial(k, random)) {
-      completeKinematics(k);
+      completeKinematics(kSettings, k);
       benchmark::DoNotOptimize(buildFinalState(k));
       ++accepted;
     }

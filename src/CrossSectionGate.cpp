@@ -1,26 +1,44 @@
 #include "CrossSectionGate.h"
 
-#include "RunConstants.h"
+#include "PhiloxRandom.h"
 #include "TRandom.h"
 
 #include <cmath>
 
+namespace dvcsgen {
 namespace {
 // GetSigma's beam polarisation and target polarisation: unpolarised.
 constexpr double kBeamPolarization = 0.0;
 constexpr int kTargetPolarization = 0;
-// Element of the model's output that holds the total cross-section.
+// Elements of the model's output: Bethe-Heitler alone, and the total.
+constexpr int kBetheHeitlerIndex = 0;
 constexpr int kTotalSigmaIndex = 3;
+
+TOstrelOptions modelOptions(const RunSettings& s) {
+  TOstrelOptions options;
+  options.dTerm = s.dTerm;
+  return options;
+}
 }  // namespace
 
-CrossSectionGate::CrossSectionGate() : fModel(kBeamEnergy) {}
+CrossSectionGate::CrossSectionGate(const RunSettings& settings)
+    : fSettings(settings),
+      fModel(settings.beamEnergy, modelOptions(settings)),
+      fSampledIndex(settings.components == ModelComponents::kBetheHeitler ? kBetheHeitlerIndex : kTotalSigmaIndex) {}
 
-bool CrossSectionGate::acceptTrial(const TrialKinematics& k, TRandom& random) {
+template <class Random>
+bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
   fModel.Kin(k.xB, k.Q2, k.t);
   fModel.GetSigma(kBeamPolarization, kTargetPolarization, fSigmaValues.data());
-  const double sigma = fSigmaValues[kTotalSigmaIndex];
-  const double r = random.Uniform(0.0, kSigmaCeiling);
-  if (sigma > kSigmaCeiling) ++fAboveCeilingCount;
+  const double sigma = fSigmaValues[fSampledIndex];
+  const double ceiling = fSettings.sigmaCeiling;
+  const double r = random.Uniform(0.0, ceiling);
+  if (sigma > ceiling) ++fAboveCeilingCount;
   if (std::isnan(sigma)) ++fNotANumberCount;
   return sigma > r;
 }
+
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, TRandom&);
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, PhiloxRandom&);
+
+}  // namespace dvcsgen

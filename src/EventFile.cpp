@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+namespace dvcsgen {
 namespace {
 
 // The system's reason for the last failure; a stream may fail without errno.
@@ -42,6 +43,7 @@ void EventFile::writeEventLine(const TrialKinematics& k, const FinalState& f) {
   fOut.flush();
   if (!fOut) failWrite(errno);
   fCompleteBytes += fLine.size();
+  ++fLineCount;
 }
 
 void EventFile::close() {
@@ -58,3 +60,5 @@ void EventFile::failWrite(int error) {
   if (std::filesystem::is_regular_file(fPath, ignored)) std::filesystem::resize_file(fPath, fCompleteBytes, ignored);
   throw EventFileError("cannot write to " + fPath.string() + ": " + reason(error));
 }
+
+}  // namespace dvcsgen

@@ -1,16 +1,17 @@
 #pragma once
 // The event file: one text line of 15 numbers per accepted event.
 
+#include "RunConstants.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 
-// Name of the event file, in the working directory.
-inline constexpr const char* kEventFileName = "eventravu_Vindle.out";
+namespace dvcsgen {
 
 // v in the output stream's default notation (general, six significant digits)
 // appended to `out`: "0.0001", "1e-05", "999999", "1e+06", "-0", "inf", "nan".
@@ -28,7 +29,7 @@ public:
 class EventFile {
 public:
   // Creates the file or truncates an existing one; throws EventFileError.
-  explicit EventFile(std::filesystem::path path = kEventFileName);
+  explicit EventFile(std::filesystem::path path);
 
   // Writes xB, Q2, t, phiHadron, phiBeam, the x, y, z momenta of electron,
   // photon and proton, and volume, single-space separated, in the stream's
@@ -37,6 +38,10 @@ public:
 
   // Closes the file; throws EventFileError if closing fails.
   void close();
+
+  // Complete lines written, and their bytes.
+  std::int64_t lineCount() const { return fLineCount; }
+  std::uintmax_t byteCount() const { return fCompleteBytes; }
 
 private:
   [[noreturn]] void failWrite(int error);
@@ -47,4 +52,7 @@ private:
   std::string fLine;
   // Bytes of the file that hold complete lines.
   std::uintmax_t fCompleteBytes = 0;
+  std::int64_t fLineCount = 0;
 };
+
+}  // namespace dvcsgen

@@ -1,6 +1,10 @@
 #pragma once
-// Limits and widths of the trial draws (Q2, xB, t, two azimuths), all defined
-// here for this generator.
+// Defaults of the limits and widths of the trial draws (Q2, xB, t, two
+// azimuths), all defined here for this generator.
+
+#include <numbers>
+
+namespace dvcsgen {
 
 // Lower end of the Q2 draw [GeV^2].
 inline constexpr double kQ2Min = 1.0;
@@ -23,6 +27,8 @@ inline constexpr double kTHighCap = -0.005;
 // Width of each azimuth draw [rad]: twice 3.14159265, the eight-decimal pi,
 // not 2 pi at full precision; the event files have always been drawn so.
 inline constexpr double kPhiSpan = 6.2831853;
-// 2 pi (full double precision) times 3.0, the width of the Q2 range [GeV^2]:
-// the fixed factor of the generation volume [rad GeV^2].
-inline constexpr double kVolumeFactor = 18.84955592153876;
+// 2 pi at full double precision [rad]: with the width of the Q2 range, the
+// fixed factor of the generation volume.
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+}  // namespace dvcsgen

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace dvcsgen {
+
 namespace {
 
 // Boost from the centre-of-mass frame (z along q) into the q-aligned
@@ -30,3 +32,5 @@ FinalState buildFinalState(const TrialKinematics& k) {
   carryToLaboratory(f.proton, k);
   return f;
 }
+
+}  // namespace dvcsgen

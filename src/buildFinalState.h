@@ -4,6 +4,8 @@
 #include "TLorentzVector.h"
 #include "sampleKinematics.h"
 
+namespace dvcsgen {
+
 // The three final-state particles of one trial in the laboratory [GeV].
 struct FinalState {
   TLorentzVector electron;  // scattered electron
@@ -16,3 +18,5 @@ struct FinalState {
 // boosted along q, turned by phiHadron about q, tilted onto q by thetaQ; then
 // all three turned by phiBeam about the beam. Draws nothing.
 FinalState buildFinalState(const TrialKinematics& k);
+
+}  // namespace dvcsgen

@@ -1,27 +1,191 @@
-// dvcsgen: generates 20000 DVCS events e p -> e' p' gamma into
-// eventravu_Vindle.out. Takes no arguments.
+// dvcsgen: generates DVCS events e p -> e' p' gamma into an event file, with a
+// run record beside it. With no arguments: 20000 events of the fixed seed into
+// eventravu_Vindle.out, the same to the last byte at every run.
 
 #include "CrossSectionGate.h"
-#include "EventFile.h"
+#include "RunRecord.h"
+#include "RunSettings.h"
 #include "TROOT.h"
 #include "runGenerator.h"
 
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <unistd.h>
 
 // The framework context, there before anything else of the framework.
 TROOT root("whatt", "This is just for the ROOT object");
 
-int main() {
+namespace {
+
+using namespace dvcsgen;
+
+// Exit statuses: a wrong command line, and a run that failed.
+constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+
+std::string version() { return std::string(DVCSGEN_VERSION) + " (" + DVCSGEN_REVISION + ")"; }
+
+// A seed from the clock and the system's entropy, non-zero and in the
+// generator's range.
+std::uint64_t seedFromClock(RandomGenerator generator) {
+  std::random_device device;
+  const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  std::uint64_t seed = ticks ^ (static_cast<std::uint64_t>(device()) << 32 | device());
+  if (generator == RandomGenerator::kRootLcg) seed %= kRootSeedMax;
+  return seed == 0 ? 1 : seed;
+}
+
+// Whether file descriptor fd is open.
+bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+struct CommandLine {
+  RunSettings settings;
+  std::optional<std::uint64_t> seed;
+  std::optional<std::string> generator;  // "philox" or "root-lcg"
+  std::string model = "full";             // "full" or "bh"
+  bool noDTerm = false;
+};
+
+// The options; fills `line`.
+void addOptions(CLI::App& app, CommandLine& line) {
+  RunSettings& s = line.settings;
+  app.set_version_flag("--version", version());
+  app.add_option("--seed", line.seed,
+                 "random seed; 0 picks one from the clock (printed and recorded). Selects the philox "
+                 "generator unless --rng says otherwise")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--rng", line.generator,
+                 "random generator: philox (independent streams per seed; the default with --seed) or "
+                 "root-lcg (ROOT's TRandom, period 2^31; the default without --seed)")
+      ->check(CLI::IsMember({"philox", "root-lcg"}));
+  app.add_option("-n,--events,--trig", s.eventsWanted, "accepted events to generate")->capture_default_str();
+  app.add_option("-o,--output", s.eventFile, "event file; the run record goes beside it as <file>.json")
+      ->capture_default_str();
+  app.add_option("--beam-energy", s.beamEnergy, "electron beam energy [GeV]")->capture_default_str();
+  app.add_option("--q2-min", s.q2Min, "lower end of the Q2 range [GeV^2]")->capture_default_str();
+  app.add_option("--q2-max", s.q2Max, "upper end of the Q2 range [GeV^2]")->capture_default_str();
+  app.add_option("--w2-min", s.w2Min, "smallest W2 of the virtual photon-proton system [GeV^2]")
+      ->capture_default_str();
+  app.add_option("--ceiling", s.sigmaCeiling, "upper end of the acceptance draw [nb/GeV^4]")->capture_default_str();
+  app.add_option("--model", line.model, "cross-section sampled: full (BH + DVCS + interference) or bh")
+      ->check(CLI::IsMember({"full", "bh"}))
+      ->capture_default_str();
+  app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
+}
+
+// Settings of the command line, the generator and seed resolved.
+RunSettings resolve(const CommandLine& line) {
+  RunSettings s = line.settings;
+  s.dTerm = !line.noDTerm;
+  s.components = line.model == "bh" ? ModelComponents::kBetheHeitler : ModelComponents::kFull;
+  if (line.generator) s.generator = *line.generator == "philox" ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
+  else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
+  if (line.seed) s.seed = *line.seed == 0 ? seedFromClock(s.generator) : *line.seed;
+  return s;
+}
+
+void warnAboutModelValues(const RunSettings& s, const RunSummary& run) {
+  if (run.aboveCeilingCount > 0 || run.notANumberCount > 0)
+    std::cerr << "dvcsgen: warning: the cross-section model gave a value above the acceptance ceiling "
+              << s.sigmaCeiling << " on " << run.aboveCeilingCount
+              << " trials (accepted with certainty) and a value that is not a number on " << run.notANumberCount
+              << " trials (rejected)" << std::endl;
+}
+
+// Writes " N: <trials>" and checks that standard output took it.
+void writeSummaryLine(const RunSummary& run) {
+  errno = 0;
+  std::cout << " N: " << run.trialCount << std::endl;
+  if (!std::cout)
+    throw ProgressOutputError(std::string("cannot write to standard output: ") +
+                              (errno != 0 ? std::strerror(errno) : "unknown error"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Generates DVCS events e p -> e' p' gamma on a proton at rest into an event file, with a run "
+               "record (JSON) beside it. With no arguments: the fixed-seed run of 20000 events at 5.75 GeV.",
+               "dvcsgen"};
+  CommandLine line;
+  addOptions(app, line);
+  RunSettings settings;
   try {
-    const RunSummary run = runGenerator(std::cout);
-    if (run.aboveCeilingCount > 0 || run.notANumberCount > 0)
-      std::cerr << "dvcsgen: warning: the cross-section model gave a value above the acceptance ceiling "
-                << kSigmaCeiling << " on " << run.aboveCeilingCount
-                << " trials (accepted with certainty) and a value that is not a number on "
-                << run.notANumberCount << " trials (rejected)" << std::endl;
-    return 0;
-  } catch (const EventFileError& e) {
+    app.parse(argc, argv);
+    settings = resolve(line);
+    checkSettings(settings);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "dvcsgen: " << e.what() << " (see dvcsgen --help)" << std::endl;
+    return kUsageError;
+  } catch (const SettingsError& e) {
     std::cerr << "dvcsgen: " << e.what() << std::endl;
-    return 1;
+    return kUsageError;
+  }
+
+  // With standard output closed, the event file would take its descriptor and
+  // the progress lines with it.
+  if (!isOpen(STDOUT_FILENO)) {
+    std::cerr << "dvcsgen: cannot write to standard output: " << std::strerror(EBADF) << std::endl;
+    return kFailure;
+  }
+  for (int fd : {STDIN_FILENO, STDERR_FILENO})
+    if (!isOpen(fd)) ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  // A reader that goes away (dvcsgen | head) is a write error, reported as one.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::optional<RunRecord> record;
+  RunSummary run;
+  try {
+    record.emplace(settings, version());
+    record->writeRunning();
+    if (line.seed && *line.seed == 0) {
+      errno = 0;
+      std::cout << " seed: " << settings.seed << std::endl;
+      if (!std::cout) throw ProgressOutputError(std::string("cannot write to standard output: ") + std::strerror(errno));
+    }
+    runGenerator(settings, std::cout, run);
+    // The warning before the summary, so that a log of both streams still
+    // ends in the summary line.
+    warnAboutModelValues(settings, run);
+    writeSummaryLine(run);
+    record->writeCompleted(run);
+    return 0;
+  } catch (const std::exception& e) {
+    std::string message = e.what();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) message = "out of memory (" + message + ")";
+    if (record && !dynamic_cast<const RunRecordError*>(&e)) {
+      try {
+        record->writeFailed(run, message);
+      } catch (const RunRecordError& recordError) {
+        message += "; and " + std::string(recordError.what());
+      }
+    }
+    std::cerr << "dvcsgen: " << message << std::endl;
+    return kFailure;
+  } catch (...) {
+    if (record) {
+      try {
+        record->writeFailed(run, "an unknown error");
+      } catch (...) {
+      }
+    }
+    std::cerr << "dvcsgen: an unknown error ended the run" << std::endl;
+    return kFailure;
   }
 }

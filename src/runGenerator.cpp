@@ -1,38 +1,79 @@
 #include "runGenerator.h"
 
 #include "CrossSectionGate.h"
-#include "RunConstants.h"
+#include "PhiloxRandom.h"
 #include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <ostream>
+#include <string>
 
-RunSummary runGenerator(std::ostream& out, const std::filesystem::path& eventFilePath) {
-  EventFile eventFile(eventFilePath);
-  std::optional<CrossSectionGate> gate(std::in_place);
-  std::int64_t trialCount = 0;
-  TRandom random(kRandomSeed);
-  std::int64_t acceptedCount = 0;
+namespace dvcsgen {
+namespace {
 
+// Makes trials until the wanted events are accepted, counting as it goes.
+// A template over the generator, so that the run's draws cost a direct call.
+template <class Random>
+void trialLoop(const RunSettings& settings, Random& random, CrossSectionGate& gate, EventFile& eventFile,
+               std::ostream& out, std::int64_t& trialCount, std::int64_t& acceptedCount) {
   do {
-    TrialKinematics k = drawKinematics(random);
+    TrialKinematics k = drawKinematics(settings, random);
     // The final state and the scalars that only it reads draw nothing, and the
     // verdict does not depend on them: they are made for written events only.
-    if (gate->acceptTrial(k, random)) {
-      completeKinematics(k);
+    if (gate.acceptTrial(k, random)) {
+      completeKinematics(settings, k);
       eventFile.writeEventLine(k, buildFinalState(k));
       ++acceptedCount;
-      if (acceptedCount % kProgressInterval == 0)
+      if (acceptedCount % settings.progressInterval == 0) {
+        errno = 0;
         out << " i: " << acceptedCount << " N: " << trialCount << std::endl;
+        if (!out)
+          throw ProgressOutputError(std::string("cannot write to standard output: ") +
+                                    (errno != 0 ? std::strerror(errno) : "unknown error"));
+      }
     }
     ++trialCount;
-  } while (acceptedCount < kEventsWanted);
-
-  out << " N: " << trialCount << std::endl;
-  eventFile.close();
-  const RunSummary summary{trialCount, acceptedCount, gate->aboveCeilingCount(), gate->notANumberCount()};
-  gate.reset();  // the model goes after the file is closed
-  return summary;
+  } while (acceptedCount < settings.eventsWanted);
 }
+
+}  // namespace
+
+void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& summary) {
+  summary = RunSummary{};
+  EventFile eventFile(settings.eventFile);
+  std::optional<CrossSectionGate> gate;
+  std::int64_t trialCount = 0;
+  std::int64_t acceptedCount = 0;
+  const auto keepCounts = [&] {
+    summary.trialCount = trialCount;
+    summary.acceptedCount = acceptedCount;
+    if (gate) {
+      summary.aboveCeilingCount = gate->aboveCeilingCount();
+      summary.notANumberCount = gate->notANumberCount();
+    }
+    summary.eventLines = eventFile.lineCount();
+    summary.eventBytes = eventFile.byteCount();
+  };
+  try {
+    gate.emplace(settings);
+    if (settings.generator == RandomGenerator::kRootLcg) {
+      TRandom random(static_cast<std::uint32_t>(settings.seed));
+      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+    } else {
+      PhiloxRandom random(settings.seed);
+      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+    }
+    eventFile.close();
+  } catch (...) {
+    keepCounts();
+    throw;
+  }
+  keepCounts();
+  gate.reset();  // the model goes after the file is closed
+}
+
+}  // namespace dvcsgen

@@ -1,7 +1,6 @@
 #include "sampleKinematics.h"
 
-#include "RunConstants.h"
-#include "SamplingConstants.h"
+#include "PhiloxRandom.h"
 #include "TRandom.h"
 
 #include <cmath>
@@ -10,20 +9,21 @@
 // x + x: an independent replay of the same draws reproduces the event file to
 // the last bit only so.
 
-namespace {
-constexpr double E = kBeamEnergy;
-constexpr double M = kProtonMass;
-}  // namespace
+namespace dvcsgen {
 
-DrawBounds xBBounds(double Q2) {
+DrawBounds xBBounds(const RunSettings& s, double Q2) {
+  const double E = s.beamEnergy;
+  const double M = s.targetMass;
   // Kinematic lower limit: electron scattered straight back, nu at its largest.
-  const double xMin = Q2 * (E + E) / ((4.0 * E * E - Q2) * M) + kEdgeMargin;
-  // The xB at which W2 = kW2Min; larger xB gives smaller W2.
-  const double xMax = Q2 / ((kW2Min + Q2) - M * M) - kEdgeMargin;
-  return {clipBelow(xMin, kXMinFloor), clipAbove(xMax, kXMaxCap)};
+  const double xMin = Q2 * (E + E) / ((4.0 * E * E - Q2) * M) + s.edgeMargin;
+  // The xB at which W2 = w2Min; larger xB gives smaller W2.
+  const double xMax = Q2 / ((s.w2Min + Q2) - M * M) - s.edgeMargin;
+  return {clipBelow(xMin, s.xMinFloor), clipAbove(xMax, s.xMaxCap)};
 }
 
-void deriveScattering(TrialKinematics& k) {
+void deriveScattering(const RunSettings& s, TrialKinematics& k) {
+  const double E = s.beamEnergy;
+  const double M = s.targetMass;
   const double Q2 = k.Q2;
   k.nu = Q2 / (k.xB * (M + M));
   k.W2 = (M * M - Q2) + (M + M) * k.nu;
@@ -37,36 +37,39 @@ void deriveScattering(TrialKinematics& k) {
   k.qStar = std::sqrt(k.nuStar * k.nuStar + Q2);
 }
 
-DrawBounds tBounds(const TrialKinematics& k) {
+DrawBounds tBounds(const RunSettings& s, const TrialKinematics& k) {
   const double base = k.Q2 * k.Q2 / (4.0 * k.W2);
   // Real photon along q in the centre-of-mass frame: the limit nearest zero.
   const double forward = k.qStar - k.kStar;
-  const double tHigh = (base - forward * forward) - kEdgeMargin;
+  const double tHigh = (base - forward * forward) - s.edgeMargin;
   // Real photon straight backwards: the most negative limit.
   const double backward = k.kStar + k.qStar;
-  const double tLow = (base - backward * backward) + kEdgeMargin;
-  return {clipBelow(tLow, kTLowFloor), clipAbove(tHigh, kTHighCap)};
+  const double tLow = (base - backward * backward) + s.edgeMargin;
+  return {clipBelow(tLow, s.tLowFloor), clipAbove(tHigh, s.tHighCap)};
 }
 
-TrialKinematics drawKinematics(TRandom& random) {
+template <class Random>
+TrialKinematics drawKinematics(const RunSettings& s, Random& random) {
   TrialKinematics k;
-  k.Q2 = random.Uniform(kQ2Min, kQ2Max);
-  const DrawBounds x = xBBounds(k.Q2);
+  k.Q2 = random.Uniform(s.q2Min, s.q2Max);
+  const DrawBounds x = xBBounds(s, k.Q2);
   k.xMin = x.low;
   k.xMax = x.high;
   k.xB = random.Uniform(k.xMin, k.xMax);
-  k.phiHadron = random.Uniform(0.0, kPhiSpan);
-  k.phiBeam = random.Uniform(0.0, kPhiSpan);
-  deriveScattering(k);
-  const DrawBounds tb = tBounds(k);
+  k.phiHadron = random.Uniform(0.0, s.phiSpan);
+  k.phiBeam = random.Uniform(0.0, s.phiSpan);
+  deriveScattering(s, k);
+  const DrawBounds tb = tBounds(s, k);
   k.tHigh = tb.high;
   k.tLow = tb.low;
   k.t = random.Uniform(k.tLow, k.tHigh);
-  k.volume = (kVolumeFactor * (k.xMax - k.xMin)) * (k.tHigh - k.tLow);
+  k.volume = (volumeFactor(s) * (k.xMax - k.xMin)) * (k.tHigh - k.tLow);
   return k;
 }
 
-void completeKinematics(TrialKinematics& k) {
+void completeKinematics(const RunSettings& s, TrialKinematics& k) {
+  const double E = s.beamEnergy;
+  const double M = s.targetMass;
   // Scattered electron and virtual photon in the laboratory.
   const double halfThetaE = std::asin(std::sqrt(k.Q2 / (k.Eprime * (4.0 * E))));
   k.thetaE = halfThetaE + halfThetaE;
@@ -80,8 +83,16 @@ void completeKinematics(TrialKinematics& k) {
   k.betaCM = k.qLab / (k.nu + M);
 }
 
-TrialKinematics sampleKinematics(TRandom& random) {
-  TrialKinematics k = drawKinematics(random);
-  completeKinematics(k);
+template <class Random>
+TrialKinematics sampleKinematics(const RunSettings& s, Random& random) {
+  TrialKinematics k = drawKinematics(s, random);
+  completeKinematics(s, k);
   return k;
 }
+
+template TrialKinematics drawKinematics(const RunSettings&, TRandom&);
+template TrialKinematics drawKinematics(const RunSettings&, PhiloxRandom&);
+template TrialKinematics sampleKinematics(const RunSettings&, TRandom&);
+template TrialKinematics sampleKinematics(const RunSettings&, PhiloxRandom&);
+
+}  // namespace dvcsgen

@@ -4,7 +4,9 @@
 // later stages derive from them. Laboratory frame, beam along +z, proton at
 // rest, electron mass neglected.
 
-class TRandom;
+#include "RunSettings.h"
+
+namespace dvcsgen {
 
 // One trial's drawn variables, the clipped bounds of its draws and its derived
 // scalars, in the order in which they are obtained.
@@ -39,9 +41,11 @@ struct DrawBounds {
   double high;
 };
 
-// Draws one trial from the run's generator, exactly five draws in the order
+// Draws one trial of the settings' region from the run's generator (TRandom
+// or PhiloxRandom, the two instantiated), exactly five draws in the order
 // Q2, xB, phiHadron, phiBeam, t, and derives the whole record.
-TrialKinematics sampleKinematics(TRandom& random);
+template <class Random>
+TrialKinematics sampleKinematics(const RunSettings& s, Random& random);
 
 // sampleKinematics in two steps. The verdict and the event line need only the
 // draws, their bounds and the volume; the angles and the boost serve the
@@ -50,9 +54,10 @@ TrialKinematics sampleKinematics(TRandom& random);
 
 // The five draws with Q2 .. t and volume filled; thetaE, qLab, thetaQ, EpStar,
 // thetaStar and betaCM left at 0.
-TrialKinematics drawKinematics(TRandom& random);
+template <class Random>
+TrialKinematics drawKinematics(const RunSettings& s, Random& random);
 // Fills thetaE, qLab, thetaQ, EpStar, thetaStar and betaCM of a drawn record.
-void completeKinematics(TrialKinematics& k);
+void completeKinematics(const RunSettings& s, TrialKinematics& k);
 
 // The pieces, for checking them at chosen kinematics.
 
@@ -62,8 +67,10 @@ inline double clipBelow(double bound, double floor) { return floor > bound ? flo
 inline double clipAbove(double bound, double cap) { return bound > cap ? cap : bound; }
 
 // Clipped bounds of the xB draw at this Q2 [GeV^2].
-DrawBounds xBBounds(double Q2);
+DrawBounds xBBounds(const RunSettings& s, double Q2);
 // Fills nu, W2, Eprime, nuStar, kStar and qStar from the record's Q2 and xB.
-void deriveScattering(TrialKinematics& k);
+void deriveScattering(const RunSettings& s, TrialKinematics& k);
 // Clipped bounds of the t draw [GeV^2] from the record's Q2, W2, qStar, kStar.
-DrawBounds tBounds(const TrialKinematics& k);
+DrawBounds tBounds(const RunSettings& s, const TrialKinematics& k);
+
+}  // namespace dvcsgen

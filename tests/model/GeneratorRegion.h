@@ -5,17 +5,20 @@
 // centre-of-mass formula), with the generator's own bounds. Shared by the
 // model's tests and benchmarks.
 
-#include "SamplingConstants.h"
+#include "RunSettings.h"
 #include "sampleKinematics.h"
 
 namespace region {
 
-// The generator's beam energy [GeV]. Not taken from the generator's run
-// constants: their proton mass would clash with the model's in the tests that
-// use the model's namespace.
-inline constexpr double kBeamEnergy = 5.75;
+// The settings of the generator's default run.
+inline const dvcsgen::RunSettings kSettings{};
+// The generator's beam energy [GeV].
+inline constexpr double kBeamEnergy = dvcsgen::kBeamEnergy;
+// Q2 range of the draw [GeV^2].
+inline constexpr double kQ2Min = dvcsgen::kQ2Min;
+inline constexpr double kQ2Max = dvcsgen::kQ2Max;
 // Lower t bound [GeV^2]: the generator's floor, which applies on every trial.
-inline constexpr double kTLow = kTLowFloor;
+inline constexpr double kTLow = dvcsgen::kTLowFloor;
 
 // A point of the region.
 struct Point {
@@ -25,27 +28,27 @@ struct Point {
 };
 
 // The generator's own bounds of the xB draw at this Q^2, clipped.
-inline double xMin(double Q2) { return xBBounds(Q2).low; }
-inline double xMax(double Q2) { return xBBounds(Q2).high; }
+inline double xMin(double Q2) { return xBBounds(kSettings, Q2).low; }
+inline double xMax(double Q2) { return xBBounds(kSettings, Q2).high; }
 
 // The generator's scalars at (Q^2, xB): nu, W2 and the centre-of-mass energies.
-inline TrialKinematics scatteringAt(double Q2, double xB) {
-  TrialKinematics k;
+inline dvcsgen::TrialKinematics scatteringAt(double Q2, double xB) {
+  dvcsgen::TrialKinematics k;
   k.Q2 = Q2;
   k.xB = xB;
-  deriveScattering(k);
+  deriveScattering(kSettings, k);
   return k;
 }
 
 // t_min from the centre-of-mass energies of the virtual and the real photon [GeV^2].
 inline double tMinCentreOfMass(double Q2, double xB) {
-  const TrialKinematics k = scatteringAt(Q2, xB);
+  const dvcsgen::TrialKinematics k = scatteringAt(Q2, xB);
   const double forward = k.qStar - k.kStar;
   return k.Q2 * k.Q2 / (4.0 * k.W2) - forward * forward;
 }
 
 // Upper t bound [GeV^2]: the generator's, t_min moved inward and clipped.
-inline double tHigh(double Q2, double xB) { return tBounds(scatteringAt(Q2, xB)).high; }
+inline double tHigh(double Q2, double xB) { return tBounds(kSettings, scatteringAt(Q2, xB)).high; }
 
 // The point at sampling fractions (u, v, w) in [0, 1]^3, mapped as the draws are.
 inline Point at(double u, double v, double w) {

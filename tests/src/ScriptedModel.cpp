@@ -2,7 +2,9 @@
 
 #include "TOstrel.h"
 
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace scriptedModel {
 
@@ -14,6 +16,7 @@ double defaultSigma(double, double Q2, double) {
 
 void reset() {
   sigma = defaultSigma;
+  betheHeitler = nullptr;
   onConstruct = nullptr;
   onDestroy = nullptr;
   calls.clear();
@@ -27,12 +30,24 @@ struct TOstrel::Impl {
   double xB = 0, Q2 = 0, t = 0;
 };
 
-TOstrel::TOstrel(double beamEnergy) : fImpl(std::make_unique<Impl>()) {
-  calls.push_back({Call::Construct, beamEnergy});
-  if (onConstruct) onConstruct();
+namespace {
+// The script's value as the total and, unless scripted apart, as
+// Bethe-Heitler; DVCS and interference 0.
+void writeAll(double xB, double Q2, double t, double* out) {
+  out[3] = sigma(xB, Q2, t);
+  out[0] = betheHeitler ? betheHeitler(xB, Q2, t) : out[3];
+  out[1] = out[2] = 0.0;
 }
+}  // namespace
 
-TOstrel::TOstrel(double beamEnergy, const TOstrelOptions&) : TOstrel(beamEnergy) {}
+TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
+
+TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) : fImpl(std::make_unique<Impl>()) {
+  calls.push_back({Call::Construct, beamEnergy, options.dTerm ? 1.0 : 0.0});
+  if (onConstruct) onConstruct();
+  // The program built with this model runs out of memory here on request.
+  if (std::getenv(kThrowBadAllocVariable)) throw std::bad_alloc();
+}
 
 TOstrel::~TOstrel() {
   calls.push_back({Call::Destroy});
@@ -46,7 +61,7 @@ void TOstrel::Kin(double xB, double Q2, double t) {
 
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* out) {
   calls.push_back({Call::GetSigma, beamPolarization, static_cast<double>(targetPolarization)});
-  out[3] = sigma(fImpl->xB, fImpl->Q2, fImpl->t);
+  writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out);
 }
 
-void TOstrel::SigmaAtPhi(double, double, double* out) { out[3] = sigma(fImpl->xB, fImpl->Q2, fImpl->t); }
+void TOstrel::SigmaAtPhi(double, double, double* out) { writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out); }

@@ -13,7 +13,7 @@ enum class Call { Construct, Kin, GetSigma, Destroy };
 struct Record {
   Call call;
   double a = 0;  // constructor: beam energy; Kin: xB; GetSigma: beam polarisation
-  double b = 0;  // Kin: Q2; GetSigma: target polarisation
+  double b = 0;  // constructor: 1 with the D-term, 0 without; Kin: Q2; GetSigma: target polarisation
   double c = 0;  // Kin: t
 };
 
@@ -26,8 +26,15 @@ inline constexpr double kAboveCeiling = 30.0;
 inline constexpr double kBulkSigma = 10.0;
 double defaultSigma(double xB, double Q2, double t);
 
-// Total cross-section for (xB, Q2, t) as GetSigma reports it in element 3.
+// When this environment variable is set, the constructor throws std::bad_alloc
+// after recording its call.
+inline constexpr const char* kThrowBadAllocVariable = "SCRIPTED_MODEL_THROW_BAD_ALLOC";
+
+// Cross-section for (xB, Q2, t) as GetSigma reports it, as Bethe-Heitler
+// (element 0) and as the total (element 3).
 inline std::function<double(double, double, double)> sigma = defaultSigma;
+// When set, Bethe-Heitler (element 0) comes from here instead.
+inline std::function<double(double, double, double)> betheHeitler;
 // Called at construction and destruction of the model object.
 inline std::function<void()> onConstruct;
 inline std::function<void()> onDestroy;

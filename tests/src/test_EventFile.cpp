@@ -17,7 +17,12 @@
 #include <string>
 #include <vector>
 
+using namespace dvcsgen;
+
 namespace {
+
+// The settings of the run with no arguments.
+const RunSettings kSettings{};
 
 // A record whose 15 written fields are v[0] .. v[14] in column order.
 struct Event {

@@ -10,7 +10,12 @@
 #include <limits>
 #include <numbers>
 
+using namespace dvcsgen;
+
 namespace {
+
+// The settings of the run with no arguments.
+const RunSettings kSettings{};
 
 constexpr double E = kBeamEnergy;
 constexpr double M = kProtonMass;
@@ -53,7 +58,7 @@ const P4 kTarget{0, 0, 0, M};
 TEST(BuildFinalState, InvariantsOnSampledTrials) {
   TRandom random(kRandomSeed);
   for (int trial = 1; trial <= kTrials; ++trial) {
-    const TrialKinematics k = sampleKinematics(random);
+    const TrialKinematics k = sampleKinematics(kSettings, random);
     const FinalState f = buildFinalState(k);
     const P4 e = p4(f.electron), g = p4(f.photon), p = p4(f.proton);
     const P4 q = kBeam - e;
@@ -108,7 +113,7 @@ TEST(BuildFinalState, InvariantsOnSampledTrials) {
 TrialKinematics trialWith(double phiHadron, double phiBeam, int trial = 17) {
   TRandom random(kRandomSeed);
   TrialKinematics k;
-  for (int i = 0; i < trial; ++i) k = sampleKinematics(random);
+  for (int i = 0; i < trial; ++i) k = sampleKinematics(kSettings, random);
   k.phiHadron = phiHadron;
   k.phiBeam = phiBeam;
   return k;

@@ -4,10 +4,15 @@
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <numbers>
+#include <sstream>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,7 @@
 namespace {
 
 constexpr const char* kEventFile = "eventravu_Vindle.out";
+constexpr const char* kRecordFile = "eventravu_Vindle.out.json";
 
 struct Outcome {
   int status = -1;  // exit status
@@ -40,6 +46,41 @@ Outcome run(const std::string& program, const ScratchDir& dir, const std::string
   return o;
 }
 
+// Runs the shell command `line` in `dir` under bash; standard error is captured,
+// standard output goes where `line` sends it.
+Outcome runShell(const ScratchDir& dir, const std::string& line) {
+  const auto err = dir.path().string() + ".err";
+  const std::string command = "bash -c \"cd '" + dir.path().string() + "' && " + line + "\" 2> '" + err + "'";
+  const int wait = std::system(command.c_str());
+  Outcome o;
+  o.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  o.err = readFile(err);
+  std::filesystem::remove(err);
+  return o;
+}
+
+// The names in a directory.
+std::vector<std::string> entries(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The numbers of each line of an event file.
+std::vector<std::vector<double>> eventColumns(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  for (const std::string& line : splitLines(text)) {
+    std::istringstream in(line);
+    std::vector<double> row;
+    for (double v; in >> v;) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The run record at `path`, parsed.
+nlohmann::json readRecord(const std::filesystem::path& path) { return nlohmann::json::parse(readFile(path)); }
 
 // A number in the stream's general notation: [-]digits[.digits][e(+|-)dd...], inf or nan.
 bool isNumber(const std::string& s) {
@@ -72,11 +113,11 @@ long long countAfter(const std::string& line, const std::string& prefix) {
 
 class Dvcsgen : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Dvcsgen, CompleteRunsAreIdenticalWhateverTheArguments) {
+TEST_P(Dvcsgen, CompleteRunsAreIdentical) {
   ScratchDir first, second;
   { std::ofstream(second / kEventFile) << std::string(100000, '9') << "\n"; }
   // The two runs side by side, to halve the wait for a slow model.
-  auto later = std::async(std::launch::async, [&] { return run(GetParam(), second, "--events 5 -o other.out"); });
+  auto later = std::async(std::launch::async, [&] { return run(GetParam(), second); });
   const Outcome a = run(GetParam(), first);
   const Outcome b = later.get();
   ASSERT_EQ(a.status, 0) << a.err;
@@ -123,6 +164,17 @@ TEST_P(Dvcsgen, CompleteRunsAreIdenticalWhateverTheArguments) {
     EXPECT_TRUE(errLines[0].starts_with("dvcsgen: warning: ")) << errLines[0];
     EXPECT_NE(errLines[0].find("ceiling 20 on "), std::string::npos) << errLines[0];
   }
+
+  // The record of the run: completed, with the counts of the summary line.
+  const auto record = readRecord(first / kRecordFile);
+  EXPECT_EQ(record["state"], "completed");
+  EXPECT_EQ(record["generator"], "root-lcg");
+  EXPECT_EQ(record["seed"], 65539);
+  EXPECT_EQ(record["counts"]["trials"], lastCount + 1);
+  EXPECT_EQ(record["counts"]["accepted"], 20000);
+  EXPECT_EQ(record["event_file_lines"], 20000);
+  EXPECT_EQ(record["event_file_bytes"], events.size());
+  EXPECT_EQ(record["settings"]["volume_factor_rad_gev2"].get<double>(), 18.84955592153876);
 }
 
 TEST_P(Dvcsgen, EventFileFailuresEndWithOneMessageAndStatusOne) {
@@ -145,6 +197,206 @@ TEST_P(Dvcsgen, EventFileFailuresEndWithOneMessageAndStatusOne) {
     EXPECT_EQ(o.err, std::string("dvcsgen: cannot ") + (c.error == EISDIR ? "open " : "write to ") + kEventFile +
                          (c.error == EISDIR ? " for writing: " : ": ") + std::strerror(c.error) + "\n")
         << c.name;
+    EXPECT_EQ(readRecord(dir / kRecordFile)["state"], "failed") << c.name;
+  }
+}
+
+
+// The program with the scripted model: its options, its refusals and its
+// failures, each cheap to run.
+class DvcsgenOptions : public ::testing::Test {
+protected:
+  const std::string program = DVCSGEN_SCRIPTED;
+};
+
+TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
+  for (const char* args : {"--help", "-h", "--version"}) {
+    ScratchDir dir;
+    const Outcome o = run(program, dir, args);
+    EXPECT_EQ(o.status, 0) << args;
+    EXPECT_EQ(o.err, "") << args;
+    EXPECT_TRUE(entries(dir).empty()) << args << ": wrote something";
+    if (std::string(args) == "--version") {
+      EXPECT_TRUE(o.out.starts_with("0.")) << o.out;
+    } else {
+      for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
+                                 "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng"})
+        EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
+    }
+  }
+}
+
+TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* args;
+    const char* message;  // part of the one line on standard error
+  } cases[] = {
+      {"--bogus", "--bogus"},
+      {"--events 0", "the number of events 0 is not positive"},
+      {"--trig=-5", "the number of events -5 is not positive"},
+      {"--events many", "--events"},
+      {"--beam-energy nan", "the beam energy nan GeV is not positive and finite"},
+      {"--beam-energy inf", "the beam energy inf GeV is not positive and finite"},
+      {"--beam-energy -5.75", "the beam energy -5.75 GeV is not positive and finite"},
+      {"--beam-energy 0", "the beam energy 0 GeV is not positive and finite"},
+      {"--q2-min 3 --q2-max 2", "the Q2 range [3, 2] GeV^2 is empty or inverted"},
+      {"--q2-min 2 --q2-max 2", "the Q2 range [2, 2] GeV^2 is empty or inverted"},
+      {"--q2-min -1", "the Q2 range [-1, 4] GeV^2 is not positive and finite"},
+      {"--q2-min 20 --q2-max 30", "no allowed kinematics at Q2 = 20 GeV^2"},
+      {"--q2-max 12", "no allowed kinematics at Q2 = "},
+      {"--beam-energy 1", "no allowed kinematics at Q2 = "},
+      {"--w2-min 0.5", "the W2 minimum 0.5 GeV^2 is not above the squared target mass"},
+      {"--w2-min 30", "no allowed kinematics"},
+      {"--ceiling 0", "the ceiling 0 nb/GeV^4 is not positive and finite"},
+      {"--model dvcs", "--model"},
+      {"--rng mersenne", "--rng"},
+      {"--rng root-lcg --seed 2147483648", "the root-lcg generator takes seeds from 1 to 2147483647"},
+      {"--seed -3", "--seed"},
+      {"extra", "extra"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string old = "an older sample\n";
+    { std::ofstream(dir / kEventFile) << old; }
+    const Outcome o = run(program, dir, c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_EQ(o.out, "") << c.args;
+    EXPECT_TRUE(o.err.starts_with("dvcsgen: ")) << c.args << ": " << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.args << ": " << o.err;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{kEventFile}) << c.args << ": created something";
+    EXPECT_EQ(readFile(dir / kEventFile), old) << c.args << ": truncated the older sample";
+  }
+}
+
+TEST_F(DvcsgenOptions, EachOptionChangesWhatItShould) {
+  ScratchDir dir;
+  const auto generate = [&](const std::string& args) {
+    const Outcome o = run(program, dir, args);
+    EXPECT_EQ(o.status, 0) << args << ": " << o.err;
+    return o;
+  };
+  const auto record = [&](const char* file) { return readRecord(dir.path() / (std::string(file) + ".json")); };
+
+  // --events (and --trig): that many lines, and a run that stops there.
+  const Outcome few = generate("--events 500 -o few.out");
+  EXPECT_EQ(splitLines(readFile(dir / "few.out")).size(), 500u);
+  EXPECT_TRUE(few.out.starts_with(" N: ")) << "no progress line below 1000 events: " << few.out;
+  EXPECT_EQ(record("few.out")["counts"]["accepted"], 500);
+  EXPECT_EQ(record("few.out")["counts"]["trials"], countAfter(splitLines(few.out).back(), " N: "));
+  generate("--trig 500 -o trig.out");
+  EXPECT_EQ(readFile(dir / "trig.out"), readFile(dir / "few.out")) << "--trig is --events";
+
+  // Seeds: the same seed the same sample, another seed another; a seed
+  // selects the Philox generator unless the old one is asked for.
+  generate("--events 300 --seed 7 -o a.out");
+  generate("--events 300 --seed 7 -o b.out");
+  generate("--events 300 --seed 8 -o c.out");
+  EXPECT_TRUE(readFile(dir / "a.out") == readFile(dir / "b.out"));
+  EXPECT_FALSE(readFile(dir / "a.out") == readFile(dir / "c.out"));
+  EXPECT_EQ(record("a.out")["generator"], "philox");
+  EXPECT_EQ(record("a.out")["seed"], 7);
+  EXPECT_EQ(record("c.out")["seed"], 8);
+  generate("--events 300 --rng root-lcg --seed 65539 -o lcg.out");
+  EXPECT_EQ(readFile(dir / "lcg.out"), readFile(dir / "few.out").substr(0, readFile(dir / "lcg.out").size()))
+      << "the old generator at the default seed is the default run";
+  EXPECT_EQ(record("lcg.out")["generator"], "root-lcg");
+
+  // Seed 0: one from the clock, printed and recorded, and the run repeats from it.
+  const Outcome clock = generate("--events 200 --seed 0 -o clock.out");
+  const std::string firstLine = splitLines(clock.out).front();
+  ASSERT_TRUE(firstLine.starts_with(" seed: ")) << clock.out;
+  const std::string chosen = firstLine.substr(7);
+  EXPECT_EQ(record("clock.out")["seed"].dump(), chosen);
+  generate("--events 200 --seed " + chosen + " -o again.out");
+  EXPECT_TRUE(readFile(dir / "again.out") == readFile(dir / "clock.out")) << "seed " << chosen;
+
+  // The Q2 range: every Q2 inside it, and a generation volume of its width.
+  generate("--events 300 --q2-min 2 --q2-max 3 -o q2.out");
+  for (const auto& row : eventColumns(readFile(dir / "q2.out"))) {
+    ASSERT_EQ(row.size(), 15u);
+    EXPECT_TRUE(row[1] >= 2 && row[1] <= 3) << "Q2 " << row[1];
+  }
+  EXPECT_EQ(record("q2.out")["settings"]["volume_factor_rad_gev2"].get<double>(), 2 * std::numbers::pi);
+
+  // The beam energy: every event balances energy and momentum with a 10.6 GeV
+  // beam, and some lie where a 5.75 GeV beam cannot reach (xB below its limit).
+  generate("--events 300 --beam-energy 10.6 -o clas12.out");
+  constexpr double E = 10.6, M = 0.938272;
+  // Six significant digits of momenta up to 10.6 GeV: 5e-5 GeV each, three particles.
+  constexpr double kRounding = 2e-4;
+  int beyondLowerBeam = 0;
+  for (const auto& row : eventColumns(readFile(dir / "clas12.out"))) {
+    ASSERT_EQ(row.size(), 15u);
+    const double xB = row[0], Q2 = row[1];
+    double px = 0, py = 0, pz = 0, energy = 0;
+    for (int p = 0; p < 3; ++p) {
+      const double x = row[5 + 3 * p], y = row[6 + 3 * p], z = row[7 + 3 * p];
+      px += x, py += y, pz += z;
+      energy += std::sqrt(x * x + y * y + z * z + (p == 2 ? M * M : 0.0));
+    }
+    EXPECT_NEAR(px, 0, kRounding);
+    EXPECT_NEAR(py, 0, kRounding);
+    EXPECT_NEAR(pz, E, kRounding);
+    EXPECT_NEAR(energy, E + M, kRounding);
+    const double lowerBeamXMin = Q2 * 11.5 / ((4 * 5.75 * 5.75 - Q2) * M);
+    beyondLowerBeam += xB < lowerBeamXMin;
+  }
+  EXPECT_GT(beyondLowerBeam, 30) << "of 300 events";
+  EXPECT_EQ(record("clas12.out")["settings"]["beam_energy_gev"], 10.6);
+
+  // The ceiling: above 30 nb/GeV^4 the scripted model never exceeds it.
+  generate("--events 300 --ceiling 40 -o ceiling.out");
+  EXPECT_EQ(record("ceiling.out")["counts"]["above_ceiling"], 0);
+  EXPECT_GT(record("few.out")["counts"]["above_ceiling"], 0);
+
+  // The model switches are recorded (the gate passes them on: its own test).
+  generate("--events 100 --model bh --no-d-term -o bh.out");
+  EXPECT_EQ(record("bh.out")["settings"]["model"], "bh");
+  EXPECT_EQ(record("bh.out")["settings"]["d_term"], false);
+  EXPECT_EQ(record("few.out")["settings"]["model"], "full");
+  EXPECT_EQ(record("few.out")["settings"]["d_term"], true);
+}
+
+TEST_F(DvcsgenOptions, OutputFailuresEndWithOneMessageAndStatusOne) {
+  const std::string p = "'" + program + "'";
+  const struct {
+    const char* name;
+    std::string line;            // the shell command
+    std::string message;         // the whole of standard error
+    const char* recordState;     // state of the record afterwards, or nullptr for none
+  } cases[] = {
+      {"standard output closed", p + " >&-", "dvcsgen: cannot write to standard output: Bad file descriptor\n", nullptr},
+      {"standard output on a full device", p + " > /dev/full",
+       "dvcsgen: cannot write to standard output: No space left on device\n", "failed"},
+      {"standard output a pipe whose reader has gone",
+       p + " | head -1 > /dev/null; exit \\${PIPESTATUS[0]}", "dvcsgen: cannot write to standard output: Broken pipe\n",
+       "failed"},
+      {"record unwritable", "mkdir eventravu_Vindle.out.json && " + p + " > /dev/null",
+       "dvcsgen: cannot write the run record eventravu_Vindle.out.json: Is a directory\n", nullptr},
+      {"out of memory while the model is built",
+       std::string("SCRIPTED_MODEL_THROW_BAD_ALLOC") + "=1 " + p + " > /dev/null", "dvcsgen: out of memory (std::bad_alloc)\n",
+       "failed"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const Outcome o = runShell(dir, c.line);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.err, c.message) << c.name;
+    if (c.recordState) {
+      const auto record = readRecord(dir / kRecordFile);
+      EXPECT_EQ(record["state"], c.recordState) << c.name;
+      EXPECT_EQ(record["reason"], c.message.substr(9, c.message.size() - 10)) << c.name;
+      // The event file keeps whole lines only, and the record counts them.
+      const std::string events = readFile(dir / kEventFile);
+      EXPECT_TRUE(events.empty() || events.back() == '\n') << c.name;
+      for (const auto& row : eventColumns(events)) ASSERT_EQ(row.size(), 15u) << c.name;
+      EXPECT_EQ(record["event_file_lines"], splitLines(events).size()) << c.name;
+      EXPECT_EQ(record["event_file_bytes"], events.size()) << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::is_regular_file(dir / kRecordFile)) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(dir / kEventFile)) << c.name << ": nothing to write into";
+    }
   }
 }
 

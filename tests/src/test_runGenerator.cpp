@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+using namespace dvcsgen;
+
 namespace {
+
+// The settings of the run with no arguments.
+const RunSettings kSettings{};
 
 using scriptedModel::Call;
 
@@ -44,8 +49,8 @@ Replay replayRun() {
   TRandom random(kRandomSeed);
   std::int64_t accepted = 0;
   while (accepted < 20000) {
-    const TrialKinematics k = sampleKinematics(random);
-    const double draw = 0.0 + (20.0 - 0.0) * random.Rndm();
+    const TrialKinematics k = sampleKinematics(kSettings, random);
+    const double draw = random.Uniform(0.0, 20.0);
     const double sigma = scriptedModel::defaultSigma(k.xB, k.Q2, k.t);
     r.q2.push_back(k.Q2);
     r.above += sigma > 20.0;
@@ -63,8 +68,16 @@ Replay replayRun() {
     }
     ++r.trials;
   }
-  r.out += " N: " + std::to_string(r.trials) + "\n";
   return r;
+}
+
+// runGenerator with the default settings but the event file at `path`.
+RunSummary runAt(std::ostream& out, const std::filesystem::path& path) {
+  RunSettings settings;
+  settings.eventFile = path.string();
+  RunSummary summary;
+  runGenerator(settings, out, summary);
+  return summary;
 }
 
 class RunGeneratorTest : public ::testing::Test {
@@ -86,10 +99,10 @@ TEST_F(RunGeneratorTest, CompleteRunFollowsTheDrawSequence) {
   };
 
   std::ostringstream out;
-  const RunSummary run = runGenerator(out, path);
+  const RunSummary run = runAt(out, path);
   const Replay expected = replayRun();
 
-  EXPECT_EQ(out.str(), expected.out) << "20 progress lines and the summary";
+  EXPECT_EQ(out.str(), expected.out) << "20 progress lines; the summary line is the caller's";
   EXPECT_EQ(run.trialCount, expected.trials);
   EXPECT_EQ(run.acceptedCount, 20000);
   EXPECT_EQ(run.aboveCeilingCount, expected.above);
@@ -121,8 +134,8 @@ TEST_F(RunGeneratorTest, CompleteRunFollowsTheDrawSequence) {
 TEST_F(RunGeneratorTest, TwoRunsAreIdentical) {
   ScratchDir other;
   std::ostringstream out1, out2;
-  runGenerator(out1, dir / kEventFileName);
-  runGenerator(out2, other / kEventFileName);
+  runAt(out1, dir / kEventFileName);
+  runAt(out2, other / kEventFileName);
   EXPECT_EQ(out1.str(), out2.str());
   EXPECT_TRUE(readFile(dir / kEventFileName) == readFile(other / kEventFileName));
 }
@@ -146,7 +159,7 @@ TEST_F(RunGeneratorTest, EventFileFailuresStopTheRun) {
     c.prepare(path);
     std::ostringstream out;
     try {
-      runGenerator(out, path);
+      runAt(out, path);
       ADD_FAILURE() << c.name << ": the run went on";
     } catch (const EventFileError& e) {
       EXPECT_NE(std::string(e.what()).find(std::strerror(c.error)), std::string::npos) << c.name << ": " << e.what();

@@ -10,7 +10,12 @@
 #include <numbers>
 #include <vector>
 
+using namespace dvcsgen;
+
 namespace {
+
+// The settings of the run with no arguments.
+const RunSettings kSettings{};
 
 constexpr double E = kBeamEnergy;
 constexpr double M = kProtonMass;
@@ -34,12 +39,12 @@ std::vector<double> q2Grid() {
 TrialKinematics at(double Q2, double xB) {
   TrialKinematics k;
   k.Q2 = Q2;
-  const DrawBounds x = xBBounds(Q2);
+  const DrawBounds x = xBBounds(kSettings, Q2);
   k.xMin = x.low;
   k.xMax = x.high;
   k.xB = xB;
-  deriveScattering(k);
-  const DrawBounds t = tBounds(k);
+  deriveScattering(kSettings, k);
+  const DrawBounds t = tBounds(kSettings, k);
   k.tLow = t.low;
   k.tHigh = t.high;
   return k;
@@ -66,7 +71,7 @@ TEST(Clip, StrictComparisonKeepsEqualAndNaN) {
   EXPECT_FALSE(std::signbit(clipAbove(0.0, -0.0))) << "+0 equal to a cap of -0 stays +0";
   EXPECT_TRUE(std::isnan(clipBelow(kNaN, 1.0))) << "NaN passes the floor";
   EXPECT_TRUE(std::isnan(clipAbove(kNaN, 1.0))) << "NaN passes the cap";
-  const DrawBounds x = xBBounds(kNaN);
+  const DrawBounds x = xBBounds(kSettings, kNaN);
   EXPECT_TRUE(std::isnan(x.low) && std::isnan(x.high)) << "NaN Q2 gives NaN xB bounds";
 }
 
@@ -77,7 +82,7 @@ TEST(XBBounds, FloorNeverCapAboveW2Threshold) {
   const double q2Cap = xCut * (kW2Min - M * M) / (1 - xCut);
   ASSERT_NEAR(q2Cap, 3.12, 0.01);
   for (double Q2 : q2Grid()) {
-    const DrawBounds x = xBBounds(Q2);
+    const DrawBounds x = xBBounds(kSettings, Q2);
     // Kinematic lower limit, worked out from the electron scattered straight
     // back: Q2 = 4 E E', nu = E - E', xB = Q2 / (2 M nu).
     const double xBack = Q2 / (2 * M * (E - Q2 / (4 * E)));
@@ -104,7 +109,7 @@ TEST(TBounds, FloorAlwaysCapNever) {
     return -Q2 * (2 * (1 - xB) * (1 + sign * std::sqrt(1 + eps2)) + eps2) / (4 * xB * (1 - xB) + eps2);
   };
   for (double Q2 : q2Grid()) {
-    const DrawBounds x = xBBounds(Q2);
+    const DrawBounds x = xBBounds(kSettings, Q2);
     for (int j = 0; j <= 20; ++j) {
       const double xB = x.low + (x.high - x.low) * j / 20.0;
       const TrialKinematics k = at(Q2, xB);
@@ -125,24 +130,28 @@ TEST(SampleKinematics, FiveDrawsInOrder) {
   // The uniform deviate by hand: lower bound plus width times the next number.
   auto uniform = [&replay](double x1, double x2) { return x1 + (x2 - x1) * replay.Rndm(); };
   TRandom fresh(kRandomSeed);
-  EXPECT_EQ(sampleKinematics(fresh).Q2, 1.0 + 3.0 * 0.1543001532554629)
+  EXPECT_EQ(sampleKinematics(kSettings, fresh).Q2, 1.0 + 3.0 * 0.1543001532554629)
       << "first draw of the run's seed, worked out independently";
   for (int trial = 1; trial <= 1000; ++trial) {
-    const TrialKinematics k = sampleKinematics(random);
+    const TrialKinematics k = sampleKinematics(kSettings, random);
     EXPECT_EQ(k.Q2, uniform(kQ2Min, kQ2Max)) << "trial " << trial;
     EXPECT_EQ(k.xB, uniform(k.xMin, k.xMax)) << "trial " << trial;
     EXPECT_EQ(k.phiHadron, uniform(0.0, kPhiSpan)) << "trial " << trial;
     EXPECT_EQ(k.phiBeam, uniform(0.0, kPhiSpan)) << "trial " << trial;
     EXPECT_EQ(k.t, uniform(k.tLow, k.tHigh)) << "trial " << trial;
-    ASSERT_EQ(random.GetSeed(), replay.GetSeed()) << "five draws and no more, trial " << trial;
+    TRandom nextOfRun = random;
+    TRandom nextOfReplay = replay;
+    ASSERT_EQ(nextOfRun.Uniform(0.0, 1.0), nextOfReplay.Rndm()) << "five draws and no more, trial " << trial;
   }
 }
 
 TEST(SampleKinematics, DerivedScalarsMatchTheirDefinitions) {
-  EXPECT_EQ(kVolumeFactor, 2 * std::numbers::pi * 3.0);
+  // Every bit of the factor the event files have always been drawn with.
+  EXPECT_EQ(volumeFactor(kSettings), 18.84955592153876);
+  EXPECT_EQ(volumeFactor(kSettings), 2 * std::numbers::pi * 3.0);
   TRandom random(kRandomSeed);
   for (int trial = 1; trial <= kTrials; ++trial) {
-    const TrialKinematics k = sampleKinematics(random);
+    const TrialKinematics k = sampleKinematics(kSettings, random);
     const double nu = k.nu;
     const double s2 = k.Q2 / (k.Eprime * 4 * E);
     SCOPED_TRACE(::testing::Message() << "trial " << trial << " Q2 " << k.Q2 << " xB " << k.xB << " t " << k.t);
@@ -183,12 +192,12 @@ TEST(SampleKinematics, DerivedScalarsMatchTheirDefinitions) {
 
 TEST(SampleKinematics, EdgesOfTheRegionStayInsideTheDomains) {
   for (double Q2 : {kQ2Min, 2.0, 3.1, 3.2, kQ2Max}) {
-    const DrawBounds x = xBBounds(Q2);
+    const DrawBounds x = xBBounds(kSettings, Q2);
     for (double xB : {x.low, x.high}) {
       TrialKinematics k = at(Q2, xB);
       for (double t : {k.tLow, k.tHigh}) {
         k.t = t;
-        completeKinematics(k);
+        completeKinematics(kSettings, k);
         SCOPED_TRACE(::testing::Message() << "Q2 " << Q2 << " xB " << xB << " t " << t);
         const double s2 = k.Q2 / (k.Eprime * 4 * E);
         EXPECT_LT(s2, 1);

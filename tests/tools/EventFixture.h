@@ -4,6 +4,7 @@
 // balance before they are printed with six significant digits like the
 // generator's lines.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,7 @@
 namespace fixture {
 
 // The bounds of the generator's beam and target for the reader.
-inline constexpr dvcsio::EventBounds kBounds{dvcsio::kBeamEnergy, dvcsio::kProtonMass};
+inline constexpr dvcsio::EventBounds kBounds{dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultProtonMass};
 
 // Directions and energy that fix one event.
 struct EventSpec {
@@ -32,8 +33,8 @@ struct EventSpec {
 // being on shell, (A - E')^2 - |B - E' n|^2 = M^2 with A, B what the photon
 // leaves of the initial energy and momentum, which is linear in E'.
 inline std::vector<double> columns(const EventSpec& s) {
-  using dvcsio::kBeamEnergy;
-  using dvcsio::kProtonMass;
+  constexpr double kBeamEnergy = dvcsio::kDefaultBeamEnergy;  // [GeV]
+  constexpr double kProtonMass = dvcsio::kDefaultProtonMass;  // [GeV]
   const double g[3] = {s.photonEnergy * std::sin(s.photonTheta) * std::cos(s.photonPhi),
                        s.photonEnergy * std::sin(s.photonTheta) * std::sin(s.photonPhi),
                        s.photonEnergy * std::cos(s.photonTheta)};
@@ -83,6 +84,25 @@ inline std::string text(const std::vector<EventSpec>& specs) {
   std::string out;
   for (const auto& s : specs) out += line(columns(s));
   return out;
+}
+
+// The text of a generator run record for the event file text `events`: the
+// default run's settings, `trials` trials, in `state`; lines and bytes those
+// of `events` unless given.
+inline std::string runRecord(const std::string& events, long long trials, const std::string& state = "completed",
+                             long long lines = -1, long long bytes = -1) {
+  if (lines < 0) lines = static_cast<long long>(std::count(events.begin(), events.end(), '\n'));
+  if (bytes < 0) bytes = static_cast<long long>(events.size());
+  return R"({"format": "dvcsgen run record", "format_version": 1, "program": "dvcsgen", "version": "test",
+  "state": ")" + state + R"(", "reason": "the fixture says so", "generator": "root-lcg", "seed": 65539,
+  "settings": {"beam_energy_gev": 5.75, "target_mass_gev": 0.938272, "events_wanted": 20000,
+    "progress_interval": 1000, "event_file": "eventravu_Vindle.out", "q2_min_gev2": 1.0, "q2_max_gev2": 4.0,
+    "w2_min_gev2": 4.0, "edge_margin": 1e-05, "xb_min_floor": 0.01, "xb_max_cap": 0.5, "t_low_floor_gev2": -1.0,
+    "t_high_cap_gev2": -0.005, "phi_span_rad": 6.2831853, "volume_factor_rad_gev2": 18.84955592153876,
+    "sigma_ceiling_nb_per_gev4": 20.0, "model": "full", "d_term": true},
+  "start_time": "2026-12-18T18:00:00Z", "end_time": "2026-12-18T18:00:01Z",
+  "counts": {"trials": )" + std::to_string(trials) + R"(, "accepted": 4, "above_ceiling": 1, "not_a_number": 0},
+  "event_file_lines": )" + std::to_string(lines) + R"(, "event_file_bytes": )" + std::to_string(bytes) + "}\n";
 }
 
 }  // namespace fixture

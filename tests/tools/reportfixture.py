@@ -91,7 +91,7 @@ def weightsText(volumes, sigmaBar, trials, wPhiOverW, header=None):
               "min_photon_angle_deg": 2, "beam_polarization": 0,
               "sigma_whole_nb": "12.5 0.25", "sigma_fiducial_nb": "3.125 0.0625",
               "fiducial_events": len(volumes), "beam_energy_gev": s.beamEnergy, "target_mass_gev": s.targetMass,
-              "sigma_ceiling_nb_gev4": s.sigmaCeiling, "q2_range_gev2": f"{s.q2Min} {s.q2Max}",
+              "sigma_ceiling_nb_per_gev4": s.sigmaCeiling, "q2_range_gev2": f"{s.q2Min} {s.q2Max}",
               "w2_min_gev2": s.w2Min, "xb_max": s.xBMax, "t_floor_gev2": s.tFloor, "edge_margin": s.edgeMargin}
     fields.update(header or {})
     lines = ["# dvcstool weights"] + [f"# {key} {value}" for key, value in fields.items()]

@@ -71,12 +71,12 @@ TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
       EXPECT_EQ(p->status(), 4) << name;
     }
     EXPECT_EQ(vertex->particles_in()[0]->momentum(),
-              HepMC3::FourVector(0, 0, dvcsio::kBeamEnergy, dvcsio::kBeamEnergy)) << name;
-    EXPECT_EQ(vertex->particles_in()[1]->momentum(), HepMC3::FourVector(0, 0, 0, dvcsio::kProtonMass))
+              HepMC3::FourVector(0, 0, dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultBeamEnergy)) << name;
+    EXPECT_EQ(vertex->particles_in()[1]->momentum(), HepMC3::FourVector(0, 0, 0, dvcsio::kDefaultProtonMass))
         << name;
 
     const int pdg[3] = {11, 22, 2212};
-    const double mass[3] = {0.0, 0.0, dvcsio::kProtonMass};
+    const double mass[3] = {0.0, 0.0, dvcsio::kDefaultProtonMass};
     const std::array<double, 3> momenta[3] = {record.electron, record.photon, record.proton};
     HepMC3::FourVector total;
     double rounding = 0;
@@ -101,8 +101,8 @@ TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
     // most the sum of its components' errors.
     EXPECT_NEAR(total.px(), 0.0, rounding) << name;
     EXPECT_NEAR(total.py(), 0.0, rounding) << name;
-    EXPECT_NEAR(total.pz(), dvcsio::kBeamEnergy, rounding) << name;
-    EXPECT_NEAR(total.e(), dvcsio::kBeamEnergy + dvcsio::kProtonMass, rounding) << name;
+    EXPECT_NEAR(total.pz(), dvcsio::kDefaultBeamEnergy, rounding) << name;
+    EXPECT_NEAR(total.e(), dvcsio::kDefaultBeamEnergy + dvcsio::kDefaultProtonMass, rounding) << name;
 
     // Weights in pb, written with 22 digits: exact.
     ASSERT_EQ(event.weights().size(), 2u) << name;

@@ -44,7 +44,7 @@ TEST(LundWriter, ParsesBackToTheEvents) {
 
     const int pdg[3] = {11, 22, 2212};
     // The masses of the kinematics: the generator's electron is massless.
-    const double mass[3] = {0.0, 0.0, dvcsio::kProtonMass};
+    const double mass[3] = {0.0, 0.0, dvcsio::kDefaultProtonMass};
     const std::array<double, 3> momenta[3] = {events[n].electron, events[n].photon, events[n].proton};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(std::getline(in, line)) << name;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The acceptance ceiling of the default run [nb/GeV^4].
+constexpr double kCeiling = dvcsio::kDefaultSigmaCeiling;
+
 using dvcsio::EventRecord;
 using dvcsio::ModelSigma;
 
@@ -29,18 +32,18 @@ TEST(Weights, HandComputedWeightsBelowAndAboveTheCeiling) {
   const EventRecord e = eventWith(2.0, {0.5, 0.0, std::sqrt(3.0) / 2});
   const double minAngle = 5.0 * std::numbers::pi / 180.0;
   // Below: w = 2 * 20 / 1000 = 0.04 nb; w_phi = 0.04 * 7.5 / 5 = 0.06 nb.
-  const auto below = dvcsio::weighEvent(e, ModelSigma{5.0, 7.5}, 1000, minAngle);
+  const auto below = dvcsio::weighEvent(e, ModelSigma{5.0, 7.5}, 1000, kCeiling, minAngle);
   EXPECT_NEAR(below.w, 0.04, 0.04 * kRel);
   EXPECT_NEAR(below.wPhi, 0.06, 0.06 * kRel);
   EXPECT_FALSE(below.aboveCeiling);
   EXPECT_TRUE(below.fiducial);
   // Above: w = 2 * 50 / 1000 = 0.1 nb; w_phi = 0.1 * 25 / 50 = 0.05 nb.
-  const auto above = dvcsio::weighEvent(e, ModelSigma{50.0, 25.0}, 1000, minAngle);
+  const auto above = dvcsio::weighEvent(e, ModelSigma{50.0, 25.0}, 1000, kCeiling, minAngle);
   EXPECT_NEAR(above.w, 0.1, 0.1 * kRel);
   EXPECT_NEAR(above.wPhi, 0.05, 0.05 * kRel);
   EXPECT_TRUE(above.aboveCeiling);
   // Exactly at the ceiling: both branches agree, 2 * 20 / 1000.
-  const auto at = dvcsio::weighEvent(e, ModelSigma{20.0, 20.0}, 1000, minAngle);
+  const auto at = dvcsio::weighEvent(e, ModelSigma{20.0, 20.0}, 1000, kCeiling, minAngle);
   EXPECT_NEAR(at.w, 0.04, 0.04 * kRel);
   EXPECT_FALSE(at.aboveCeiling);
 }
@@ -61,7 +64,7 @@ TEST(Weights, PhotonAngleAndFiducialCut) {
     const EventRecord e = eventWith(1.0, c.photon);
     // atan2 of O(1) components: a few ulps of the angle.
     EXPECT_NEAR(dvcsio::photonAngleToBeam(e), c.angleDeg * deg, 1e-15 * 4) << c.name;
-    EXPECT_EQ(dvcsio::weighEvent(e, {1, 1}, 10, 5 * deg).fiducial, c.angleDeg >= 5) << c.name;
+    EXPECT_EQ(dvcsio::weighEvent(e, {1, 1}, 10, kCeiling, 5 * deg).fiducial, c.angleDeg >= 5) << c.name;
   }
 }
 
@@ -96,8 +99,8 @@ TEST(Weights, WeightedAcceptRejectIsUnbiasedAboveTheCeiling) {
   for (long long j = 0; j < trials; ++j) {
     const double x = uniform(random);
     const double f = 100.0 * x * x;
-    if (!(f > uniform(random) * dvcsio::kSigmaCeiling)) continue;
-    sum.add(dvcsio::weighEvent(e, ModelSigma{f, f}, trials, 0.0).w);
+    if (!(f > uniform(random) * kCeiling)) continue;
+    sum.add(dvcsio::weighEvent(e, ModelSigma{f, f}, trials, kCeiling, 0.0).w);
   }
   const auto estimate = sum.estimate(trials);
   // A correct estimator lies within 4 standard errors (fails with 6e-5 probability).
@@ -118,7 +121,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
   const double polarization = 0.5;
   const auto sample = dvcsio::weighSample(events, trials, {5.0, polarization}, "fixture");
 
-  TOstrel model(dvcsio::kBeamEnergy);
+  TOstrel model(dvcsio::kDefaultBeamEnergy);
   double s[4];
   double whole = 0;
   double fiducial = 0;
@@ -145,7 +148,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
   EXPECT_EQ(sample.aboveCeiling, above);
   EXPECT_NEAR(sample.whole.value, whole, whole * kRel);
   EXPECT_NEAR(sample.fiducial.value, fiducial, std::abs(fiducial) * kRel);
-  EXPECT_EQ(sample.trials, trials);
+  EXPECT_EQ(sample.run.trials, trials);
   EXPECT_EQ(sample.weights[0].fiducial && sample.weights[1].fiducial, true);
   EXPECT_EQ(sample.weights[2].fiducial || sample.weights[3].fiducial, false);
 

@@ -175,7 +175,7 @@ class SettingsFromTheWeightsFile(unittest.TestCase):
             # balance by ~6 MeV, hundreds of times its rounding tolerance.
             with open(weightsPath, "w") as stream:
                 stream.write(text.replace("# beam_energy_gev 5.75\n", "# beam_energy_gev 5.75575\n")
-                             .replace("# sigma_ceiling_nb_gev4 20.0\n", "# sigma_ceiling_nb_gev4 600\n"))
+                             .replace("# sigma_ceiling_nb_per_gev4 20.0\n", "# sigma_ceiling_nb_per_gev4 600\n"))
             output = os.path.join(directory, "report")
             with contextlib.redirect_stderr(io.StringIO()) as error, contextlib.redirect_stdout(io.StringIO()):
                 status = dvcsreport.main([eventPath, weightsPath, "-o", output])

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "EventFixture.h"
+#include "RunInfo.h"
+#include "TOstrel.h"
 #include "TestSupport.h"
 #include "Weights.h"
 
@@ -29,11 +31,13 @@ ProgramResult run(const fs::path& dir, const std::string& args) {
   return testsupport::runShell(testsupport::shellQuote(DVCSTOOL_PATH) + " " + args, dir);
 }
 
-// A directory with the fixture events and a finished run's log.
+// A directory with the fixture events, a finished run's record and its log.
 struct SampleDirectory {
   ScratchDir dir{"cli"};
   SampleDirectory() {
-    testsupport::writeFile(dir / "eventravu_Vindle.out", fixture::text(fixture::standardSpecs()));
+    const std::string events = fixture::text(fixture::standardSpecs());
+    testsupport::writeFile(dir / "eventravu_Vindle.out", events);
+    testsupport::writeFile(dir / "eventravu_Vindle.out.json", fixture::runRecord(events, 40));
     testsupport::writeFile(dir / "dvcsgen.log", " i: 1 N: 3\n N: 40\n");
   }
   const fs::path& path() const { return dir.path(); }
@@ -52,11 +56,11 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   const auto weighted = dvcsio::weighSample(events, 40, {}, "x");
   std::istringstream in(readFile(dir / "eventravu_Vindle.weights"));
   std::string line;
-  const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling ",
+  const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling 1",
+                        "# beam_energy_gev 5.75", "# target_mass_gev 0.938272", "# sigma_ceiling_nb_per_gev4 20",
+                        "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1",
                         "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
-                        "# sigma_fiducial_nb ", "# fiducial_events 2", "# beam_energy_gev 5.75",
-                        "# target_mass_gev 0.938272", "# sigma_ceiling_nb_gev4 20",
-                        "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# xb_max 0.5", "# t_floor_gev2 -1",
+                        "# sigma_fiducial_nb ", "# fiducial_events 2", "# xb_max 0.5", "# t_floor_gev2 -1",
                         "# edge_margin 1e-05"};
   for (const char* key : keys) {
     ASSERT_TRUE(std::getline(in, line));
@@ -73,10 +77,18 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   }
   EXPECT_FALSE(in >> line) << "extra content";
 
-  // The trial count from the command line gives the same weights as from the log.
-  const ProgramResult explicitTrials = run(dir, "weights --trials 40 -o again.weights");
-  ASSERT_EQ(explicitTrials.status, 0) << explicitTrials.err;
-  EXPECT_EQ(readFile(dir / "again.weights"), readFile(dir / "eventravu_Vindle.weights"));
+  // The trial count from the command line or a log gives the same weights as
+  // from the record; only the record knows the run's own above-ceiling count.
+  const auto withoutCount = [](std::string text) {
+    const auto at = text.find("# above_ceiling ");
+    return text.erase(at, text.find('\n', at) - at);
+  };
+  for (const char* args : {"weights --trials 40 -o again.weights", "weights --log dvcsgen.log -o again.weights"}) {
+    const ProgramResult r = run(dir, args);
+    ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+    EXPECT_EQ(withoutCount(readFile(dir / "again.weights")), withoutCount(readFile(dir / "eventravu_Vindle.weights")))
+        << args;
+  }
 }
 
 // Each export says which events it holds and what their weights sum to; the
@@ -186,21 +198,23 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
     std::string message; // expected part of the message
   } cases[] = {
       {"missing event file", "-", " N: 40\n", "weights", "eventravu_Vindle.out: cannot open: No such file"},
-      {"line of 14 numbers", good + "1 2 3 4 5 6 7 8 9 10 11 12 13 14\n", " N: 40\n", "lund",
+      {"line of 14 numbers", good + "1 2 3 4 5 6 7 8 9 10 11 12 13 14\n", " N: 40\n", "lund --log dvcsgen.log",
        "eventravu_Vindle.out:5: expected 15 numbers, found 14"},
       {"number that does not parse", "0.2 1.5 -0.3 1 2 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1,25 0.5\n",
-       " N: 40\n", "hepmc3", "eventravu_Vindle.out:1: column 14: '1,25' is not a number"},
-      {"no trial count", good, "-", "weights", "no trial count for eventravu_Vindle.out"},
-      {"log of an unfinished run", good, " i: 1000 N: 2000\n", "weights", "the run did not finish"},
-      {"trial count below the events", good, " N: 3\n", "weights", "more than the run's 3 trials"},
-      {"unwritable output", good, " N: 40\n", "lund -o nodir/out.lund",
+       " N: 40\n", "hepmc3 --log dvcsgen.log", "eventravu_Vindle.out:1: column 14: '1,25' is not a number"},
+      {"value beyond its range",
+       good.substr(0, good.find('\n') + 1) + "0.25 -2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0.31\n",
+       " N: 40\n", "lund --log dvcsgen.log", "eventravu_Vindle.out:2: column 2: '-2' is not a positive Q2"},
+      {"no run record, and a log beside that is not asked for", good, " N: 40\n", "weights",
+       "no run record for eventravu_Vindle.out (eventravu_Vindle.out.json does not exist)"},
+      {"log of an unfinished run", good, " i: 1000 N: 2000\n", "weights --log dvcsgen.log", "the run did not finish"},
+      {"trial count below the events", good, " N: 3\n", "weights --log dvcsgen.log", "more than the run's 3 trials"},
+      {"unwritable output", good, " N: 40\n", "lund --log dvcsgen.log -o nodir/out.lund",
        "nodir/out.lund: cannot create: No such file or directory"},
       {"missing log", good, "-", "weights --log other.log", "other.log: cannot open: No such file"},
-      {"value beyond its range", good.substr(0, good.find('\n') + 1) + "0.25 -2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0.31\n",
-       " N: 40\n", "lund", "eventravu_Vindle.out:2: column 2: '-2' is not a positive Q2"},
-      {"output onto the event file", good, " N: 40\n", "lund -o ./eventravu_Vindle.out",
+      {"output onto the event file", good, " N: 40\n", "lund --log dvcsgen.log -o ./eventravu_Vindle.out",
        "./eventravu_Vindle.out: is the input eventravu_Vindle.out, which writing would replace"},
-      {"output onto the log", good, " N: 40\n", "weights -o dvcsgen.log",
+      {"output onto the log", good, " N: 40\n", "weights --log dvcsgen.log -o dvcsgen.log",
        "dvcsgen.log: is the input dvcsgen.log, which writing would replace"},
   };
   for (const auto& c : cases) {
@@ -251,7 +265,7 @@ TEST(DvcstoolCli, SignalDuringAnExportLeavesNoTemporaryFile) {
       // As from a terminal: the signal at its default, output to nowhere.
       std::signal(signal, SIG_DFL);
       if (chdir(dir.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(127);
-      execl(DVCSTOOL_PATH, "dvcstool", "lund", "--all-events", static_cast<char*>(nullptr));
+      execl(DVCSTOOL_PATH, "dvcstool", "lund", "--all-events", "--log", "dvcsgen.log", static_cast<char*>(nullptr));
       _exit(127);
     }
     bool signalled = false;
@@ -278,6 +292,83 @@ TEST(DvcstoolCli, SignalDuringAnExportLeavesNoTemporaryFile) {
     EXPECT_FALSE(hasTemporary()) << strsignal(signal) << ": the temporary file was left";
     EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.lund")) << strsignal(signal);
   }
+}
+
+TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
+  const std::string events = fixture::text(fixture::standardSpecs());
+  // The first three lines of the file: a run cut short, or a file cut after the run.
+  const std::string firstLines = events.substr(0, events.find('\n', events.find('\n', events.find('\n') + 1) + 1) + 1);
+  const struct {
+    const char* name;
+    std::string events;
+    std::string record;
+    std::string message;
+  } cases[] = {
+      {"a killed run's record", events, fixture::runRecord(events, 40, "running"),
+       "the run is 'running', not completed (still running, or killed)"},
+      {"a failed run's record", events, fixture::runRecord(events, 40, "failed"),
+       "the run is 'failed', not completed (the fixture says so)"},
+      {"a partial sample beside a stale record", firstLines, fixture::runRecord(events, 40),
+       "records an event file of 4 lines and " + std::to_string(events.size()) +
+           " bytes, but the event file has 3 lines"},
+      {"an event file changed in place", events, fixture::runRecord(events, 40, "completed", 4, 7),
+       "records an event file of 4 lines and 7 bytes"},
+      {"not JSON", events, "N: 40\n", "eventravu_Vindle.out.json: not a run record (not JSON"},
+      {"another program's JSON", events, "{\"format\": \"something else\"}", "not a dvcsgen run record"},
+      {"a record without its counts", events, "{\"format\": \"dvcsgen run record\", \"format_version\": 1, "
+       "\"state\": \"completed\"}", "incomplete run record"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir dir("cli-record");
+    testsupport::writeFile(dir / "eventravu_Vindle.out", c.events);
+    testsupport::writeFile(dir / "eventravu_Vindle.out.json", c.record);
+    const ProgramResult r = run(dir.path(), "weights");
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": stderr was: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one message: " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.weights")) << c.name;
+  }
+}
+
+TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
+  const ScratchDir dir("cli-bh");
+  const ProgramResult generated = testsupport::runShell(
+      testsupport::shellQuote(DVCSGEN_PATH) + " --model bh --events 300 --seed 3 -o bh.out", dir.path());
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  const ProgramResult r = run(dir.path(), "weights bh.out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The export goes beside its event file, named after it.
+  ASSERT_TRUE(fs::exists(dir / "bh.weights"));
+
+  const std::string text = readFile(dir / "bh.out");
+  const auto record = dvcsio::readRunRecord((dir / "bh.out.json").string(),
+                                            std::count(text.begin(), text.end(), '\n'), text.size());
+  const auto events = dvcsio::parseEvents(text, "bh.out", dvcsio::EventBounds{record.beamEnergy, record.targetMass});
+  ASSERT_TRUE(record.betheHeitlerOnly);
+  std::istringstream in(readFile(dir / "bh.weights"));
+  std::string line;
+  while (in.peek() == '#') std::getline(in, line);
+  TOstrel model(record.beamEnergy);
+  double sigma[4];
+  int withDvcs = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto& e = events[i];
+    long long n = 0;
+    double w = 0, wPhi = 0;
+    ASSERT_TRUE(in >> n >> w >> wPhi) << "event " << i + 1;
+    model.Kin(e.xB, e.Q2, e.t);
+    model.GetSigma(0.0, 0, sigma);
+    const double bh = sigma[0];
+    withDvcs += std::abs(sigma[3] - bh) > 1e-3 * bh;
+    model.SigmaAtPhi(e.phiHadron, 0.0, sigma);
+    const double expected = e.volume * std::max(record.sigmaCeiling, bh) / static_cast<double>(record.trials);
+    // %.10g: half a unit in the tenth digit.
+    EXPECT_NEAR(w, expected, expected * 5e-10) << "event " << i + 1;
+    EXPECT_NEAR(wPhi, expected * sigma[0] / bh, expected * sigma[0] / bh * 5e-10) << "event " << i + 1;
+  }
+  // The full model differs from Bethe-Heitler alone at most of these events,
+  // so that weights of the full model could not pass.
+  EXPECT_GT(withDvcs, 200) << "of 300";
 }
 
 }  // namespace

@@ -1,19 +1,19 @@
 // The weighted cross-section of a complete generated sample against the
 // model integrated by quadrature, in a sub-region away from the collinear
 // Bethe-Heitler curve t_c and the backward xB edge, where the integral is
-// finite and smooth. The sample directory (eventravu_Vindle.out and
-// dvcsgen.log of one run) comes in DVCS_SAMPLE_DIR.
+// finite and smooth. The sample directory (eventravu_Vindle.out and its run
+// record) comes in DVCS_SAMPLE_DIR.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numbers>
-#include <vector>
-
 #include <sstream>
+#include <vector>
 
 #include <HepMC3/GenCrossSection.h>
 #include <HepMC3/GenEvent.h>
@@ -23,13 +23,14 @@
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "TOstrel.h"
-#include "TrialCount.h"
+#include "RunInfo.h"
 #include "Weights.h"
 
 namespace {
 
-using dvcsio::kBeamEnergy;
-using dvcsio::kProtonMass;
+// The settings of the default run, which made the sample.
+constexpr double kBeamEnergy = dvcsio::kDefaultBeamEnergy;  // [GeV]
+constexpr double kProtonMass = dvcsio::kDefaultProtonMass;  // [GeV]
 
 // The generator's sampling box (its kinematic limits, inward margin, caps).
 constexpr double kQ2Min = 1.0;       // [GeV^2]
@@ -184,9 +185,12 @@ TEST(SampleCrossSection, WeightedSubRegionAgreesWithQuadrature) {
   const char* dir = std::getenv("DVCS_SAMPLE_DIR");
   ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
   const std::string events = std::string(dir) + "/eventravu_Vindle.out";
-  const auto sample = dvcsio::readEventFile(events, dvcsio::EventBounds{kBeamEnergy, kProtonMass});
-  const long long trials = dvcsio::readTrialCount(std::string(dir) + "/dvcsgen.log");
-  const auto weighted = dvcsio::weighSample(sample, trials, {}, events);
+  const std::string text = dvcsio::readTextFile(events);
+  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(events),
+                                         std::count(text.begin(), text.end(), '\n'), std::filesystem::file_size(events));
+  const auto sample = dvcsio::parseEvents(text, events, dvcsio::EventBounds{run.beamEnergy, run.targetMass});
+  const long long trials = run.trials;
+  const auto weighted = dvcsio::weighSample(sample, run, {}, events);
 
   dvcsio::WeightSum sum;
   std::size_t inside = 0;
@@ -219,8 +223,10 @@ TEST(SampleCrossSection, HepMC3ExportIsSelfConsistent) {
   ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
   const std::string path = std::string(dir) + "/eventravu_Vindle.out";
   const auto events = dvcsio::readEventFile(path, dvcsio::EventBounds{kBeamEnergy, kProtonMass});
-  const long long trials = dvcsio::readTrialCount(std::string(dir) + "/dvcsgen.log");
-  const auto sample = dvcsio::weighSample(events, trials, {}, path);
+  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(path), static_cast<std::int64_t>(events.size()),
+                                         std::filesystem::file_size(path));
+  const long long trials = run.trials;
+  const auto sample = dvcsio::weighSample(events, run, {}, path);
   const struct {
     const char* name;
     dvcsio::ExportedEvents which;

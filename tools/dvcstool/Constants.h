@@ -1,32 +1,26 @@
 #pragma once
-// Physics constants of the event-file tool: the generator's beam, target and
-// acceptance ceiling, the particle codes and the unit conversions of the
-// output formats.
-
-#include "CrossSectionGate.h"
-#include "RunConstants.h"
-#include "SamplingConstants.h"
+// Physics constants of the event-file tool: the settings of the generator's
+// default run (for event files that come without a run record), the particle
+// codes and the unit conversions of the output formats.
 
 namespace dvcsio {
 
-// The generator's settings, taken from the generator itself: the weights are
-// right only with the beam, target and ceiling the sample was drawn with.
+// Settings of dvcsgen run without arguments; a run record overrides them all.
 // Electron beam energy in the laboratory, target at rest [GeV].
-inline constexpr double kBeamEnergy = ::kBeamEnergy;
-// Proton mass [GeV].
-inline constexpr double kProtonMass = ::kProtonMass;
+inline constexpr double kDefaultBeamEnergy = 5.75;
+// Proton mass of the generator's kinematics [GeV]: the PDG value to six decimals.
+inline constexpr double kDefaultProtonMass = 0.938272;
 // Upper end of the generator's acceptance draw [nb/GeV^4].
-inline constexpr double kSigmaCeiling = ::kSigmaCeiling;
-// The sampled region, passed on to the readers of the weights file: the Q2
-// range [GeV^2], the smallest W^2 [GeV^2], the cap of the upper xB bound, the
-// floor of the lower t bound [GeV^2] and the inward margin on the limits
-// (dimensionless for xB, GeV^2 for t).
-inline constexpr double kQ2Min = ::kQ2Min;
-inline constexpr double kQ2Max = ::kQ2Max;
-inline constexpr double kW2Min = ::kW2Min;
-inline constexpr double kXMaxCap = ::kXMaxCap;
-inline constexpr double kTLowFloor = ::kTLowFloor;
-inline constexpr double kEdgeMargin = ::kEdgeMargin;
+inline constexpr double kDefaultSigmaCeiling = 20.0;
+// Q2 range [GeV^2] and smallest W2 [GeV^2] of the generator's region.
+inline constexpr double kDefaultQ2Min = 1.0;
+inline constexpr double kDefaultQ2Max = 4.0;
+inline constexpr double kDefaultW2Min = 4.0;
+// Cap of the upper xB bound, floor of the lower t bound [GeV^2] and the inward
+// margin on the limits (dimensionless for xB, GeV^2 for t) of that region.
+inline constexpr double kDefaultXMaxCap = 0.5;
+inline constexpr double kDefaultTLowFloor = -1.0;
+inline constexpr double kDefaultEdgeMargin = 1e-5;
 
 // Picobarns per nanobarn: HepMC3 expects cross-sections in pb.
 inline constexpr double kPbPerNb = 1000.0;

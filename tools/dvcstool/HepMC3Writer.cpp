@@ -121,9 +121,9 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
     // record per event (a fifth of the writing time).
     HepMC3::GenEvent event(run, HepMC3::Units::GEV, HepMC3::Units::MM);
     auto vertex = std::make_shared<HepMC3::GenVertex>();
-    for (const Particle& p : initialParticles()) vertex->add_particle_in(makeParticle(p, kStatusBeam));
+    for (const Particle& p : initialParticles(sample.run.beamEnergy, sample.run.targetMass)) vertex->add_particle_in(makeParticle(p, kStatusBeam));
     std::array<HepMC3::GenParticlePtr, 3> final;
-    const auto atRest = finalParticles(EventRecord{});
+    const auto atRest = finalParticles(EventRecord{}, sample.run.targetMass);
     for (std::size_t k = 0; k < final.size(); ++k) {
       final[k] = makeParticle(atRest[k], kStatusFinal);
       vertex->add_particle_out(final[k]);
@@ -133,14 +133,14 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
     auto crossSection = std::make_shared<PerWeightCrossSection>();
     event.set_cross_section(crossSection);
     crossSection->set_cross_section(totals.wPhi.value * kPbPerNb, totals.wPhi.error * kPbPerNb,
-                                    static_cast<long>(totals.events), sample.trials);
+                                    static_cast<long>(totals.events), sample.run.trials);
     crossSection->set_xsec(kWeightNameFlat, totals.w.value * kPbPerNb);
     crossSection->set_xsec_err(kWeightNameFlat, totals.w.error * kPbPerNb);
     crossSection->set_weight_count(event.weights().size());
     for (std::size_t i = 0; i < events.size(); ++i) {
       if (!isExported(sample, i, which)) continue;
       event.set_event_number(static_cast<int>(i + 1));
-      const auto particles = finalParticles(events[i]);
+      const auto particles = finalParticles(events[i], sample.run.targetMass);
       for (std::size_t k = 0; k < final.size(); ++k) {
         const Particle& p = particles[k];
         final[k]->set_momentum(HepMC3::FourVector(p.px, p.py, p.pz, p.e));

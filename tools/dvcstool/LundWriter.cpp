@@ -29,11 +29,11 @@ void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
   };
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (!isExported(sample, i, which)) continue;
-    const auto particles = finalParticles(events[i]);
+    const auto particles = finalParticles(events[i], sample.run.targetMass);
     text.clear();
     for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
                      double{kTargetPolarization}, sample.options.beamPolarization,
-                     double{kPdgElectron}, kBeamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
+                     double{kPdgElectron}, sample.run.beamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
       add(v);
     }
     appendNumber(text, sample.weights[i].wPhi);

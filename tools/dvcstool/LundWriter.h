@@ -16,7 +16,7 @@ inline constexpr int kLundProcessId = 1;
 
 // Writes each exported event: header (3 particles, target A = Z = 1,
 // unpolarised target, the beam polarisation of the weights, electron beam of
-// kBeamEnergy on a proton, kLundProcessId, event weight w_phi [nb]), then the
+// the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then the
 // scattered electron, real photon and recoil proton (active, vertex at the
 // origin in cm), each with the mass of the generator's kinematics and
 // E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.

@@ -14,14 +14,14 @@ Particle onShell(int pdg, const std::array<double, 3>& p, double mass) {
 
 }  // namespace
 
-std::array<Particle, 2> initialParticles() {
-  return {Particle{kPdgElectron, 0.0, 0.0, kBeamEnergy, kBeamEnergy, 0.0},
-          Particle{kPdgProton, 0.0, 0.0, 0.0, kProtonMass, kProtonMass}};
+std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass) {
+  return {Particle{kPdgElectron, 0.0, 0.0, beamEnergy, beamEnergy, 0.0},
+          Particle{kPdgProton, 0.0, 0.0, 0.0, protonMass, protonMass}};
 }
 
-std::array<Particle, 3> finalParticles(const EventRecord& event) {
+std::array<Particle, 3> finalParticles(const EventRecord& event, double protonMass) {
   return {onShell(kPdgElectron, event.electron, 0.0), onShell(kPdgPhoton, event.photon, 0.0),
-          onShell(kPdgProton, event.proton, kProtonMass)};
+          onShell(kPdgProton, event.proton, protonMass)};
 }
 
 }  // namespace dvcsio

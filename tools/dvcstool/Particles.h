@@ -1,7 +1,7 @@
 #pragma once
 // Four-momenta of the particles of one event, e p -> e' gamma p', with the
 // energies recomputed from the momenta: electron and photon massless (the
-// generator neglects the electron mass), proton of mass kProtonMass.
+// generator neglects the electron mass), proton of the run's target mass.
 
 #include <array>
 
@@ -19,10 +19,11 @@ struct Particle {
   double mass; // mass of the kinematics [GeV]
 };
 
-// The beam electron, along +z with kBeamEnergy, and the target proton at rest.
-std::array<Particle, 2> initialParticles();
+// The beam electron along +z with beamEnergy, and the target proton at rest [GeV].
+std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass);
 
-// The scattered electron, the real photon and the recoil proton, in this order.
-std::array<Particle, 3> finalParticles(const EventRecord& event);
+// The scattered electron, the real photon and the recoil proton, in this order;
+// protonMass [GeV].
+std::array<Particle, 3> finalParticles(const EventRecord& event, double protonMass);
 
 }  // namespace dvcsio

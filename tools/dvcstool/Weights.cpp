@@ -15,11 +15,11 @@ double photonAngleToBeam(const EventRecord& event) {
   return std::atan2(std::hypot(p[0], p[1]), p[2]);
 }
 
-EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials,
+EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials, double ceiling,
                        double minPhotonAngle) {
   const double n = static_cast<double>(trials);
-  const double w = event.volume * std::max(kSigmaCeiling, sigma.average) / n;
-  return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > kSigmaCeiling,
+  const double w = event.volume * std::max(ceiling, sigma.average) / n;
+  return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > ceiling,
                      photonAngleToBeam(event) >= minPhotonAngle};
 }
 
@@ -42,6 +42,12 @@ CrossSectionEstimate WeightSum::estimate(long long trials) const {
 
 WeightedSample weighSample(const std::vector<EventRecord>& events, long long trials,
                            const WeightOptions& options, const std::string& name) {
+  return weighSample(events, defaultRunInfo(trials, "the trial count given"), options, name);
+}
+
+WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo& run,
+                           const WeightOptions& options, const std::string& name) {
+  const long long trials = run.trials;
   if (trials < 2) throw InputError("the trial count must be at least 2, got " + std::to_string(trials));
   if (static_cast<long long>(events.size()) > trials) {
     throw InputError(name + ": holds " + std::to_string(events.size()) +
@@ -56,19 +62,23 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, long long tri
   }
   const double minAngle = options.minPhotonAngleDeg * std::numbers::pi / 180.0;
 
-  TOstrel model(kBeamEnergy);
-  WeightedSample sample{trials, options, {}, 0, 0, {}, {}, {}, {}};
+  TOstrelOptions modelOptions;
+  modelOptions.dTerm = run.dTerm;
+  TOstrel model(run.beamEnergy, modelOptions);
+  // Element of the model's output that the run sampled: Bethe-Heitler alone, or the total.
+  const int sampled = run.betheHeitlerOnly ? 0 : 3;
+  WeightedSample sample{run, options, {}, 0, 0, {}, {}, {}, {}};
   sample.weights.reserve(events.size());
   WeightSum whole, wholePhi, fiducial, fiducialFlat;
   double sigma[4];
   for (std::size_t i = 0; i < events.size(); ++i) {
     const EventRecord& e = events[i];
     model.Kin(e.xB, e.Q2, e.t);
-    // The generator's own call: unpolarised beam and target, total in element 3.
+    // The generator's own call: unpolarised beam and target.
     model.GetSigma(0.0, 0, sigma);
-    const double average = sigma[3];
+    const double average = sigma[sampled];
     model.SigmaAtPhi(e.phiHadron, options.beamPolarization, sigma);
-    const double atPhi = sigma[3];
+    const double atPhi = sigma[sampled];
     if (!(average > 0.0 && std::isfinite(average)) || !std::isfinite(atPhi)) {
       std::ostringstream msg;
       msg.precision(10);
@@ -77,7 +87,7 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, long long tri
           << ", t " << e.t << "): not an event of this generator";
       throw InputError(msg.str());
     }
-    const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, trials, minAngle);
+    const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, trials, run.sigmaCeiling, minAngle);
     whole.add(weight.w);
     wholePhi.add(weight.wPhi);
     if (weight.fiducial) {
@@ -88,6 +98,9 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, long long tri
     if (weight.aboveCeiling) ++sample.aboveCeiling;
     sample.weights.push_back(weight);
   }
+  // The run's own count, where it has one: the model value at the rounded
+  // kinematics of the file may fall on the other side of the ceiling.
+  if (run.aboveCeiling) sample.aboveCeiling = *run.aboveCeiling;
   sample.whole = whole.estimate(trials);
   sample.wholePhi = wholePhi.estimate(trials);
   sample.fiducial = fiducial.estimate(trials);

@@ -2,9 +2,9 @@
 // Event weights and cross-sections of a generated sample.
 //
 // A trial is drawn with density 1/volume over the box (Q2, xB, t, phiHadron)
-// and kept with probability min(sigmaAverage / kSigmaCeiling, 1), where
+// and kept with probability min(sigmaAverage / ceiling, 1), where
 // sigmaAverage is the model's azimuthal average at (xB, Q2, t). An accepted
-// event therefore carries w = volume * max(kSigmaCeiling, sigmaAverage) /
+// event therefore carries w = volume * max(ceiling, sigmaAverage) /
 // trials [nb]: the sum of w over the sample estimates the cross-section of the
 // whole sampled region without bias, also where sigmaAverage exceeds the
 // ceiling. The generator draws phiHadron flat; w_phi = w * sigma(phi) /
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EventReader.h"
+#include "RunInfo.h"
 
 namespace dvcsio {
 
@@ -46,10 +47,11 @@ struct CrossSectionEstimate {
 
 // The weighted sample.
 struct WeightedSample {
-  long long trials;                 // trials of the generator run
+  RunInfo run;                      // the run: trial count and settings
   WeightOptions options;            // choices used
   std::vector<EventWeight> weights; // one per event, in file order
-  long long aboveCeiling;           // events whose model average exceeds the ceiling
+  long long aboveCeiling;           // trials above the ceiling as the run counted them, else the
+                                    // events whose model average exceeds it
   long long fiducialEvents;         // events inside the fiducial region
   CrossSectionEstimate whole;       // sum of w over the whole sampled region (not a physical total)
   CrossSectionEstimate wholePhi;    // sum of w_phi over the whole sampled region (not a physical total)
@@ -80,8 +82,9 @@ ExportTotals exportTotals(const WeightedSample& sample, ExportedEvents which);
 // Angle between the real photon and the beam (+z) [rad].
 double photonAngleToBeam(const EventRecord& event);
 
-// Weights of one event of a run of `trials` trials; minPhotonAngle in rad.
-EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials,
+// Weights of one event of a run of `trials` trials with acceptance ceiling
+// `ceiling` [nb/GeV^4]; minPhotonAngle in rad.
+EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials, double ceiling,
                        double minPhotonAngle);
 
 // Running sums of the weights of the accepted events of one estimate.
@@ -101,6 +104,9 @@ private:
 // positive finite average at an event or the weights overflow the sums (a
 // file not made by this generator), or when the options or the trial count
 // are invalid.
+WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo& run,
+                           const WeightOptions& options, const std::string& name);
+// The same for a sample of the generator's default settings and `trials` trials.
 WeightedSample weighSample(const std::vector<EventRecord>& events, long long trials,
                            const WeightOptions& options, const std::string& name);
 

@@ -23,9 +23,16 @@ std::string formatNumber(double value) {
 
 void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
   out << "# dvcstool weights\n"
-      << "# trials " << sample.trials << "\n"
+      << "# trials " << sample.run.trials << "\n"
       << "# events " << sample.weights.size() << "\n"
       << "# above_ceiling " << sample.aboveCeiling << "\n"
+      << "# beam_energy_gev " << formatNumber(sample.run.beamEnergy) << "\n"
+      << "# target_mass_gev " << formatNumber(sample.run.targetMass) << "\n"
+      << "# sigma_ceiling_nb_per_gev4 " << formatNumber(sample.run.sigmaCeiling) << "\n"
+      << "# q2_range_gev2 " << formatNumber(sample.run.q2Min) << " " << formatNumber(sample.run.q2Max) << "\n"
+      << "# w2_min_gev2 " << formatNumber(sample.run.w2Min) << "\n"
+      << "# model " << (sample.run.betheHeitlerOnly ? "bh" : "full") << "\n"
+      << "# d_term " << (sample.run.dTerm ? 1 : 0) << "\n"
       << "# min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
       << "# beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n"
       << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
@@ -33,14 +40,9 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
       << formatNumber(sample.fiducial.error) << "\n"
       << "# fiducial_events " << sample.fiducialEvents << "\n"
-      << "# beam_energy_gev " << formatNumber(kBeamEnergy) << "\n"
-      << "# target_mass_gev " << formatNumber(kProtonMass) << "\n"
-      << "# sigma_ceiling_nb_gev4 " << formatNumber(kSigmaCeiling) << "\n"
-      << "# q2_range_gev2 " << formatNumber(kQ2Min) << " " << formatNumber(kQ2Max) << "\n"
-      << "# w2_min_gev2 " << formatNumber(kW2Min) << "\n"
-      << "# xb_max " << formatNumber(kXMaxCap) << "\n"
-      << "# t_floor_gev2 " << formatNumber(kTLowFloor) << "\n"
-      << "# edge_margin " << formatNumber(kEdgeMargin) << "\n";
+      << "# xb_max " << formatNumber(sample.run.xBMax) << "\n"
+      << "# t_floor_gev2 " << formatNumber(sample.run.tFloor) << "\n"
+      << "# edge_margin " << formatNumber(sample.run.edgeMargin) << "\n";
   std::string line;
   for (std::size_t i = 0; i < sample.weights.size(); ++i) {
     line = std::to_string(i + 1);
@@ -66,9 +68,9 @@ void writeWarning(std::ostream& out) {
 
 void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile) {
   out << "events:        " << sample.weights.size() << " in " << eventFile << ", from "
-      << sample.trials << " trials\n"
+      << sample.run.trials << " trials\n"
       << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
-      << formatNumber(kSigmaCeiling) << " nb/GeV^4\n"
+      << formatNumber(sample.run.sigmaCeiling) << " nb/GeV^4\n"
       << "fiducial cross-section (real photon at least "
       << formatNumber(sample.options.minPhotonAngleDeg) << " deg from the beam, beam polarisation "
       << formatNumber(sample.options.beamPolarization) << "):\n"

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -17,10 +18,10 @@
 #include <CLI/CLI.hpp>
 
 #include "AtomicOutput.h"
-#include "Constants.h"
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
+#include "RunInfo.h"
 #include "TrialCount.h"
 #include "Weights.h"
 #include "WeightsReport.h"
@@ -35,9 +36,8 @@ constexpr int kFailure = 1;
 constexpr const char* kSubcommands[] = {"weights", "hepmc3", "lund"};
 constexpr const char* kSubcommandList = "weights, hepmc3 or lund";
 
-// Default file names, in the working directory.
+// Default event file, in the working directory.
 constexpr const char* kDefaultEvents = "eventravu_Vindle.out";
-constexpr const char* kDefaultLogName = "dvcsgen.log";
 
 // What every subcommand reads.
 struct Inputs {
@@ -76,13 +76,16 @@ CLI::Validator numberIn(T low, T high, const char* kind) {
 CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::string& what,
                         std::string& output, const std::string& defaultOutput, Inputs& in) {
   CLI::App* sub = app.add_subcommand(name, what);
-  sub->add_option("events", in.events, "the generator's event file")->capture_default_str();
-  sub->add_option("-o,--output", output, "output file")->default_val(defaultOutput);
-  auto* trials = sub->add_option("--trials", in.trials, "number of trials of the run")
+  sub->add_option("events", in.events, "the generator's event file; its run record <events>.json beside it")
+      ->capture_default_str();
+  sub->add_option("-o,--output", output, "output file (default: the event file's name with the extension ." +
+                                              defaultOutput + ")");
+  auto* trials = sub->add_option("--trials", in.trials,
+                                 "number of trials of a run without a record (its settings taken as the default run's)")
                      ->check(numberIn(2LL, static_cast<long long>(1) << 62, "a whole number"));
   sub->add_option("--log", in.log,
-                  "saved standard output of the run, ending in \" N: <count>\" "
-                  "(default: dvcsgen.log beside the event file)")
+                  "saved standard output of a run without a record, ending in \" N: <count>\" "
+                  "(its settings taken as the default run's)")
       ->excludes(trials);
   sub->add_option("--min-photon-angle", in.options.minPhotonAngleDeg,
                   "fiducial region: real photon at least this angle from the beam [deg]")
@@ -100,27 +103,30 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
   return sub;
 }
 
-// The generator log that gives the trial count: --log, or the default beside the event file.
-std::string logPath(const Inputs& in) {
-  if (in.log) return *in.log;
-  return (std::filesystem::path(in.events).parent_path() / kDefaultLogName).string();
+// The file that gives the trial count and the settings: --log, or the run record.
+std::string runSource(const Inputs& in) {
+  return in.log ? *in.log : dvcsio::runRecordPath(in.events);
 }
 
-long long trialCount(const Inputs& in) {
-  if (in.trials) return *in.trials;
-  const std::string log = logPath(in);
+// The run of the event file: from --trials or --log (for an event file from
+// elsewhere, with the default run's settings), or from its run record.
+dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount) {
+  if (in.trials) return dvcsio::defaultRunInfo(*in.trials, "--trials");
+  if (in.log) return dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
+  const std::string record = runSource(in);
   std::error_code ec;
-  if (!in.log && !std::filesystem::exists(log, ec)) {
-    throw dvcsio::InputError("no trial count for " + in.events + ": give --trials N or --log FILE (" +
-                             log + " does not exist)");
+  if (!std::filesystem::exists(record, ec)) {
+    throw dvcsio::InputError("no run record for " + in.events + " (" + record +
+                             " does not exist): for an event file from elsewhere give --trials N or --log FILE");
   }
-  return dvcsio::readTrialCount(log);
+  const auto bytes = std::filesystem::file_size(in.events);
+  return dvcsio::readRunRecord(record, static_cast<std::int64_t>(eventCount), bytes);
 }
 
 // Refuses an output that is one of the inputs: the rename would replace it.
 void checkNotAnInput(const std::string& output, const Inputs& in) {
   std::vector<std::string> inputs = {in.events};
-  if (!in.trials) inputs.push_back(logPath(in));
+  if (!in.trials) inputs.push_back(runSource(in));
   for (const std::string& input : inputs) {
     std::error_code ec;
     if (std::filesystem::equivalent(output, input, ec)) {
@@ -174,11 +180,11 @@ int main(int argc, char** argv) {
   Inputs in;
   CLI::App* weights = addSubcommand(
       app, "weights", "write the event weights w and w_phi and print the cross-sections",
-      in.weightsOutput, "eventravu_Vindle.weights", in);
+      in.weightsOutput, "weights", in);
   CLI::App* hepmc3 = addSubcommand(app, "hepmc3", "write the events as HepMC3 Asciiv3",
-                                   in.hepmc3Output, "eventravu_Vindle.hepmc3", in);
+                                   in.hepmc3Output, "hepmc3", in);
   CLI::App* lund = addSubcommand(app, "lund", "write the events in the LUND format of GEMC",
-                                 in.lundOutput, "eventravu_Vindle.lund", in);
+                                 in.lundOutput, "lund", in);
   if (argc == 1) return report(std::string("a subcommand is required: ") + kSubcommandList, kUsageError);
   if (const auto unknown = unknownSubcommand(argc, argv)) {
     return report("unknown subcommand " + dvcsio::quoteInput(*unknown) + ": the subcommands are " +
@@ -201,12 +207,20 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const auto events =
-        dvcsio::readEventFile(in.events, dvcsio::EventBounds{dvcsio::kBeamEnergy, dvcsio::kProtonMass});
-    const auto sample = dvcsio::weighSample(events, trialCount(in), in.options, in.events);
-    const std::string output = weights->parsed() ? in.weightsOutput
+    // The record is checked against the event file's line count: count the
+    // lines first, then parse them against the run's beam and target.
+    const std::string text = dvcsio::readTextFile(in.events);
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const dvcsio::RunInfo run = runInfo(in, lines);
+    const auto events = dvcsio::parseEvents(text, in.events, dvcsio::EventBounds{run.beamEnergy, run.targetMass});
+    const auto sample = dvcsio::weighSample(events, run, in.options, in.events);
+    const std::string chosen = weights->parsed() ? in.weightsOutput
                                : hepmc3->parsed() ? in.hepmc3Output
                                                   : in.lundOutput;
+    const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
+    // Beside the event file by default: a farm's samples keep their exports apart.
+    const std::string output =
+        chosen.empty() ? std::filesystem::path(in.events).replace_extension(extension).string() : chosen;
     checkNotAnInput(output, in);
     const auto which = in.allEvents ? dvcsio::ExportedEvents::kAll : dvcsio::ExportedEvents::kFiducial;
     if (weights->parsed()) {

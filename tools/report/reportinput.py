@@ -22,7 +22,7 @@ kWeightsHeader = {
     "fiducial_events": 1,
     "beam_energy_gev": 1,
     "target_mass_gev": 1,
-    "sigma_ceiling_nb_gev4": 1,
+    "sigma_ceiling_nb_per_gev4": 1,
     "q2_range_gev2": 2,
     "w2_min_gev2": 1,
     "xb_max": 1,
@@ -31,7 +31,7 @@ kWeightsHeader = {
 }
 kIntegerKeys = ("trials", "events", "above_ceiling", "fiducial_events")
 # Header keys that must hold a positive number.
-kPositiveKeys = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_gev4", "xb_max")
+kPositiveKeys = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_per_gev4", "xb_max")
 
 
 class ReportInputError(Exception):
@@ -156,7 +156,7 @@ def readWeights(path):
         fiducialEvents=header["fiducial_events"],
         settings=Settings(
             beamEnergy=header["beam_energy_gev"], targetMass=header["target_mass_gev"],
-            sigmaCeiling=header["sigma_ceiling_nb_gev4"], q2Min=header["q2_range_gev2"][0],
+            sigmaCeiling=header["sigma_ceiling_nb_per_gev4"], q2Min=header["q2_range_gev2"][0],
             q2Max=header["q2_range_gev2"][1], w2Min=header["w2_min_gev2"], xBMax=header["xb_max"],
             tFloor=header["t_floor_gev2"], edgeMargin=header["edge_margin"]),
         w=table[:, 0], wPhi=table[:, 1])

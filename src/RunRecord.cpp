@@ -1,0 +1,134 @@
+#include "RunRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dvcsgen {
+namespace {
+
+// JSON indentation of the record, for people who read it.
+constexpr int kIndent = 2;
+
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+nlohmann::ordered_json settingsJson(const RunSettings& s) {
+  nlohmann::ordered_json j;
+  j["beam_energy_gev"] = s.beamEnergy;
+  j["target_mass_gev"] = s.targetMass;
+  j["events_wanted"] = s.eventsWanted;
+  j["progress_interval"] = s.progressInterval;
+  j["event_file"] = s.eventFile;
+  j["q2_min_gev2"] = s.q2Min;
+  j["q2_max_gev2"] = s.q2Max;
+  j["w2_min_gev2"] = s.w2Min;
+  j["edge_margin"] = s.edgeMargin;
+  j["xb_min_floor"] = s.xMinFloor;
+  j["xb_max_cap"] = s.xMaxCap;
+  j["t_low_floor_gev2"] = s.tLowFloor;
+  j["t_high_cap_gev2"] = s.tHighCap;
+  j["phi_span_rad"] = s.phiSpan;
+  j["volume_factor_rad_gev2"] = volumeFactor(s);
+  j["sigma_ceiling_nb_per_gev4"] = s.sigmaCeiling;
+  j["model"] = name(s.components);
+  j["d_term"] = s.dTerm;
+  return j;
+}
+
+}  // namespace
+
+std::filesystem::path runRecordPath(const std::filesystem::path& eventFile) {
+  std::filesystem::path p = eventFile;
+  p += ".json";
+  return p;
+}
+
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+RunRecord::RunRecord(const RunSettings& settings, std::string version)
+    : fSettings(settings), fVersion(std::move(version)), fStartTime(utcNow()),
+      fPath(runRecordPath(settings.eventFile)) {}
+
+std::string RunRecord::text(const char* state, const RunSummary* summary, const std::string& why) const {
+  nlohmann::ordered_json j;
+  j["format"] = "dvcsgen run record";
+  j["format_version"] = kRunRecordFormatVersion;
+  j["program"] = "dvcsgen";
+  j["version"] = fVersion;
+  j["state"] = state;
+  if (!why.empty()) j["reason"] = why;
+  j["generator"] = name(fSettings.generator);
+  j["seed"] = fSettings.seed;
+  j["settings"] = settingsJson(fSettings);
+  j["start_time"] = fStartTime;
+  if (summary) {
+    j["end_time"] = utcNow();
+    j["counts"] = {{"trials", summary->trialCount},
+                   {"accepted", summary->acceptedCount},
+                   {"above_ceiling", summary->aboveCeilingCount},
+                   {"not_a_number", summary->notANumberCount}};
+    j["event_file_lines"] = summary->eventLines;
+    j["event_file_bytes"] = summary->eventBytes;
+  }
+  return j.dump(kIndent) + "\n";
+}
+
+void RunRecord::writeRunning() { write(text("running", nullptr, "")); }
+
+void RunRecord::writeCompleted(const RunSummary& summary) { write(text("completed", &summary, "")); }
+
+void RunRecord::writeFailed(const RunSummary& summary, const std::string& why) {
+  write(text("failed", &summary, why));
+}
+
+void RunRecord::write(const std::string& content) {
+  // A temporary file in the same directory, so that the rename replaces the
+  // record in one step.
+  std::string temporary = fPath.string() + ".tmpXXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(errno));
+  const auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(error));
+  };
+  // mkstemp makes the file private (0600); a record is as readable as any
+  // file the program creates, by the user's umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(error));
+  }
+  if (std::rename(temporary.c_str(), fPath.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(error));
+  }
+}
+
+}  // namespace dvcsgen

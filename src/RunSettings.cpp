@@ -1,0 +1,82 @@
+#include "RunSettings.h"
+
+#include "sampleKinematics.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace dvcsgen {
+namespace {
+
+// Points of the region check: Q2 nodes over the range and xB nodes over each
+// xB range, ends included. Enough to find any range that closes inside the
+// region, since the limits are smooth in Q2 and xB.
+constexpr int kQ2CheckNodes = 201;
+constexpr int kXBCheckNodes = 21;
+
+std::string show(double v) {
+  std::ostringstream s;
+  s.precision(10);
+  s << v;
+  return s.str();
+}
+
+void require(bool ok, const std::string& what) {
+  if (!ok) throw SettingsError(what);
+}
+
+}  // namespace
+
+const char* name(RandomGenerator g) { return g == RandomGenerator::kRootLcg ? "root-lcg" : "philox"; }
+
+const char* name(ModelComponents c) { return c == ModelComponents::kFull ? "full" : "bh"; }
+
+void checkSettings(const RunSettings& s) {
+  const auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+  require(positive(s.beamEnergy), "the beam energy " + show(s.beamEnergy) + " GeV is not positive and finite");
+  require(positive(s.targetMass), "the target mass " + show(s.targetMass) + " GeV is not positive and finite");
+  require(s.eventsWanted > 0, "the number of events " + std::to_string(s.eventsWanted) + " is not positive");
+  require(s.progressInterval > 0, "the progress interval " + std::to_string(s.progressInterval) + " is not positive");
+  require(s.seed != 0, "the seed must not be 0 here");
+  require(s.generator != RandomGenerator::kRootLcg || s.seed <= kRootSeedMax,
+          "the root-lcg generator takes seeds from 1 to " + std::to_string(kRootSeedMax));
+  require(!s.eventFile.empty(), "the event file name is empty");
+  require(positive(s.q2Min) && std::isfinite(s.q2Max),
+          "the Q2 range [" + show(s.q2Min) + ", " + show(s.q2Max) + "] GeV^2 is not positive and finite");
+  require(s.q2Min < s.q2Max, "the Q2 range [" + show(s.q2Min) + ", " + show(s.q2Max) + "] GeV^2 is empty or inverted");
+  require(std::isfinite(s.w2Min) && s.w2Min > s.targetMass * s.targetMass,
+          "the W2 minimum " + show(s.w2Min) + " GeV^2 is not above the squared target mass " +
+              show(s.targetMass * s.targetMass) + " GeV^2");
+  require(positive(s.sigmaCeiling), "the ceiling " + show(s.sigmaCeiling) + " nb/GeV^4 is not positive and finite");
+  require(std::isfinite(s.edgeMargin) && s.edgeMargin >= 0.0, "the edge margin is not finite and non-negative");
+  require(std::isfinite(s.xMinFloor) && std::isfinite(s.xMaxCap) && s.xMinFloor > 0.0 && s.xMaxCap < 1.0,
+          "the xB floor and cap must lie in (0, 1)");
+  require(std::isfinite(s.tLowFloor) && std::isfinite(s.tHighCap) && s.tHighCap < 0.0,
+          "the t floor and cap must be finite and negative");
+  require(positive(s.phiSpan), "the azimuth span is not positive and finite");
+
+  // Every Q2 of the range must have an xB range, and every xB of it a t range,
+  // with a scattered electron of positive energy: else the draws would leave
+  // the physical region.
+  // The messages are built only for a failure: the check runs at every start.
+  for (int i = 0; i < kQ2CheckNodes; ++i) {
+    const double Q2 = s.q2Min + (s.q2Max - s.q2Min) * i / (kQ2CheckNodes - 1);
+    const DrawBounds x = xBBounds(s, Q2);
+    if (!(x.low < x.high))
+      throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2 (beam " + show(s.beamEnergy) +
+                          " GeV, W2 >= " + show(s.w2Min) + " GeV^2): the xB range [" + show(x.low) + ", " +
+                          show(x.high) + "] is empty");
+    for (int j = 0; j < kXBCheckNodes; ++j) {
+      TrialKinematics k;
+      k.Q2 = Q2;
+      k.xB = x.low + (x.high - x.low) * j / (kXBCheckNodes - 1);
+      deriveScattering(s, k);
+      const DrawBounds t = tBounds(s, k);
+      if (!(k.Eprime > 0.0 && t.low < t.high))
+        throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2, xB = " + show(k.xB) +
+                            ": the t range [" + show(t.low) + ", " + show(t.high) + "] GeV^2 is empty");
+    }
+  }
+}
+
+}  // namespace dvcsgen

@@ -1,0 +1,75 @@
+#pragma once
+// The settings of one generator run, as one value: made by main from the
+// command line and passed by const reference to every stage.
+
+#include "RunConstants.h"
+#include "SamplingConstants.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace dvcsgen {
+
+// The random generator of a run.
+enum class RandomGenerator {
+  // ROOT's TRandom recurrence (period 2^31): different seeds are starting
+  // points on one short cycle, so seeded jobs may share stretches of it.
+  kRootLcg,
+  // Philox-4x64-10 (Random123), counter-based: the seed is the key, and
+  // streams of different keys are independent by construction.
+  kPhilox,
+};
+
+// Largest seed TRandom takes as it is (its state is mod 2^31).
+inline constexpr std::uint64_t kRootSeedMax = 2147483647;
+
+// Which parts of the model's cross-section a run samples.
+enum class ModelComponents {
+  kFull,          // Bethe-Heitler + DVCS + interference
+  kBetheHeitler,  // Bethe-Heitler alone (a control sample)
+};
+
+struct RunSettings {
+  double beamEnergy = kBeamEnergy;                // electron beam energy in the laboratory [GeV]
+  double targetMass = kProtonMass;                // proton mass [GeV]
+  std::int64_t eventsWanted = kEventsWanted;      // accepted events before the run stops
+  std::int64_t progressInterval = kProgressInterval;  // a progress line after every this many events
+  RandomGenerator generator = RandomGenerator::kRootLcg;
+  std::uint64_t seed = kRandomSeed;               // never 0 once main has resolved it
+  std::string eventFile = kEventFileName;         // path of the event file
+  double q2Min = kQ2Min;                          // Q2 draw [GeV^2]
+  double q2Max = kQ2Max;                          // [GeV^2]
+  double w2Min = kW2Min;                          // smallest W2 [GeV^2]
+  double edgeMargin = kEdgeMargin;                // inward margin on the limits (xB; t in GeV^2)
+  double xMinFloor = kXMinFloor;                  // floor of the lower xB bound
+  double xMaxCap = kXMaxCap;                      // cap of the upper xB bound
+  double tLowFloor = kTLowFloor;                  // floor of the lower t bound [GeV^2]
+  double tHighCap = kTHighCap;                    // cap of the upper t bound [GeV^2]
+  double phiSpan = kPhiSpan;                      // width of each azimuth draw [rad]
+  double sigmaCeiling = kSigmaCeiling;            // upper end of the acceptance draw [nb/GeV^4]
+  ModelComponents components = ModelComponents::kFull;
+  bool dTerm = true;                              // the model's D-term
+};
+
+// Fixed factor of the generation volume: 2 pi times the width of the Q2
+// range [rad GeV^2]; with the default range 18.84955592153876.
+inline double volumeFactor(const RunSettings& s) { return kTwoPi * (s.q2Max - s.q2Min); }
+
+// Settings a run cannot be made with; what() says which and why.
+class SettingsError : public std::invalid_argument {
+public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Throws SettingsError unless every number is finite and in its range, the
+// ranges are not empty, and every Q2 of the range has a non-empty xB range
+// with a non-empty t range inside the physical region.
+void checkSettings(const RunSettings& s);
+
+// Names used on the command line and in the run record.
+const char* name(RandomGenerator g);
+const char* name(ModelComponents c);
+
+}  // namespace dvcsgen
