@@ -179,6 +179,24 @@ TEST(HepMC3Writer, WeightsSumToTheWrittenCrossSection) {
   }
 }
 
+// The beam of the file is the run's, from its record, not the default one.
+TEST(HepMC3Writer, BeamOfTheRun) {
+  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
+  auto run = dvcsio::defaultRunInfo(kTrials, "test");
+  run.beamEnergy = 10.6;  // [GeV]
+  const auto sample = dvcsio::weighSample(events, run, {}, "fixture");
+  std::ostringstream stream;
+  dvcsio::writeHepMC3(stream, events, sample, dvcsio::ExportedEvents::kAll);
+  std::istringstream in(stream.str());
+  HepMC3::ReaderAscii reader(in);
+  HepMC3::GenEvent event;
+  reader.read_event(event);
+  ASSERT_FALSE(reader.failed());
+  EXPECT_EQ(event.vertices()[0]->particles_in()[0]->momentum(), HepMC3::FourVector(0, 0, 10.6, 10.6));
+  EXPECT_NE(reader.run_info()->tools()[0].description.find("at 10.6 GeV"), std::string::npos)
+      << reader.run_info()->tools()[0].description;
+}
+
 TEST(HepMC3Writer, FullStreamIsAnError) {
   const Written w = writeFixture();
   // Fail at the header, in the middle of the events, and just before the end.

@@ -79,7 +79,8 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample, Ex
   auto run = std::make_shared<HepMC3::GenRunInfo>();
   run->tools().push_back(HepMC3::GenRunInfo::ToolInfo{
       "dvcstool", DVCSTOOL_VERSION,
-      "weights and export of a dvcsgen sample of e p -> e' p' gamma at 5.75 GeV"});
+      "weights and export of a dvcsgen sample of e p -> e' p' gamma at " +
+          formatNumber(sample.run.beamEnergy) + " GeV"});
   run->set_weight_names({kWeightNamePhi, kWeightNameFlat});
   const auto text = [](const std::string& s) { return std::make_shared<HepMC3::StringAttribute>(s); };
   run->add_attribute("weight_w_phi",
