@@ -447,10 +447,10 @@ class BadInput(unittest.TestCase):
              None, f"{self.weights}: header lacks '# beam_energy_gev'"),
             ("setting not positive", self.weights,
              lambda ls: [line.replace("target_mass_gev 0.938272", "target_mass_gev -1") for line in ls], None,
-             f"'target_mass_gev' -1 is not a positive finite number"),
+             "'target_mass_gev' -1 is not a positive finite number"),
             ("Q2 range reversed", self.weights,
              lambda ls: [line.replace("q2_range_gev2 1.0 4.0", "q2_range_gev2 4 1") for line in ls], None,
-             f"'q2_range_gev2' 4 1 is not a range of positive Q^2"),
+             "'q2_range_gev2' 4 1 is not a range of positive Q^2"),
             ("output directory is a file", None, None, (self.events, self.weights, aFile), f"{aFile}: "),
         )
         for name, path, edit, arguments, text in cases:
