@@ -1,12 +1,14 @@
 #include "CrossSectionGate.h"
 #include "RunConstants.h"
 #include "SamplingConstants.h"
-#include "ScratchDir.h"
+#include "TestSupport.h"
 #include "ScriptedModel.h"
 #include "TRandom.h"
 #include "runGenerator.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <cerrno>
 #include <cmath>
@@ -14,6 +16,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::splitLines;
 
 using namespace dvcsgen;
 
