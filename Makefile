@@ -1,32 +1,54 @@
-# Thin wrapper over CMake. `make run` builds the optimised generator and runs
-# it in the current directory; `make test` builds and runs the test suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Thin wrapper over CMake. Builds go to build/ beside this Makefile; `make
+# run` and `make report` work on the sample in the current directory, so
+# `make -f path/to/Makefile run` works from anywhere.
 SHELL := /bin/bash
 .SHELLFLAGS := -eo pipefail -c
 
+# The repository: the directory of this Makefile.
+TOP     := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 JOBS    ?= $(shell nproc)
-RELEASE := build/release
-TESTDIR := build/test
+RELEASE := $(TOP)/build/release
+TESTDIR := $(TOP)/build/test
+# The sample of `make run` (events, run record, saved standard output) and
+# the weights `make report` writes beside it.
+EVENTS  := eventravu_Vindle.out
+RECORD  := $(EVENTS).json
+LOG     := dvcsgen.log
+WEIGHTS := eventravu_Vindle.weights
 
-.PHONY: deps release run report test bench clean
+.PHONY: help deps release run report test bench clean
+
+help:
+	@echo "make run      build the optimised generator and write the default sample here ($(EVENTS), $(RECORD), $(LOG))"
+	@echo "make report   pictures and checks of the sample here, into report/ (after make run)"
+	@echo "make test     build and run the test suite under AddressSanitizer and UBSan"
+	@echo "make release  build the optimised programs into $(RELEASE)"
+	@echo "make bench    build and run the benchmarks"
+	@echo "make deps     install the missing Debian packages"
+	@echo "make clean    remove the builds"
 
 deps:
-	@scripts/install-deps
+	@$(TOP)/scripts/install-deps
 
 release: deps
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DDVCS_TESTS=OFF -DDVCS_BENCH=ON >/dev/null
+	cmake -S $(TOP) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DDVCS_TESTS=OFF -DDVCS_BENCH=ON >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
-	$(RELEASE)/src/dvcsgen | tee dvcsgen.log
+	$(RELEASE)/src/dvcsgen | tee $(LOG)
 
-# Pictures and checks of the sample of the last `make run`, into report/.
-report: release
-	$(RELEASE)/tools/dvcstool/dvcstool weights eventravu_Vindle.out -o eventravu_Vindle.weights
-	/usr/bin/python3 tools/report/dvcsreport.py eventravu_Vindle.out eventravu_Vindle.weights -o report
+# Pictures and checks of the sample of the last `make run`, into report/. The
+# sample and its run record are looked for before anything is built.
+report:
+	@for f in $(EVENTS) $(RECORD); do \
+	  [ -f "$$f" ] || { echo "make report: no $$f in $(CURDIR): run \`make run\` first" >&2; exit 1; }; \
+	done
+	@$(MAKE) --no-print-directory -f $(abspath $(lastword $(MAKEFILE_LIST))) release
+	$(RELEASE)/tools/dvcstool/dvcstool weights $(EVENTS) -o $(WEIGHTS)
+	/usr/bin/python3 $(TOP)/tools/report/dvcsreport.py $(EVENTS) $(WEIGHTS) -o report
 
 test: deps
-	cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVCS_SANITIZE=ON -DDVCS_TESTS=ON >/dev/null
+	cmake -S $(TOP) -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVCS_SANITIZE=ON -DDVCS_TESTS=ON >/dev/null
 	cmake --build $(TESTDIR) -j $(JOBS)
 	ctest --test-dir $(TESTDIR) --output-on-failure -j $(JOBS)
 
@@ -34,4 +56,4 @@ bench: release
 	for b in $(RELEASE)/bench/bench_*; do $$b; done
 
 clean:
-	rm -rf build
+	rm -rf $(TOP)/build

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "Constants.h"
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
@@ -15,6 +16,9 @@
 #include "WeightsReport.h"
 
 namespace {
+
+// The reader's bounds: the generator's beam and target.
+constexpr dvcsio::EventBounds kBounds{dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultProtonMass};
 
 std::string eventPath() {
   const char* path = std::getenv("DVCS_EVENTS");
@@ -33,7 +37,7 @@ struct Loaded {
 const Loaded* load(benchmark::State& state) {
   static const std::optional<Loaded> loaded = []() -> std::optional<Loaded> {
     try {
-      auto events = dvcsio::readEventFile(eventPath());
+      auto events = dvcsio::readEventFile(eventPath(), kBounds);
       auto sample = dvcsio::weighSample(events, kTrialsPerEvent * static_cast<long long>(events.size()),
                                         {}, eventPath());
       return Loaded{std::move(events), std::move(sample)};
@@ -47,7 +51,7 @@ const Loaded* load(benchmark::State& state) {
 
 void BM_ReadEvents(benchmark::State& state) {
   if (!load(state)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(dvcsio::readEventFile(eventPath()));
+  for (auto _ : state) benchmark::DoNotOptimize(dvcsio::readEventFile(eventPath(), kBounds));
 }
 
 void BM_WeighSample(benchmark::State& state) {
@@ -73,10 +77,10 @@ void BM_WriteWeights(benchmark::State& state) {
   writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeWeightsFile(out, l.sample); });
 }
 void BM_WriteHepMC3(benchmark::State& state) {
-  writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeHepMC3(out, l.events, l.sample); });
+  writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeHepMC3(out, l.events, l.sample, dvcsio::ExportedEvents::kAll); });
 }
 void BM_WriteLund(benchmark::State& state) {
-  writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeLund(out, l.events, l.sample); });
+  writeBench(state, [](std::ostream& out, const Loaded& l) { dvcsio::writeLund(out, l.events, l.sample, dvcsio::ExportedEvents::kAll); });
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 #include "CrossSectionGate.h"
 #include "EventFile.h"
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
+#include "TRandom.h"
 #include "RunSettings.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
@@ -29,25 +30,25 @@ const RunSettings kSettings{};
 constexpr int kRecords = 1024;
 
 void BM_sampleKinematics(benchmark::State& state) {
-  RandomStream random(kSettings);
+  TRandom random(kRandomSeed);
   for (auto _ : state) benchmark::DoNotOptimize(sampleKinematics(kSettings, random));
 }
 BENCHMARK(BM_sampleKinematics);
 
 void BM_drawKinematics(benchmark::State& state) {
-  RandomStream random(kSettings);
+  TRandom random(kRandomSeed);
   for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(kSettings, random));
 }
 BENCHMARK(BM_drawKinematics);
 
 void BM_drawKinematicsPhilox(benchmark::State& state) {
-  RandomStream random(RandomGenerator::kPhilox, 1);
+  PhiloxRandom random(1);
   for (auto _ : state) benchmark::DoNotOptimize(drawKinematics(kSettings, random));
 }
 BENCHMARK(BM_drawKinematicsPhilox);
 
 void BM_buildFinalState(benchmark::State& state) {
-  RandomStream random(kSettings);
+  TRandom random(kRandomSeed);
   std::vector<TrialKinematics> trials;
   for (int i = 0; i < kRecords; ++i) trials.push_back(sampleKinematics(kSettings, random));
   std::size_t i = 0;
@@ -60,7 +61,7 @@ BENCHMARK(BM_buildFinalState);
 
 void BM_writeEventLine(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "bench_generator_events.out";
-  RandomStream random(kSettings);
+  TRandom random(kRandomSeed);
   std::vector<TrialKinematics> trials;
   std::vector<FinalState> finals;
   for (int i = 0; i < kRecords; ++i) {
@@ -87,7 +88,7 @@ void BM_trial(benchmark::State& state) {
   constantModel::sigma = static_cast<double>(state.range(0));
 #endif
   CrossSectionGate gate(kSettings);
-  RandomStream random(kSettings);
+  TRandom random(kRandomSeed);
   std::int64_t accepted = 0;
   for (auto _ : state) {
     TrialKinematics k = drawKinematics(kSettings, random);

@@ -1,6 +1,7 @@
 #include "CrossSectionGate.h"
 
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
+#include "TRandom.h"
 
 #include <cmath>
 
@@ -29,7 +30,8 @@ CrossSectionGate::CrossSectionGate(const RunSettings& settings)
       fModel(settings.beamEnergy, modelOptions(settings)),
       fSampledIndex(sampledComponent(settings)) {}
 
-bool CrossSectionGate::acceptTrial(const TrialKinematics& k, RandomStream& random) {
+template <class Random>
+bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
   fModel.Kin(k.xB, k.Q2, k.t);
   fModel.GetSigma(kBeamPolarization, kTargetPolarization, fSigmaValues.data());
   const double sigma = fSigmaValues[fSampledIndex];
@@ -39,5 +41,8 @@ bool CrossSectionGate::acceptTrial(const TrialKinematics& k, RandomStream& rando
   if (std::isnan(sigma)) ++fNotANumberCount;
   return sigma > r;
 }
+
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, TRandom&);
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, PhiloxRandom&);
 
 }  // namespace dvcsgen

@@ -10,8 +10,6 @@
 
 namespace dvcsgen {
 
-class RandomStream;
-
 // The model's switches of the settings.
 TOstrelOptions modelOptions(const RunSettings& s);
 // Element of the model's output that a run samples: Bethe-Heitler alone (0) or the total (3).
@@ -30,7 +28,9 @@ public:
   // Kin(xB, Q2, t), GetSigma(0.0, 0, ...), then one draw r = Uniform(0,
   // sigmaCeiling), made whatever the model returned; accepted iff the sampled
   // cross-section (the total, or Bethe-Heitler alone) > r.
-  bool acceptTrial(const TrialKinematics& k, RandomStream& random);
+  // Random: TRandom or PhiloxRandom.
+  template <class Random>
+  bool acceptTrial(const TrialKinematics& k, Random& random);
 
   // Trials whose model value exceeded the ceiling (accepted without chance).
   std::int64_t aboveCeilingCount() const { return fAboveCeilingCount; }

@@ -1,6 +1,7 @@
 #include "Majorant.h"
 
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
+#include "TRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +44,10 @@ struct WorkCell {
   double waste() const { return volume() * (effective() - sum / static_cast<double>(points.size())); }
 };
 
+template <class Random>
 class Partition {
 public:
-  Partition(const Majorant::Function& f, const MajorantPlan& plan, RandomStream& random)
+  Partition(const Majorant::Function& f, const MajorantPlan& plan, Random& random)
       : fF(f), fPlan(plan), fRandom(random) {}
 
   std::vector<WorkCell> make() {
@@ -147,7 +149,7 @@ private:
 
   const Majorant::Function& fF;
   MajorantPlan fPlan;
-  RandomStream& fRandom;
+  Random& fRandom;
   std::vector<ScanPoint> fPoints;
 };
 
@@ -195,10 +197,11 @@ double planeMaximum(const WorkCell& c, const std::vector<ScanPoint>& points, boo
 
 }  // namespace
 
-Majorant::Majorant(const Function& f, const MajorantPlan& plan, RandomStream& random) {
+template <class Random>
+Majorant::Majorant(const Function& f, const MajorantPlan& plan, Random& random) {
   if (plan.cells < 1 || plan.pointsPerCell < 2 || !(plan.margin >= 1.0))
     throw std::invalid_argument("a majorant needs at least 1 cell, 2 points per cell and a margin of at least 1");
-  Partition partition(f, plan, random);
+  Partition<Random> partition(f, plan, random);
   const std::vector<WorkCell> cells = partition.make();
   fScanPoints = partition.evaluations();
   fCells.reserve(cells.size());
@@ -226,16 +229,23 @@ void Majorant::sumUp() {
   }
 }
 
-std::size_t Majorant::drawCell(RandomStream& random) const {
+template <class Random>
+std::size_t Majorant::drawCell(Random& random) const {
   const double r = random.Uniform(0.0, fCumulative.back());
   const auto at = std::upper_bound(fCumulative.begin(), fCumulative.end(), r);
   return std::min(static_cast<std::size_t>(at - fCumulative.begin()), fCells.size() - 1);
 }
 
-double Majorant::draw(RandomStream& random, CubePoint& u) const {
+template <class Random>
+double Majorant::draw(Random& random, CubePoint& u) const {
   const Cell& c = fCells[drawCell(random)];
   for (int d = 0; d < kCubeDimensions; ++d) u[d] = random.Uniform(c.low[d], c.low[d] + c.width[d]);
   return c.bound;
 }
+
+template Majorant::Majorant(const Function&, const MajorantPlan&, TRandom&);
+template Majorant::Majorant(const Function&, const MajorantPlan&, PhiloxRandom&);
+template double Majorant::draw(TRandom&, CubePoint&) const;
+template double Majorant::draw(PhiloxRandom&, CubePoint&) const;
 
 }  // namespace dvcsgen

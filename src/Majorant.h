@@ -20,8 +20,6 @@
 
 namespace dvcsgen {
 
-class RandomStream;
-
 // Dimensions of the cube.
 inline constexpr int kCubeDimensions = 4;
 // A point of the unit cube.
@@ -44,15 +42,19 @@ public:
   // three quarters of the edge where the means of the two parts differ the
   // most; each part is filled up with new scan points. The bound of a cell is
   // margin x the larger of its largest scanned value and the top of a plane
-  // fitted to its points (to log f where all are positive). A cell none of whose points has f > 0 takes the largest value of
-  // its parent, so that no part of the cube gets bound 0. f must be finite
-  // and >= 0. Throws std::invalid_argument when every scan point gives 0.
-  Majorant(const Function& f, const MajorantPlan& plan, RandomStream& random);
+  // fitted to its points (to log f where all are positive). A cell none of
+  // whose points has f > 0 takes the largest value of its parent, so that no
+  // part of the cube gets bound 0. f must be finite and >= 0. Throws
+  // std::invalid_argument when every scan point gives 0.
+  // Random: TRandom or PhiloxRandom, the two instantiated.
+  template <class Random>
+  Majorant(const Function& f, const MajorantPlan& plan, Random& random);
 
   // Draws a cell in proportion to bound x volume (one draw) and a point
   // uniformly inside it (four draws, in the order of the dimensions); returns
   // the cell's bound.
-  double draw(RandomStream& random, CubePoint& u) const;
+  template <class Random>
+  double draw(Random& random, CubePoint& u) const;
 
   // Sum of bound x volume over the cells: the integral of the majorant.
   double integral() const { return fCumulative.back(); }
@@ -75,7 +77,8 @@ private:
   std::int64_t fScanPoints = 0;
 
   void sumUp();
-  std::size_t drawCell(RandomStream& random) const;
+  template <class Random>
+  std::size_t drawCell(Random& random) const;
 };
 
 }  // namespace dvcsgen

@@ -38,6 +38,8 @@ void checkSettings(const RunSettings& s) {
   require(s.eventsWanted > 0, "the number of events " + std::to_string(s.eventsWanted) + " is not positive");
   require(s.progressInterval > 0, "the progress interval " + std::to_string(s.progressInterval) + " is not positive");
   require(s.seed != 0, "the seed must not be 0 here");
+  require(s.generator != RandomGenerator::kRootLcg || s.seed <= kRootSeedMax,
+          "the root-lcg generator takes seeds from 1 to " + std::to_string(kRootSeedMax));
   require(!s.eventFile.empty(), "the event file name is empty");
   require(positive(s.q2Min) && std::isfinite(s.q2Max),
           "the Q2 range [" + show(s.q2Min) + ", " + show(s.q2Max) + "] GeV^2 is not positive and finite");
@@ -66,21 +68,23 @@ void checkSettings(const RunSettings& s) {
   // Every Q2 of the range must have an xB range, and every xB of it a t range,
   // with a scattered electron of positive energy: else the draws would leave
   // the physical region.
+  // The messages are built only for a failure: the check runs at every start.
   for (int i = 0; i < kQ2CheckNodes; ++i) {
     const double Q2 = s.q2Min + (s.q2Max - s.q2Min) * i / (kQ2CheckNodes - 1);
     const DrawBounds x = xBBounds(s, Q2);
-    require(x.low < x.high, "no allowed kinematics at Q2 = " + show(Q2) + " GeV^2 (beam " + show(s.beamEnergy) +
-                                " GeV, W2 >= " + show(s.w2Min) + " GeV^2): the xB range [" + show(x.low) + ", " +
-                                show(x.high) + "] is empty");
+    if (!(x.low < x.high))
+      throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2 (beam " + show(s.beamEnergy) +
+                          " GeV, W2 >= " + show(s.w2Min) + " GeV^2): the xB range [" + show(x.low) + ", " +
+                          show(x.high) + "] is empty");
     for (int j = 0; j < kXBCheckNodes; ++j) {
       TrialKinematics k;
       k.Q2 = Q2;
       k.xB = x.low + (x.high - x.low) * j / (kXBCheckNodes - 1);
       deriveScattering(s, k);
       const DrawBounds t = tBounds(s, k);
-      require(k.Eprime > 0.0 && t.low < t.high,
-              "no allowed kinematics at Q2 = " + show(Q2) + " GeV^2, xB = " + show(k.xB) + ": the t range [" +
-                  show(t.low) + ", " + show(t.high) + "] GeV^2 is empty");
+      if (!(k.Eprime > 0.0 && t.low < t.high))
+        throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2, xB = " + show(k.xB) +
+                            ": the t range [" + show(t.low) + ", " + show(t.high) + "] GeV^2 is empty");
     }
   }
 }

@@ -23,6 +23,9 @@ enum class RandomGenerator {
   kPhilox,
 };
 
+// Largest seed TRandom takes as it is (its state is mod 2^31).
+inline constexpr std::uint64_t kRootSeedMax = 2147483647;
+
 // Which parts of the model's cross-section a run samples.
 enum class ModelComponents {
   kFull,          // Bethe-Heitler + DVCS + interference

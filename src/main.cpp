@@ -37,9 +37,6 @@ constexpr int kFailure = 1;
 // its majorant does not fit the region.
 constexpr double kOverweightShare = 1e-4;
 
-// Largest seed the TRandom recurrence takes as it is (its state is mod 2^31).
-constexpr std::uint64_t kRootSeedMax = 2147483647;
-
 std::string version() { return std::string(DVCSGEN_VERSION) + " (" + DVCSGEN_REVISION + ")"; }
 
 // A seed from the clock and the system's entropy, non-zero and in the
@@ -114,8 +111,6 @@ RunSettings resolve(const CommandLine& line) {
   if (line.generator) s.generator = *line.generator == "philox" ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
   if (line.seed) s.seed = *line.seed == 0 ? seedFromClock(s.generator) : *line.seed;
-  if (s.generator == RandomGenerator::kRootLcg && s.seed > kRootSeedMax)
-    throw SettingsError("the root-lcg generator takes seeds from 1 to " + std::to_string(kRootSeedMax));
   return s;
 }
 

@@ -1,7 +1,8 @@
 #include "runGenerator.h"
 
 #include "CrossSectionGate.h"
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
+#include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
@@ -12,6 +13,28 @@
 #include <string>
 
 namespace dvcsgen {
+namespace {
+
+// Makes trials until the wanted events are accepted, counting as it goes.
+// A template over the generator, so that the run's draws cost a direct call.
+template <class Random>
+void trialLoop(const RunSettings& settings, Random& random, CrossSectionGate& gate, EventFile& eventFile,
+               std::ostream& out, std::int64_t& trialCount, std::int64_t& acceptedCount) {
+  do {
+    TrialKinematics k = drawKinematics(settings, random);
+    // The final state and the scalars that only it reads draw nothing, and the
+    // verdict does not depend on them: they are made for written events only.
+    if (gate.acceptTrial(k, random)) {
+      completeKinematics(settings, k);
+      eventFile.writeEventLine(k, buildFinalState(k));
+      ++acceptedCount;
+      if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
+    }
+    ++trialCount;
+  } while (acceptedCount < settings.eventsWanted);
+}
+
+}  // namespace
 
 void writeProgressLine(std::ostream& out, std::int64_t events, std::int64_t trials) {
   errno = 0;
@@ -39,19 +62,13 @@ void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& su
   };
   try {
     gate.emplace(settings);
-    RandomStream random(settings);
-    do {
-      TrialKinematics k = drawKinematics(settings, random);
-      // The final state and the scalars that only it reads draw nothing, and the
-      // verdict does not depend on them: they are made for written events only.
-      if (gate->acceptTrial(k, random)) {
-        completeKinematics(settings, k);
-        eventFile.writeEventLine(k, buildFinalState(k));
-        ++acceptedCount;
-        if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
-      }
-      ++trialCount;
-    } while (acceptedCount < settings.eventsWanted);
+    if (settings.generator == RandomGenerator::kRootLcg) {
+      TRandom random(static_cast<std::uint32_t>(settings.seed));
+      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+    } else {
+      PhiloxRandom random(settings.seed);
+      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+    }
     eventFile.close();
   } catch (...) {
     keepCounts();

@@ -4,7 +4,8 @@
 #include "Majorant.h"
 #include "ModelAtAzimuth.h"
 #include "PhaseSpaceMap.h"
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
+#include "TRandom.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,8 @@ constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 // model is linear in the polarisation). The asymmetry of the states is then P
 // times the model's (sigma+ - sigma-)/(sigma+ + sigma-), as an experiment
 // measures it. Without a polarisation: state 0, the unpolarised model.
-int drawHelicity(const RunSettings& s, RandomStream& random) {
+template <class Random>
+int drawHelicity(const RunSettings& s, Random& random) {
   if (!s.beamPolarization) return 0;
   return random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1;
 }
@@ -59,8 +61,9 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
   };
   try {
     ModelAtAzimuth model(settings);
-    RandomStream random(settings);
     const double polarization = settings.beamPolarization.value_or(0.0);
+    // The run with either generator; a generic lambda, so that the draws cost a direct call.
+    const auto sample = [&](auto& random) {
 
     // Pre-scan: the integrand over the cube is sigma x Jacobian, the larger
     // of the two helicity states when the beam is polarised; 0 outside the
@@ -129,6 +132,14 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
       ++acceptedCount;
       if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
     } while (acceptedCount < settings.eventsWanted);
+    };
+    if (settings.generator == RandomGenerator::kRootLcg) {
+      TRandom random(static_cast<std::uint32_t>(settings.seed));
+      sample(random);
+    } else {
+      PhiloxRandom random(settings.seed);
+      sample(random);
+    }
     eventFile.close();
   } catch (...) {
     keepCounts();

@@ -1,6 +1,7 @@
 #include "sampleKinematics.h"
 
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
+#include "TRandom.h"
 
 #include <cmath>
 
@@ -47,7 +48,8 @@ DrawBounds tBounds(const RunSettings& s, const TrialKinematics& k) {
   return {clipBelow(tLow, s.tLowFloor), clipAbove(tHigh, s.tHighCap)};
 }
 
-TrialKinematics drawKinematics(const RunSettings& s, RandomStream& random) {
+template <class Random>
+TrialKinematics drawKinematics(const RunSettings& s, Random& random) {
   TrialKinematics k;
   k.Q2 = random.Uniform(s.q2Min, s.q2Max);
   const DrawBounds x = xBBounds(s, k.Q2);
@@ -81,10 +83,16 @@ void completeKinematics(const RunSettings& s, TrialKinematics& k) {
   k.betaCM = k.qLab / (k.nu + M);
 }
 
-TrialKinematics sampleKinematics(const RunSettings& s, RandomStream& random) {
+template <class Random>
+TrialKinematics sampleKinematics(const RunSettings& s, Random& random) {
   TrialKinematics k = drawKinematics(s, random);
   completeKinematics(s, k);
   return k;
 }
+
+template TrialKinematics drawKinematics(const RunSettings&, TRandom&);
+template TrialKinematics drawKinematics(const RunSettings&, PhiloxRandom&);
+template TrialKinematics sampleKinematics(const RunSettings&, TRandom&);
+template TrialKinematics sampleKinematics(const RunSettings&, PhiloxRandom&);
 
 }  // namespace dvcsgen

@@ -8,8 +8,6 @@
 
 namespace dvcsgen {
 
-class RandomStream;
-
 // One trial's drawn variables, the clipped bounds of its draws and its derived
 // scalars, in the order in which they are obtained.
 struct TrialKinematics {
@@ -43,9 +41,11 @@ struct DrawBounds {
   double high;
 };
 
-// Draws one trial of the settings' region from the run's generator, exactly five draws in the order
+// Draws one trial of the settings' region from the run's generator (TRandom
+// or PhiloxRandom, the two instantiated), exactly five draws in the order
 // Q2, xB, phiHadron, phiBeam, t, and derives the whole record.
-TrialKinematics sampleKinematics(const RunSettings& s, RandomStream& random);
+template <class Random>
+TrialKinematics sampleKinematics(const RunSettings& s, Random& random);
 
 // sampleKinematics in two steps. The verdict and the event line need only the
 // draws, their bounds and the volume; the angles and the boost serve the
@@ -54,7 +54,8 @@ TrialKinematics sampleKinematics(const RunSettings& s, RandomStream& random);
 
 // The five draws with Q2 .. t and volume filled; thetaE, qLab, thetaQ, EpStar,
 // thetaStar and betaCM left at 0.
-TrialKinematics drawKinematics(const RunSettings& s, RandomStream& random);
+template <class Random>
+TrialKinematics drawKinematics(const RunSettings& s, Random& random);
 // Fills thetaE, qLab, thetaQ, EpStar, thetaStar and betaCM of a drawn record.
 void completeKinematics(const RunSettings& s, TrialKinematics& k);
 

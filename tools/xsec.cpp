@@ -5,9 +5,11 @@
 #include "PhysicsConstants.h"
 #include "TOstrel.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr double kBeamEnergy = 5.75;  // [GeV]
 constexpr int kUsageError = 2;        // exit status for bad input
+constexpr int kFailure = 1;           // exit status when the model gives no number
 constexpr const char* kUsage = "usage: xsec XB Q2 T [PHI_DEG]";
 constexpr const char* kLabels[4] = {"Bethe-Heitler", "DVCS", "interference", "total"};
 
@@ -90,6 +93,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xsec: %s\n", e.what());
     return 1;
   }
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(sigma[i])) {
+      std::fprintf(stderr, "xsec: the model gives no finite %s cross-section at xB %s, Q2 %s GeV^2, t %s GeV^2%s\n",
+                   kLabels[i], format(xB).c_str(), format(Q2).c_str(), format(t).c_str(),
+                   argc == 5 ? (", phi " + format(values[3]) + " deg").c_str() : "");
+      return kFailure;
+    }
+  }
   for (int i = 0; i < 4; ++i) std::printf("%-13s %.9e nb/GeV^4\n", kLabels[i], sigma[i]);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "xsec: standard output: write failed: %s\n", std::strerror(errno));
+    return kFailure;
+  }
   return 0;
 }

@@ -18,7 +18,7 @@ using tostrel::ComptonFormFactors;
 namespace {
 
 // Interpolation target: bilinear on the 60 x 45 grid is good to about 1e-3 of
-// the larger of |Re F| and |Im F| (model notes); 2e-3 is the requirement.
+// the larger of |Re F| and |Im F| (docs/physics.md, Compton form factors); 2e-3 is the requirement.
 constexpr double kTableTolerance = 2e-3;
 
 // The error of a tabulated CFF relative to max(|Re|, |Im|) of the direct one.

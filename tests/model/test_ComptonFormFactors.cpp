@@ -1,12 +1,11 @@
 // Direct evaluation of the Compton form factors against the reference values
 // of an independent implementation of the same GPD model (Python/scipy), in
-// data/cff-reference-values.txt (a copy of the model notes' reference file),
+// data/cff-reference-values.txt (described in docs/physics.md, Compton form factors),
 // and the pieces of the computation against closed forms.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "ComptonFormFactors.h"
 #include "DispersionIntegral.h"
 #include "GpdOnLine.h"
+#include "TestSupport.h"
 
 using tostrel::ComptonFormFactors;
 using tostrel::evaluateCffs;
@@ -34,7 +34,8 @@ struct GridRow {
 // The grid of section 2 of the reference file: blocks headed "Q2 = ..." with
 // rows "xi t ReH ImH ReE ImE ReHt ImHt ReEt", printed to 4 decimals.
 std::vector<GridRow> readGrid() {
-  std::ifstream in(CFF_REFERENCE_FILE);
+  // readFile throws for a missing file: no silent empty grid.
+  std::istringstream in(testsupport::readFile(CFF_REFERENCE_FILE));
   std::vector<GridRow> rows;
   std::string line;
   double Q2 = -1.0;
@@ -73,7 +74,8 @@ TEST(ComptonFormFactors, ReferenceGrid) {
 }
 
 // Points given to 7 significant digits (reference file "Benchmark points", and
-// the CFF inputs of the DVCS notes at xi = xB/(2 - xB)), without the D-term.
+// the CFF inputs of docs/physics.md, DVCS and the interference, at
+// xi = xB/(2 - xB)), without the D-term.
 TEST(ComptonFormFactors, BenchmarkPoints) {
   struct Case {
     double Q2, xB, xi, t;
@@ -106,7 +108,7 @@ TEST(ComptonFormFactors, BenchmarkPoints) {
   }
 }
 
-// The D-term: Delta(t) and the shifted Re H, Re E of the model notes'
+// The D-term: Delta(t) and the shifted Re H, Re E of docs/physics.md's
 // D-term table; everything else unchanged.
 TEST(ComptonFormFactors, DTermSubtraction) {
   struct Case {
@@ -163,8 +165,8 @@ TEST(ComptonFormFactors, RejectsSkewnessOutsideUnitInterval) {
     EXPECT_THROW(evaluateCffs(xi, -0.3, 2.0), std::invalid_argument) << "xi = " << xi;
 }
 
-// The scale-dependent parameters at the scale nodes of the model notes
-// (table of section 3.2, 6 decimals) and the headers of the reference grid.
+// The scale-dependent parameters at the scale nodes of docs/physics.md,
+// Compton form factors (6 decimals), and the headers of the reference grid.
 TEST(GpdParameters, ScaleDependence) {
   struct Case {
     double Q2, L, kappaS, bS, deltaS, cu0, cu1, cu2, cd0, cd1, cd2;

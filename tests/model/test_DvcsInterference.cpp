@@ -1,8 +1,8 @@
 // DVCS and interference coefficients against the reference cross-sections of
-// the DVCS notes (dvcs.md) and of the model notes' D-term table. The
+// docs/physics.md (DVCS and the interference) and of its D-term table. The
 // kinematic functions (y, eps, t_min, K, J, P1, P2), the Kelly form factors
 // and the cross-section prefactor are computed here in the test, from their
-// definitions in the Bethe-Heitler notes, independently of the library.
+// definitions of docs/physics.md (Kinematics), independently of the library.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using tostrel::ComptonFormFactors;
 
 namespace {
 
-// Constants of the reference values (bethe-heitler.md).
+// Constants of the reference values (docs/physics.md, Kinematics).
 constexpr double kAlpha = 1.0 / 137.035999;   // fine-structure constant
 constexpr double kHbarC2 = 0.3893794e6;       // (hbar c)^2 [nb GeV^2]
 constexpr double kM = 0.938272;               // proton mass [GeV]
@@ -103,7 +103,7 @@ std::string name(const Point& p) {
 }
 
 // The six reference points with their azimuthally averaged DVCS and INT
-// [nb/GeV^4], without the D-term (dvcs.md) and with it (cff-model.md, 8).
+// [nb/GeV^4], without the D-term and with it (docs/physics.md).
 struct AverageCase {
   double Q2, xB, t;
   double dvcs, interference, dvcsD, interferenceD;
@@ -121,7 +121,7 @@ const AverageCase kAverages[] = {
 // the CFFs are good to 1e-9: 1e-6 relative.
 constexpr double kReferenceTolerance = 1e-6;
 
-// The CFF inputs tabulated in the DVCS notes at the six reference points
+// The CFF inputs tabulated in docs/physics.md at the six reference points
 // (without the D-term), to 6 decimals; Im Etilde = 0.
 constexpr double kInputs[6][7] = {
     // Re H, Im H, Re E, Im E, Re Ht, Im Ht, Re Et
@@ -156,12 +156,12 @@ double inputRoundingBound(const Quantity& q) {
 
 }  // namespace
 
-// The test's own kinematics and form factors against the Bethe-Heitler notes.
-TEST(DvcsInterference, TestKinematicsReproduceTheNotes) {
+// The test's own kinematics and form factors against docs/physics.md.
+TEST(DvcsInterference, TestKinematicsReproduceTheReferenceInputs) {
   const Point p = makePoint(0.30, 2.0, -0.30);
   EXPECT_NEAR(p.F1, 0.5487517104716183, 1e-15);
   EXPECT_NEAR(p.F2, 0.8106312671567638, 1e-15);
-  // F1, F2 of the DVCS notes' input table (6 decimals).
+  // F1, F2 of the input table of docs/physics.md (6 decimals).
   const Point q = makePoint(0.200, 1.50, -0.150);
   EXPECT_NEAR(q.F1, 0.712357, 5.1e-7);
   EXPECT_NEAR(q.F2, 1.156553, 5.1e-7);
@@ -193,7 +193,7 @@ TEST(DvcsInterference, CoefficientCombinations) {
 }
 
 // The DVCS squared averages (phi-independent) from the model CFFs, without
-// and with the D-term, and from the CFF inputs tabulated in the DVCS notes.
+// and with the D-term, and from the CFF inputs tabulated in docs/physics.md.
 TEST(DvcsInterference, DvcsSquaredAgainstReference) {
   for (int i = 0; i < 6; ++i) {
     const AverageCase& c = kAverages[i];
@@ -206,7 +206,7 @@ TEST(DvcsInterference, DvcsSquaredAgainstReference) {
   }
 }
 
-// The interference at fixed Trento angles (dvcs.md), unpolarised and its
+// The interference at fixed Trento angles (docs/physics.md), unpolarised and its
 // helicity-odd part 1/2(sigma+ - sigma-) for lambda = +1.
 TEST(DvcsInterference, InterferenceAtFixedAzimuth) {
   struct Case {

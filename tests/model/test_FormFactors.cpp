@@ -7,7 +7,7 @@ namespace {
 
 using tostrel::protonFormFactors;
 
-// Reference values of the physics notes are given to 16 digits; a few ulps of
+// Reference values of docs/physics.md (Elastic form factors) are given to 16 digits; a few ulps of
 // rounding in the rational function and the Sachs-to-Dirac step.
 constexpr double kReferenceTolerance = 1e-14;
 

@@ -17,10 +17,11 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-// Reference values printed to 10 significant digits (bethe-heitler notes):
+// Reference values printed to 10 significant digits (docs/physics.md, Bethe-Heitler):
 // half a unit in the last digit is at most 5e-10 relative.
 constexpr double kTenDigitTolerance = 1e-8;
-// Values of the DVCS and model notes, printed to 7 significant digits.
+// Values of docs/physics.md (DVCS and the interference; the D-term), printed
+// to 7 significant digits.
 constexpr double kSevenDigitTolerance = 1e-6;
 constexpr int kBh = 0, kDvcs = 1, kInt = 2, kTotal = 3;
 
@@ -61,7 +62,7 @@ TEST(TOstrel, BetheHeitlerReferenceValues) {
   }
 }
 
-TEST(TOstrel, BetheHeitlerColumnsOfDvcsNotes) {
+TEST(TOstrel, BetheHeitlerColumnsOfTheDvcsTable) {
   struct Case {
     double Q2, xB, t, phiDeg, value;  // phiDeg < 0: the azimuthal average
   };
@@ -81,7 +82,8 @@ TEST(TOstrel, BetheHeitlerColumnsOfDvcsNotes) {
 }
 
 // Azimuthal averages of the full model at the reference points [nb/GeV^4]:
-// without the D-term (dvcs.md) and with it (section 8 of cff-model.md).
+// without the D-term and with it (docs/physics.md, DVCS and the interference;
+// the D-term).
 struct AverageReference {
   double Q2, xB, t;
   double bh, dvcs, interference, total;
@@ -153,7 +155,7 @@ TEST(TOstrel, DefaultModelHasTheDTerm) {
   EXPECT_EQ(average(byDefault, 0.36, 2.5, -0.25), average(withDTerm, 0.36, 2.5, -0.25));
 }
 
-// Fixed Trento azimuth (dvcs.md, no D-term, direct form factors): the three
+// Fixed Trento azimuth (docs/physics.md, DVCS and the interference; no D-term, direct form factors): the three
 // components unpolarised, and the helicity-odd interference 1/2(sigma+ - sigma-)
 // = sigma(lambda = +1) - sigma(lambda = 0).
 TEST(TOstrel, FullModelAtFixedAzimuth) {

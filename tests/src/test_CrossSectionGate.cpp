@@ -1,11 +1,12 @@
 #include "CrossSectionGate.h"
 #include "RunConstants.h"
 #include "ScriptedModel.h"
-#include "RandomStream.h"
 #include "TRandom.h"
 #include "sampleKinematics.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <cmath>
 #include <limits>
@@ -45,7 +46,7 @@ TEST_F(CrossSectionGateTest, VerdictAgainstTheSixthDraw) {
   for (const auto& c : cases) {
     scriptedModel::reset();
     CrossSectionGate gate(kSettings);
-    RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+    TRandom random(kRandomSeed);
     TRandom replay(kRandomSeed);
     int above = 0, nan = 0;
     for (int trial = 1; trial <= kTrialsPerCase; ++trial) {
@@ -60,7 +61,7 @@ TEST_F(CrossSectionGateTest, VerdictAgainstTheSixthDraw) {
 
       SCOPED_TRACE(::testing::Message() << c.name << ", trial " << trial << ", value " << v << ", draw " << r);
       EXPECT_EQ(accepted, v > r);
-      RandomStream nextOfRun = random;
+      TRandom nextOfRun = random;
       TRandom nextOfReplay = replay;
       ASSERT_EQ(nextOfRun.Uniform(0.0, 1.0), nextOfReplay.Rndm()) << "exactly one draw";
       // Kin with the drawn (xB, Q2, t), then GetSigma unpolarised, once each.
@@ -86,7 +87,7 @@ TEST_F(CrossSectionGateTest, AcceptsWithProbabilityValueOverCeiling) {
   constexpr int kTrials = 100'000;
   scriptedModel::sigma = [](double, double, double) { return 5.0; };
   CrossSectionGate gate(kSettings);
-  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom random(kRandomSeed);
   int accepted = 0;
   for (int i = 0; i < kTrials; ++i) accepted += gate.acceptTrial(sampleKinematics(kSettings, random), random);
   const double p = 5.0 / kSigmaCeiling;
@@ -120,7 +121,7 @@ TEST_F(CrossSectionGateTest, TakesBeamModelSwitchesAndCeilingFromTheSettings) {
     ASSERT_FALSE(scriptedModel::calls.empty());
     EXPECT_EQ(scriptedModel::calls[0].a, 10.6);
     EXPECT_EQ(scriptedModel::calls[0].b, 0.0) << "the D-term off";
-    RandomStream random(settings);
+    TRandom random(kRandomSeed);
     int accepted = 0;
     constexpr int kTrials = 2000;
     for (int i = 0; i < kTrials; ++i) accepted += gate.acceptTrial(sampleKinematics(settings, random), random);

@@ -1,7 +1,9 @@
 #include "EventFile.h"
-#include "ScratchDir.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <sys/resource.h>
 
@@ -16,6 +18,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::splitLines;
 
 using namespace dvcsgen;
 

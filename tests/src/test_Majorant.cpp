@@ -5,7 +5,7 @@
 // or 1 % (the chi2 test).
 
 #include "Majorant.h"
-#include "RandomStream.h"
+#include "PhiloxRandom.h"
 
 #include <boost/math/special_functions/gamma.hpp>
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ struct Outcome {
 };
 
 // Accept-reject with weights max(1, f / bound), as the unweighted run does.
-Outcome sample(const Majorant& m, RandomStream& random) {
+Outcome sample(const Majorant& m, PhiloxRandom& random) {
   Outcome o{0, 0, 0, std::vector<double>(kBins)};
   double sum = 0, squares = 0;
   CubePoint u;
@@ -80,7 +80,7 @@ TEST(Majorant, AcceptRejectGivesTheIntegralAndTheDensity) {
       {"coarse, no margin", {16, 8, 1.0}},
   };
   for (const auto& c : cases) {
-    RandomStream random(RandomGenerator::kPhilox, 31);
+    PhiloxRandom random(31);
     const Majorant m(peaked, c.plan, random);
     EXPECT_GE(m.integral(), 0.5 * peakedIntegral()) << c.name;
     const Outcome o = sample(m, random);
@@ -104,7 +104,7 @@ TEST(Majorant, AcceptRejectGivesTheIntegralAndTheDensity) {
 TEST(Majorant, NoPartOfTheCubeIsLeftWithoutABound) {
   // Positive only in a sliver that few scan points find.
   const auto sliver = [](const CubePoint& u) { return u[0] > 0.999 ? 1.0 : 0.0; };
-  RandomStream random(RandomGenerator::kPhilox, 5);
+  PhiloxRandom random(5);
   const Majorant m(sliver, MajorantPlan{64, 16, 1.0}, random);
   double sum = 0;
   CubePoint u;
@@ -118,7 +118,7 @@ TEST(Majorant, NoPartOfTheCubeIsLeftWithoutABound) {
 }
 
 TEST(Majorant, RefusesAFunctionThatIsZeroEverywhere) {
-  RandomStream random(RandomGenerator::kPhilox, 1);
+  PhiloxRandom random(1);
   EXPECT_THROW(Majorant([](const CubePoint&) { return 0.0; }, MajorantPlan{8, 4, 2.0}, random),
                std::invalid_argument);
 }

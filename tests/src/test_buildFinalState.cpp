@@ -1,10 +1,11 @@
 #include "RunConstants.h"
-#include "RandomStream.h"
 #include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <array>
 #include <cmath>
@@ -57,7 +58,7 @@ const P4 kBeam{0, 0, E, E};
 const P4 kTarget{0, 0, 0, M};
 
 TEST(BuildFinalState, InvariantsOnSampledTrials) {
-  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom random(kRandomSeed);
   for (int trial = 1; trial <= kTrials; ++trial) {
     const TrialKinematics k = sampleKinematics(kSettings, random);
     const FinalState f = buildFinalState(k);
@@ -112,7 +113,7 @@ TEST(BuildFinalState, InvariantsOnSampledTrials) {
 
 // A sampled trial with its azimuths and thetaStar replaced.
 TrialKinematics trialWith(double phiHadron, double phiBeam, int trial = 17) {
-  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom random(kRandomSeed);
   TrialKinematics k;
   for (int i = 0; i < trial; ++i) k = sampleKinematics(kSettings, random);
   k.phiHadron = phiHadron;

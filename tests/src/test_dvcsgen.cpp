@@ -1,9 +1,11 @@
 // The program as a user runs it, in a scratch directory: once built with the
 // scripted model, and with the real model.
 
-#include "ScratchDir.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
@@ -19,6 +21,10 @@
 #include <future>
 #include <string>
 #include <vector>
+
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::splitLines;
 
 namespace {
 

@@ -1,13 +1,14 @@
 #include "CrossSectionGate.h"
 #include "RunConstants.h"
 #include "SamplingConstants.h"
-#include "ScratchDir.h"
+#include "TestSupport.h"
 #include "ScriptedModel.h"
-#include "RandomStream.h"
 #include "TRandom.h"
 #include "runGenerator.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <cerrno>
 #include <cmath>
@@ -15,6 +16,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::splitLines;
 
 using namespace dvcsgen;
 
@@ -47,7 +52,7 @@ struct Replay {
 };
 Replay replayRun() {
   Replay r;
-  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom random(kRandomSeed);
   std::int64_t accepted = 0;
   while (accepted < 20000) {
     const TrialKinematics k = sampleKinematics(kSettings, random);

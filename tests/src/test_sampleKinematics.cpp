@@ -1,10 +1,11 @@
 #include "RunConstants.h"
 #include "SamplingConstants.h"
-#include "RandomStream.h"
 #include "TRandom.h"
 #include "sampleKinematics.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <cmath>
 #include <limits>
@@ -126,11 +127,11 @@ TEST(TBounds, FloorAlwaysCapNever) {
 }
 
 TEST(SampleKinematics, FiveDrawsInOrder) {
-  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom random(kRandomSeed);
   TRandom replay(kRandomSeed);
   // The uniform deviate by hand: lower bound plus width times the next number.
   auto uniform = [&replay](double x1, double x2) { return x1 + (x2 - x1) * replay.Rndm(); };
-  RandomStream fresh(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom fresh(kRandomSeed);
   EXPECT_EQ(sampleKinematics(kSettings, fresh).Q2, 1.0 + 3.0 * 0.1543001532554629)
       << "first draw of the run's seed, worked out independently";
   for (int trial = 1; trial <= 1000; ++trial) {
@@ -140,7 +141,7 @@ TEST(SampleKinematics, FiveDrawsInOrder) {
     EXPECT_EQ(k.phiHadron, uniform(0.0, kPhiSpan)) << "trial " << trial;
     EXPECT_EQ(k.phiBeam, uniform(0.0, kPhiSpan)) << "trial " << trial;
     EXPECT_EQ(k.t, uniform(k.tLow, k.tHigh)) << "trial " << trial;
-    RandomStream nextOfRun = random;
+    TRandom nextOfRun = random;
     TRandom nextOfReplay = replay;
     ASSERT_EQ(nextOfRun.Uniform(0.0, 1.0), nextOfReplay.Rndm()) << "five draws and no more, trial " << trial;
   }
@@ -150,7 +151,7 @@ TEST(SampleKinematics, DerivedScalarsMatchTheirDefinitions) {
   // Every bit of the factor the event files have always been drawn with.
   EXPECT_EQ(volumeFactor(kSettings), 18.84955592153876);
   EXPECT_EQ(volumeFactor(kSettings), 2 * std::numbers::pi * 3.0);
-  RandomStream random(RandomGenerator::kRootLcg, kRandomSeed);
+  TRandom random(kRandomSeed);
   for (int trial = 1; trial <= kTrials; ++trial) {
     const TrialKinematics k = sampleKinematics(kSettings, random);
     const double nu = k.nu;

@@ -1,20 +1,22 @@
 #pragma once
-#include <algorithm>
 // Small event files for the tests of dvcstool: events of e p -> e' gamma p'
 // built from the photon and electron directions, with exact four-momentum
 // balance before they are printed with six significant digits like the
 // generator's lines.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Constants.h"
+#include "EventReader.h"
 
 namespace fixture {
+
+// The bounds of the generator's beam and target for the reader.
+inline constexpr dvcsio::EventBounds kBounds{dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultProtonMass};
 
 // Directions and energy that fix one event.
 struct EventSpec {
@@ -84,11 +86,6 @@ inline std::string text(const std::vector<EventSpec>& specs) {
   return out;
 }
 
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-// A fresh, empty directory for one test.
 // The text of a generator run record for the event file text `events`: the
 // default run's settings, `trials` trials, in `state`; lines and bytes those
 // of `events` unless given.
@@ -106,13 +103,6 @@ inline std::string runRecord(const std::string& events, long long trials, const 
   "start_time": "2026-12-18T18:00:00Z", "end_time": "2026-12-18T18:00:01Z",
   "counts": {"trials": )" + std::to_string(trials) + R"(, "accepted": 4, "above_ceiling": 1, "not_a_number": 0},
   "event_file_lines": )" + std::to_string(lines) + R"(, "event_file_bytes": )" + std::to_string(bytes) + "}\n";
-}
-
-inline std::filesystem::path freshDirectory(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("dvcstool_test_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 }  // namespace fixture

@@ -5,11 +5,18 @@ file in the format of `dvcstool weights`."""
 
 import numpy as np
 
+from reportphysics import Settings
+
 kBeamEnergy = 5.75        # GeV
 kProtonMass = 0.938272    # GeV
 kEdgeMargin = 1e-5        # inward margin of the x_B and t limits
 kPhiSpan = 6.2831853      # rad, width of each azimuth draw
 kVolumeFactor = 18.84955592153876  # 2 pi times the Q^2 width of 3 GeV^2
+kCeiling = 20.0           # nb/GeV^4
+
+# The settings of the fixture's run, as its weights file gives them.
+kSettings = Settings(beamEnergy=kBeamEnergy, targetMass=kProtonMass, sigmaCeiling=kCeiling, q2Min=1.0,
+                     q2Max=4.0, w2Min=4.0, xBMax=0.5, tFloor=-1.0, edgeMargin=kEdgeMargin)
 
 
 def _rotateZ(v, angle):
@@ -77,10 +84,15 @@ def written(rows):
 
 def weightsText(volumes, sigmaBar, trials, wPhiOverW, header=None):
     """A weights file: w = max(sigma-bar, 20) * volume / trials [nb], w_phi = w * ratio."""
-    w = np.maximum(sigmaBar, 20.0) * volumes / trials
-    fields = {"trials": trials, "events": len(volumes), "above_ceiling": int(np.count_nonzero(sigmaBar > 20)),
+    w = np.maximum(sigmaBar, kCeiling) * volumes / trials
+    s = kSettings
+    fields = {"trials": trials, "events": len(volumes),
+              "above_ceiling": int(np.count_nonzero(sigmaBar > kCeiling)),
               "min_photon_angle_deg": 2, "beam_polarization": 0,
-              "sigma_whole_nb": "12.5 0.25", "sigma_fiducial_nb": "3.125 0.0625"}
+              "sigma_whole_nb": "12.5 0.25", "sigma_fiducial_nb": "3.125 0.0625",
+              "fiducial_events": len(volumes), "beam_energy_gev": s.beamEnergy, "target_mass_gev": s.targetMass,
+              "sigma_ceiling_nb_per_gev4": s.sigmaCeiling, "q2_range_gev2": f"{s.q2Min} {s.q2Max}",
+              "w2_min_gev2": s.w2Min, "xb_max": s.xBMax, "t_floor_gev2": s.tFloor, "edge_margin": s.edgeMargin}
     fields.update(header or {})
     lines = ["# dvcstool weights"] + [f"# {key} {value}" for key, value in fields.items()]
     lines += ["%d %.10g %.10g" % (i + 1, wi, wi * r) for i, (wi, r) in enumerate(zip(w, wPhiOverW))]

@@ -2,44 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "Errors.h"
-#include "EventFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string content(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::size_t entries(const fs::path& dir) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-}
+using testsupport::entryCount;
+using testsupport::readFile;
+using testsupport::ScratchDir;
 
 TEST(AtomicOutput, WritesAndLeavesNoTemporaryFile) {
-  const auto dir = fixture::freshDirectory("atomic_ok");
+  const ScratchDir dir("atomic-ok");
   const auto path = dir / "out.txt";
   dvcsio::writeAtomically(path.string(), [](std::ostream& out) { out << "one\n"; });
   dvcsio::writeAtomically(path.string(), [](std::ostream& out) { out << "two\n"; });
-  EXPECT_EQ(content(path), "two\n");
-  EXPECT_EQ(entries(dir), 1u);
+  EXPECT_EQ(readFile(path), "two\n");
+  EXPECT_EQ(entryCount(dir.path()), 1u);
   // The mode of an ordinary new file (umask applied), not mkstemp's private 0600.
   EXPECT_NE(fs::status(path).permissions() & fs::perms::group_read, fs::perms::none);
 }
 
 TEST(AtomicOutput, FailureKeepsTheOldFileAndRemovesTheTemporary) {
-  const auto dir = fixture::freshDirectory("atomic_fail");
+  const ScratchDir dir("atomic-fail");
   const auto path = dir / "out.txt";
-  fixture::writeFile(path, "old\n");
+  testsupport::writeFile(path, "old\n");
   try {
     dvcsio::writeAtomically(path.string(), [](std::ostream& out) {
       out << "half";
@@ -50,12 +41,12 @@ TEST(AtomicOutput, FailureKeepsTheOldFileAndRemovesTheTemporary) {
     EXPECT_NE(std::string(e.what()).find(path.string() + ": write failed at event 7"), std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(content(path), "old\n");
-  EXPECT_EQ(entries(dir), 1u);
+  EXPECT_EQ(readFile(path), "old\n");
+  EXPECT_EQ(entryCount(dir.path()), 1u);
 }
 
 TEST(AtomicOutput, UnwritablePlacesAreErrorsNamingThePath) {
-  const auto dir = fixture::freshDirectory("atomic_where");
+  const ScratchDir dir("atomic-where");
   fs::create_directory(dir / "sub");
   const struct {
     const char* name;
@@ -75,7 +66,30 @@ TEST(AtomicOutput, UnwritablePlacesAreErrorsNamingThePath) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.name;
     }
   }
-  EXPECT_EQ(entries(dir), 1u) << "left something behind";
+  EXPECT_EQ(entryCount(dir.path()), 1u) << "left something behind";
+}
+
+// A signal that ends the program in the middle of an output: with the
+// handlers installed, the temporary file goes and the program still ends by
+// that signal; an older file of that name stays as it was.
+TEST(AtomicOutputDeathTest, EndingSignalRemovesTheTemporaryFile) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    const ScratchDir dir("atomic-signal");
+    const auto path = dir / "out.txt";
+    testsupport::writeFile(path, "old\n");
+    EXPECT_EXIT(
+        {
+          dvcsio::removeTemporaryOnSignals();
+          dvcsio::writeAtomically(path.string(), [signal](std::ostream& out) {
+            out << std::string(1 << 20, 'x') << std::flush;
+            std::raise(signal);
+          });
+        },
+        testing::KilledBySignal(signal), "")
+        << strsignal(signal);
+    EXPECT_EQ(entryCount(dir.path()), 1u) << strsignal(signal) << ": the temporary file was left";
+    EXPECT_EQ(readFile(path), "old\n") << strsignal(signal);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EventFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -14,8 +15,23 @@ using dvcsio::parseEvents;
 const std::string kGood =
     "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0.31\n";
 
+// kGood with the fields of `columns` (from 1) replaced by `texts`.
+std::string withColumns(std::initializer_list<std::pair<int, std::string>> changes) {
+  auto fields = testsupport::splitLines(kGood)[0];
+  std::vector<std::string> split;
+  for (std::size_t i = 0, end; i < fields.size(); i = end + 1) {
+    end = fields.find(' ', i);
+    if (end == std::string::npos) end = fields.size();
+    split.push_back(fields.substr(i, end - i));
+  }
+  for (const auto& [column, text] : changes) split[column - 1] = text;
+  std::string line;
+  for (const auto& f : split) line += (line.empty() ? "" : " ") + f;
+  return line + "\n";
+}
+
 TEST(EventReader, ReadsTheFifteenColumnsInOrder) {
-  const auto events = parseEvents(kGood + "1e-05 3.5 -1 6.28 0 1 2 3 4 5 6 7 8 9 1.5e+06\n", "f");
+  const auto events = parseEvents(kGood + "1e-05 3.5 -1 6.28 0 1 2 3 0.4 0.5 0.6 0.7 0.8 0.9 1.5e+06\n", "f", fixture::kBounds);
   ASSERT_EQ(events.size(), 2u);
   const auto& e = events[0];
   EXPECT_EQ(e.xB, 0.25);
@@ -32,9 +48,20 @@ TEST(EventReader, ReadsTheFifteenColumnsInOrder) {
   EXPECT_EQ(events[1].volume, 1.5e6);
 }
 
+// The largest values the generator can write pass: a photon with the whole
+// beam energy rounded up in its sixth digit, an azimuth of 2 pi rounded up.
+TEST(EventReader, ValuesAtTheirBoundsWithRoundingPass) {
+  const auto events =
+      parseEvents(withColumns({{4, "6.28319"}, {5, "6.28319"}, {9, "0"}, {10, "0"}, {11, "5.75003"}}) +
+                      withColumns({{12, "0"}, {13, "0"}, {14, "6.62216"}}),
+                  "f", fixture::kBounds);
+  EXPECT_EQ(events[0].photon[2], 5.75003);
+  EXPECT_EQ(events[1].proton[2], 6.62216);
+}
+
 TEST(EventReader, FixtureEventsRoundTrip) {
   const auto specs = fixture::standardSpecs();
-  const auto events = parseEvents(fixture::text(specs), "fixture");
+  const auto events = parseEvents(fixture::text(specs), "fixture", fixture::kBounds);
   ASSERT_EQ(events.size(), specs.size());
   EXPECT_EQ(events[3].volume, 0.33);
 }
@@ -43,7 +70,7 @@ TEST(EventReader, WindowsLineEndsGiveTheSameEvents) {
   const std::string lf = fixture::text(fixture::standardSpecs());
   std::string crlf;
   for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(parseEvents(crlf, "f"), parseEvents(lf, "f"));
+  EXPECT_EQ(parseEvents(crlf, "f", fixture::kBounds), parseEvents(lf, "f", fixture::kBounds));
 }
 
 TEST(EventReader, RejectsBadLinesNamingFileAndLine) {
@@ -65,33 +92,55 @@ TEST(EventReader, RejectsBadLinesNamingFileAndLine) {
        "ev.out:1: column 15: 'inf' is not a finite number"},
       {"beyond double precision", "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 1e400\n",
        "ev.out:1: column 15: '1e400' lies outside the range of double precision"},
-      {"zero volume", "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0\n",
-       "ev.out:1: column 15: generation volume 0 is not positive"},
+      {"zero volume", withColumns({{15, "0"}}), "ev.out:1: column 15: '0' is not a positive generation volume"},
+      {"xB of 1", withColumns({{1, "1"}}), "ev.out:1: column 1: '1' is not an xB in (0, 1)"},
+      {"negative xB", withColumns({{1, "-0.25"}}), "ev.out:1: column 1: '-0.25' is not an xB in (0, 1)"},
+      {"Q2 of 0", withColumns({{2, "0"}}), "ev.out:1: column 2: '0' is not a positive Q2"},
+      {"positive t", withColumns({{3, "0.3"}}), "ev.out:1: column 3: '0.3' is not a negative t"},
+      {"negative azimuth", withColumns({{4, "-0.1"}}), "ev.out:1: column 4: '-0.1' is not an azimuth in [0, 2 pi]"},
+      {"azimuth beyond 2 pi", withColumns({{5, "6.2833"}}),
+       "ev.out:1: column 5: '6.2833' is not an azimuth in [0, 2 pi]"},
+      // |p| = 1e300 would give an infinite energy in an export.
+      {"electron of 1e300 GeV", withColumns({{6, "1e300"}}),
+       "ev.out:1: columns 6-8: the scattered electron has a kinetic energy of 1e+300 GeV, more than the "
+       "beam energy of 5.75 GeV"},
+      {"photon above the beam energy", withColumns({{9, "0"}, {10, "0"}, {11, "5.7501"}}),
+       "ev.out:1: columns 9-11: the real photon has a kinetic energy of 5.7501 GeV"},
+      // Kinetic energy sqrt(p^2 + M^2) - M = 5.75 at |p| = 6.622132 GeV.
+      {"proton above the beam energy", withColumns({{12, "0"}, {13, "0"}, {14, "6.6223"}}),
+       "ev.out:1: columns 12-14: the recoil proton has a kinetic energy of 5.750"},
+      {"control bytes escaped", withColumns({{3, std::string("-0.3\x1b[2J\x01")}}),
+       "ev.out:1: column 3: '-0.3\\x1b[2J\\x01' is not a number"},
+      {"long field cut", withColumns({{14, std::string(10000000, '7') + "x"}}),
+       "ev.out:1: column 14: '" + std::string(dvcsio::kQuotedPrefix, '7') + "'... (10000001 bytes) is not a number"},
       {"truncated last line", kGood + "0.25 2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0.3",
        "ev.out:2: last line has no newline"},
       {"empty file", "", "ev.out: holds no events"},
   };
   for (const auto& c : cases) {
     try {
-      parseEvents(c.text, "ev.out");
+      parseEvents(c.text, "ev.out", fixture::kBounds);
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const InputError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.name << ": message was: " << e.what();
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.message), std::string::npos) << c.name << ": message was: " << what.substr(0, 200);
+      // Quoted input is cut: no message repeats a field without limit.
+      EXPECT_LT(what.size(), 300u) << c.name;
     }
   }
 }
 
 TEST(EventReader, MissingFileGivesTheSystemReason) {
-  const auto dir = fixture::freshDirectory("reader_missing");
+  const testsupport::ScratchDir dir("reader-missing");
   const std::string path = (dir / "absent.out").string();
   try {
-    dvcsio::readEventFile(path);
+    dvcsio::readEventFile(path, fixture::kBounds);
     ADD_FAILURE() << "a missing file was read";
   } catch (const InputError& e) {
     EXPECT_EQ(std::string(e.what()), path + ": cannot open: No such file or directory");
   }
-  EXPECT_THROW(dvcsio::readEventFile(dir.string()), InputError) << "a directory was read";
+  EXPECT_THROW(dvcsio::readEventFile(dir.path().string(), fixture::kBounds), InputError)
+      << "a directory was read";
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ struct Written {
   std::string text;
 };
 
-Written writeFixture() {
+Written writeFixture(dvcsio::ExportedEvents which = dvcsio::ExportedEvents::kAll) {
   Written out;
-  out.events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture");
+  out.events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
   out.sample = dvcsio::weighSample(out.events, kTrials, {}, "fixture");
   std::ostringstream stream;
-  dvcsio::writeHepMC3(stream, out.events, out.sample);
+  dvcsio::writeHepMC3(stream, out.events, out.sample, which);
   out.text = stream.str();
   return out;
 }
@@ -109,15 +109,14 @@ TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
     EXPECT_EQ(event.weight("w_phi"), weight.wPhi * dvcsio::kPbPerNb) << name;
     EXPECT_EQ(event.weight("w"), weight.w * dvcsio::kPbPerNb) << name;
 
-    // The fiducial cross-section in pb, written with 9 significant digits.
+    // The whole-region sums of every event in pb, each weight its own,
+    // written with 17 significant digits: exact.
     const auto cs = event.cross_section();
     ASSERT_TRUE(cs) << name;
-    const double xs = w.sample.fiducial.value * dvcsio::kPbPerNb;
-    const double err = w.sample.fiducial.error * dvcsio::kPbPerNb;
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_NEAR(cs->xsec(i), xs, xs * 1e-8) << name << ", weight " << i;
-      EXPECT_NEAR(cs->xsec_err(i), err, err * 1e-8) << name << ", weight " << i;
-    }
+    EXPECT_EQ(cs->xsec("w_phi"), w.sample.wholePhi.value * dvcsio::kPbPerNb) << name;
+    EXPECT_EQ(cs->xsec_err("w_phi"), w.sample.wholePhi.error * dvcsio::kPbPerNb) << name;
+    EXPECT_EQ(cs->xsec("w"), w.sample.whole.value * dvcsio::kPbPerNb) << name;
+    EXPECT_EQ(cs->xsec_err("w"), w.sample.whole.error * dvcsio::kPbPerNb) << name;
     EXPECT_EQ(cs->get_accepted_events(), static_cast<long>(w.events.size())) << name;
     EXPECT_EQ(cs->get_attempted_events(), kTrials) << name;
   }
@@ -128,8 +127,74 @@ TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
   ASSERT_EQ(run->tools().size(), 1u);
   EXPECT_EQ(run->tools()[0].name, "dvcstool");
   EXPECT_EQ(run->weight_names(), (std::vector<std::string>{"w_phi", "w"}));
-  EXPECT_NE(run->attribute_as_string("sigma_whole_region_pb").find("not a physical total"),
+  EXPECT_NE(run->attribute_as_string("sigma_whole_region_pb").find("NOT a physical total"),
             std::string::npos);
+  EXPECT_NE(run->attribute_as_string("cross_section_region").find("NOT a physical total"),
+            std::string::npos);
+}
+
+// What an analysis does with the file: cross-section over the sum of the
+// weights, for each named weight, must be 1. By default the file holds the
+// fiducial events only and gives the fiducial cross-sections; with every event
+// it gives the whole-region sums. The fixture has two events of four inside.
+TEST(HepMC3Writer, WeightsSumToTheWrittenCrossSection) {
+  const struct {
+    const char* name;
+    dvcsio::ExportedEvents which;
+    std::vector<int> numbers; // event numbers expected, the lines of the event file
+  } cases[] = {{"fiducial events", dvcsio::ExportedEvents::kFiducial, {1, 2}},
+               {"all events", dvcsio::ExportedEvents::kAll, {1, 2, 3, 4}}};
+  for (const auto& c : cases) {
+    const Written w = writeFixture(c.which);
+    std::istringstream in(w.text);
+    HepMC3::ReaderAscii reader(in);
+    std::vector<int> numbers;
+    double sums[2] = {0, 0};
+    std::shared_ptr<HepMC3::GenCrossSection> last;
+    for (;;) {
+      HepMC3::GenEvent event;
+      reader.read_event(event);
+      if (reader.failed()) break;
+      numbers.push_back(event.event_number());
+      sums[0] += event.weight("w_phi");
+      sums[1] += event.weight("w");
+      last = event.cross_section();
+    }
+    EXPECT_EQ(numbers, c.numbers) << c.name;
+    ASSERT_TRUE(last) << c.name;
+    EXPECT_EQ(last->get_accepted_events(), static_cast<long>(c.numbers.size())) << c.name;
+    // Weights written with 23 digits, the cross-sections with 17, a sum of
+    // four: a few units of the 16th digit.
+    constexpr double kSumRounding = 1e-14;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(sums[i] / last->xsec(i), 1.0, kSumRounding) << c.name << ", weight " << i;
+    }
+    // w and w_phi differ, and so do their sums: one value for both would be wrong for one.
+    EXPECT_GT(std::abs(last->xsec(0) / last->xsec(1) - 1.0), 1e-3) << c.name;
+    const auto run = reader.run_info();
+    ASSERT_TRUE(run) << c.name;
+    const bool warned = run->attribute_as_string("cross_section_region").find("NOT a physical total") !=
+                        std::string::npos;
+    EXPECT_EQ(warned, c.which == dvcsio::ExportedEvents::kAll) << c.name;
+  }
+}
+
+// The beam of the file is the run's, from its record, not the default one.
+TEST(HepMC3Writer, BeamOfTheRun) {
+  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
+  auto run = dvcsio::defaultRunInfo(kTrials, "test");
+  run.beamEnergy = 10.6;  // [GeV]
+  const auto sample = dvcsio::weighSample(events, run, {}, "fixture");
+  std::ostringstream stream;
+  dvcsio::writeHepMC3(stream, events, sample, dvcsio::ExportedEvents::kAll);
+  std::istringstream in(stream.str());
+  HepMC3::ReaderAscii reader(in);
+  HepMC3::GenEvent event;
+  reader.read_event(event);
+  ASSERT_FALSE(reader.failed());
+  EXPECT_EQ(event.vertices()[0]->particles_in()[0]->momentum(), HepMC3::FourVector(0, 0, 10.6, 10.6));
+  EXPECT_NE(reader.run_info()->tools()[0].description.find("at 10.6 GeV"), std::string::npos)
+      << reader.run_info()->tools()[0].description;
 }
 
 TEST(HepMC3Writer, FullStreamIsAnError) {
@@ -138,7 +203,8 @@ TEST(HepMC3Writer, FullStreamIsAnError) {
   for (std::size_t capacity : {std::size_t{10}, w.text.size() / 2, w.text.size() - 5}) {
     fixture::FullDiskBuffer buffer(capacity);
     std::ostream out(&buffer);
-    EXPECT_THROW(dvcsio::writeHepMC3(out, w.events, w.sample), dvcsio::OutputError)
+    EXPECT_THROW(dvcsio::writeHepMC3(out, w.events, w.sample, dvcsio::ExportedEvents::kAll),
+                 dvcsio::OutputError)
         << "capacity " << capacity << " of " << w.text.size();
   }
 }

@@ -23,11 +23,11 @@ std::vector<double> numbers(const std::string& line) {
 }
 
 TEST(LundWriter, ParsesBackToTheEvents) {
-  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture");
+  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
   const double polarization = -0.8;
   const auto sample = dvcsio::weighSample(events, 40, {5.0, polarization}, "fixture");
   std::ostringstream out;
-  dvcsio::writeLund(out, events, sample);
+  dvcsio::writeLund(out, events, sample, dvcsio::ExportedEvents::kAll);
 
   std::istringstream in(out.str());
   std::string line;
@@ -43,7 +43,8 @@ TEST(LundWriter, ParsesBackToTheEvents) {
     EXPECT_NEAR(header[9], wPhi, std::abs(wPhi) * kPrinted) << name << ": weight";
 
     const int pdg[3] = {11, 22, 2212};
-    const double mass[3] = {dvcsio::kElectronMass, 0.0, dvcsio::kDefaultProtonMass};
+    // The masses of the kinematics: the generator's electron is massless.
+    const double mass[3] = {0.0, 0.0, dvcsio::kDefaultProtonMass};
     const std::array<double, 3> momenta[3] = {events[n].electron, events[n].photon, events[n].proton};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(std::getline(in, line)) << name;
@@ -57,22 +58,47 @@ TEST(LundWriter, ParsesBackToTheEvents) {
       EXPECT_EQ(p[5], 0) << name << ": daughter";
       // The file's six digits come back exactly through %.10g.
       for (int c = 0; c < 3; ++c) EXPECT_EQ(p[6 + c], momenta[i][c]) << name << ", particle " << i;
-      const double kinematicMass = pdg[i] == 2212 ? dvcsio::kDefaultProtonMass : 0.0;
-      const double e = std::sqrt(p[6] * p[6] + p[7] * p[7] + p[8] * p[8] + kinematicMass * kinematicMass);
-      EXPECT_NEAR(p[9], e, e * kPrinted) << name << ", particle " << i << ": energy";
+      // Energy and mass columns one on-shell pair: E^2 = p^2 + m^2.
       EXPECT_EQ(p[10], mass[i]) << name << ", particle " << i << ": mass";
+      const double e = std::sqrt(p[6] * p[6] + p[7] * p[7] + p[8] * p[8] + p[10] * p[10]);
+      EXPECT_NEAR(p[9], e, e * kPrinted) << name << ", particle " << i << ": energy";
       for (int c = 11; c < 14; ++c) EXPECT_EQ(p[c], 0.0) << name << ": vertex";
     }
   }
   EXPECT_FALSE(std::getline(in, line)) << "more lines than events: " << line;
 }
 
+// By default only the events inside the fiducial region (fixture events 1
+// and 2), whose weights sum to the fiducial cross-section.
+TEST(LundWriter, HoldsTheFiducialEventsByDefault) {
+  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
+  const auto sample = dvcsio::weighSample(events, 40, {}, "fixture");
+  std::ostringstream out;
+  dvcsio::writeLund(out, events, sample, dvcsio::ExportedEvents::kFiducial);
+  std::istringstream in(out.str());
+  std::vector<std::array<double, 3>> photons;
+  double sum = 0;
+  for (std::string line; std::getline(in, line);) {
+    const auto header = numbers(line);
+    ASSERT_EQ(header.size(), 10u) << line;
+    sum += header[9];
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(std::getline(in, line));
+      const auto p = numbers(line);
+      if (i == 1) photons.push_back({p[6], p[7], p[8]});
+    }
+  }
+  EXPECT_EQ(photons, (std::vector<std::array<double, 3>>{events[0].photon, events[1].photon}));
+  // Two weights printed with 10 digits.
+  EXPECT_NEAR(sum, sample.fiducial.value, 2 * kPrinted * sample.fiducial.value);
+}
+
 TEST(LundWriter, FullStreamIsAnError) {
-  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture");
+  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
   const auto sample = dvcsio::weighSample(events, 40, {}, "fixture");
   fixture::FullDiskBuffer buffer(300);
   std::ostream out(&buffer);
-  EXPECT_THROW(dvcsio::writeLund(out, events, sample), dvcsio::OutputError);
+  EXPECT_THROW(dvcsio::writeLund(out, events, sample, dvcsio::ExportedEvents::kAll), dvcsio::OutputError);
 }
 
 }  // namespace

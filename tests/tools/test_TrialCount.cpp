@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Errors.h"
-#include "EventFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ TEST(TrialCount, ReadsTheSummaryLine) {
   EXPECT_EQ(parseTrialCount(" N: 3000000000\n", "log"), 3000000000LL) << "beyond 32 bits";
   EXPECT_EQ(parseTrialCount(" i: 1000 N: 12345\r\n N: 24701\r\n", "log"), 24701) << "CR LF line ends";
 
-  const auto dir = fixture::freshDirectory("trialcount");
-  fixture::writeFile(dir / "dvcsgen.log", " i: 1 N: 5\n N: 17\n");
+  const testsupport::ScratchDir dir("trialcount");
+  testsupport::writeFile(dir / "dvcsgen.log", " i: 1 N: 5\n N: 17\n");
   EXPECT_EQ(dvcsio::readTrialCount((dir / "dvcsgen.log").string()), 17);
 }
 

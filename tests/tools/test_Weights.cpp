@@ -116,7 +116,7 @@ TEST(Weights, WeightedAcceptRejectIsUnbiasedAboveTheCeiling) {
 }
 
 TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
-  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture");
+  const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
   const long long trials = 40;
   const double polarization = 0.5;
   const auto sample = dvcsio::weighSample(events, trials, {5.0, polarization}, "fixture");
@@ -158,7 +158,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
 }
 
 TEST(Weights, RejectsInconsistentInputs) {
-  auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "ev.out");
+  auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "ev.out", fixture::kBounds);
   EXPECT_THROW(dvcsio::weighSample(events, 3, {}, "ev.out"), dvcsio::InputError)
       << "more events than trials";
   EXPECT_THROW(dvcsio::weighSample(events, 100, {5.0, 1.5}, "ev.out"), dvcsio::InputError)

@@ -22,8 +22,12 @@ matplotlib.use("Agg")
 import matplotlib.image  # noqa: E402
 import numpy as np  # noqa: E402
 
+from matplotlib.backends.backend_agg import FigureCanvasAgg  # noqa: E402
+from matplotlib.transforms import Bbox  # noqa: E402
+
 import dvcsreport  # noqa: E402
 import reportfixture  # noqa: E402
+import reportpages  # noqa: E402
 import reportphysics as physics  # noqa: E402
 
 kEvents = 120
@@ -39,10 +43,14 @@ kNanLine = 40
 # sigma-bar of the events at and above the ceiling [nb/GeV^4]; the others sit at 20.
 kSigmaBar = {3: 20.0, 5: 20.001, 6: 20.0 * (1 + 3e-9), 8: 500.0, 9: 1e4}
 kAboveCeiling = 4          # all of kSigmaBar but the event at exactly 20
+# Events of the fixture with the photon less than its cut of 2 deg from the
+# beam (a property of the seeded sample, checked in testRunFigures).
+kOutside = 4
 kPages = ("kinematics.png", "maps.png", "final_state.png", "weights.png")
 kPngSignature = b"\x89PNG\r\n\x1a\n"
 
 kCheckNames = [name for name, _, _ in physics.kChecks]
+kSettings = reportfixture.kSettings
 kEnergy, kMomentum, kElectronMass, kPhotonMass, kProtonMass, kQ2, kXB, kT = kCheckNames
 
 
@@ -72,8 +80,9 @@ def fixtureFiles(directory):
         sigmaBar[index] = value
     weightsPath = os.path.join(directory, "events.weights")
     with open(weightsPath, "w") as stream:
-        stream.write(reportfixture.weightsText(events[:, physics.kColVolume], sigmaBar, kTrials,
-                                               1 + 0.3 * np.cos(events[:, physics.kColPhiHadron])))
+        stream.write(reportfixture.weightsText(
+            events[:, physics.kColVolume], sigmaBar, kTrials, 1 + 0.3 * np.cos(events[:, physics.kColPhiHadron]),
+            {"fiducial_events": kEvents - kOutside}))
     return eventPath, weightsPath
 
 
@@ -135,6 +144,13 @@ class ReportOnFixture(unittest.TestCase):
         self.assertEqual(self.summaryValue("above the ceiling of 20 nb/GeV^4"),
                          f"{kAboveCeiling} (the weights file counts {kAboveCeiling})")
         self.assertEqual(self.summaryValue("events with a non-finite number"), "1")
+        events, _ = cleanSample()
+        angles = physics.photonAngleDeg(events)
+        self.assertEqual(np.count_nonzero(angles < 2), kOutside)
+        self.assertEqual(self.summaryValue("events outside the fiducial region"),
+                         f"{kOutside} of {kEvents} (the weights file counts {kOutside})")
+        self.assertIn("(NOT a physical total: the region contains the collinear Bethe-Heitler peak",
+                      self.summaryValue("whole cross-section"))
 
     def testCheckCounts(self):
         # The broken line fails every check that uses the photon's or the
@@ -145,6 +161,118 @@ class ReportOnFixture(unittest.TestCase):
             with self.subTest(check=name):
                 self.assertTrue(self.summaryValue(name).startswith(f"{count} failed of {kEvents} "),
                                 self.summaryValue(name))
+
+
+class SettingsFromTheWeightsFile(unittest.TestCase):
+    """The beam, target and ceiling are the weights file's, not the report's own."""
+
+    def testChecksUseTheBeamEnergyOfTheHeader(self):
+        with tempfile.TemporaryDirectory() as directory:
+            eventPath, weightsPath = fixtureFiles(directory)
+            with open(weightsPath) as stream:
+                text = stream.read()
+            # 1e-3 relative more beam energy: every event misses the energy
+            # balance by ~6 MeV, hundreds of times its rounding tolerance.
+            with open(weightsPath, "w") as stream:
+                stream.write(text.replace("# beam_energy_gev 5.75\n", "# beam_energy_gev 5.75575\n")
+                             .replace("# sigma_ceiling_nb_per_gev4 20.0\n", "# sigma_ceiling_nb_per_gev4 600\n"))
+            output = os.path.join(directory, "report")
+            with contextlib.redirect_stderr(io.StringIO()) as error, contextlib.redirect_stdout(io.StringIO()):
+                status = dvcsreport.main([eventPath, weightsPath, "-o", output])
+            self.assertEqual(status, 0, error.getvalue())
+            with open(os.path.join(output, "summary.txt")) as stream:
+                summary = stream.read()
+        self.assertIn(f"\n{kEnergy}: {kEvents} failed of {kEvents} ", summary)
+        self.assertIn("\nbeam energy: 5.75575 GeV, target mass 0.938272 GeV\n", summary)
+        # Only the sigma-bar of 1e4 nb/GeV^4 lies above a ceiling of 600.
+        self.assertIn(f"\nabove the ceiling of 600 nb/GeV^4: 1 (the weights file counts {kAboveCeiling})\n",
+                      summary)
+
+
+class ReportPages(unittest.TestCase):
+    """The pages drawn from the fixture, read back from their figures. The cut
+    sits at the median photon angle, and the events outside it carry weights a
+    million times larger: a weighted panel that took them in would show it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.directory = tempfile.TemporaryDirectory()
+        events, _ = cleanSample()
+        cls.events = events
+        cls.cut = float(np.median(physics.photonAngleDeg(events)))
+        cls.inside = physics.fiducial(events, cls.cut)
+        cls.wPhi = np.random.default_rng(kSeed + 1).uniform(0.5e-3, 1.5e-3, kEvents)
+        cls.wPhi[~cls.inside] *= 1e6
+        sigmaBar = np.full(kEvents, 20.0)
+        sigmaBar[:kAboveCeiling] = 500.0
+        path = lambda name: os.path.join(cls.directory.name, name)  # noqa: E731
+        cls.pages = {
+            "kinematics": reportpages.kinematicsPage(path("k.png"), events, cls.wPhi, cls.inside, kSettings,
+                                                     cls.cut),
+            "maps": reportpages.mapsPage(path("m.png"), events, cls.wPhi, cls.inside, kSettings),
+            "final_state": reportpages.finalStatePage(path("f.png"), events, cls.wPhi, cls.inside, cls.cut),
+            "weights": reportpages.weightsPage(path("w.png"), events, cls.wPhi * 1.1, cls.wPhi, sigmaBar,
+                                               sigmaBar > 20, kSettings),
+        }
+        cls.renderers = {}
+        for name, figure in cls.pages.items():
+            canvas = FigureCanvasAgg(figure)
+            canvas.draw()
+            cls.renderers[name] = canvas.get_renderer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.directory.cleanup()
+
+    def testCrossSectionPanelsSumTheFiducialEventsWithWPhi(self):
+        # The lower row: dsigma/dx per bin times the bin width adds up to the
+        # sum of w_phi over the fiducial events, every one of which lies in range.
+        expected = self.wPhi[self.inside].sum()
+        panels = self.pages["kinematics"].axes[5:10]
+        for panel in panels:
+            with self.subTest(panel=panel.get_xlabel()):
+                steps = [patch for patch in panel.patches if hasattr(patch, "get_data")]
+                self.assertEqual(len(steps), 1)
+                values, edges = steps[0].get_data()[:2]
+                self.assertAlmostEqual((values * np.diff(edges)).sum() / expected, 1.0, delta=1e-12)
+
+    def testFirstPageCountsTheEventsOutside(self):
+        outside = np.count_nonzero(~self.inside)
+        self.assertEqual(outside, kEvents // 2)
+        self.assertIn(f"{kEvents} events; {outside} of them lie outside the fiducial region",
+                      self.pages["kinematics"]._suptitle.get_text())
+
+    def testAxesInPhysicsNotation(self):
+        codeNames = re.compile(r"phiHadron|phiBeam|\bxB\b|\bQ2\b|\bw_phi\b|sigmaBar")
+        for name, figure in self.pages.items():
+            for panel in figure.axes:
+                for label in (panel.get_xlabel(), panel.get_ylabel()):
+                    with self.subTest(page=name, label=label):
+                        self.assertIsNone(codeNames.search(label))
+        azimuths = [panel.get_xlabel() for panel in self.pages["kinematics"].axes[3:5]]
+        self.assertTrue(azimuths[0].startswith(r"$\phi$"), azimuths[0])
+        self.assertTrue(azimuths[1].startswith(r"$\phi_e$"), azimuths[1])
+
+    def testLegendsLieOffTheData(self):
+        for name, figure in self.pages.items():
+            renderer = self.renderers[name]
+            for index, panel in enumerate(figure.axes):
+                legend = panel.get_legend()
+                if legend is None:
+                    continue
+                with self.subTest(page=name, panel=index):
+                    overlap = Bbox.intersection(legend.get_window_extent(renderer), panel.bbox)
+                    # No common area beyond a pixel's worth of rounding.
+                    self.assertTrue(overlap is None or overlap.width * overlap.height < 1.0,
+                                    f"legend overlaps the frame by {overlap}")
+
+    def testPhotonAnglePanelIsLogarithmicWithTheCut(self):
+        panels = [panel for panel in self.pages["final_state"].axes
+                  if panel.get_xlabel().startswith("photon angle to the beam")]
+        self.assertEqual(len(panels), 1)
+        self.assertEqual(panels[0].get_xscale(), "log")
+        cuts = [line for line in panels[0].get_lines() if list(line.get_xdata()) == [self.cut, self.cut]]
+        self.assertEqual(len(cuts), 1, "no line at the cut")
 
 
 class ReportOfAnEdgeSample(unittest.TestCase):
@@ -170,7 +298,7 @@ class ReportOfAnEdgeSample(unittest.TestCase):
 def failures(events):
     """Names of the checks each event fails: a list of sets, one per event."""
     failed = [set() for _ in events]
-    for name, _, _, _, passed in physics.runChecks(events):
+    for name, _, _, _, passed in physics.runChecks(events, kSettings):
         for index in np.flatnonzero(~passed):
             failed[index].add(name)
     return failed
@@ -185,11 +313,11 @@ class CheckTolerances(unittest.TestCase):
         _, full = cleanSample()
         for name, unit, deviation in physics.kChecks:
             with self.subTest(check=name):
-                self.assertLess(np.abs(deviation(full)).max(), 1e-13)
+                self.assertLess(np.abs(deviation(full, kSettings)).max(), 1e-13)
 
     def testWrittenSamplePassesAndUsesItsTolerance(self):
         events, _ = cleanSample()
-        for name, unit, deviation, tolerance, passed in physics.runChecks(events):
+        for name, unit, deviation, tolerance, passed in physics.runChecks(events, kSettings):
             with self.subTest(check=name):
                 self.assertTrue(passed.all())
                 # The rounding really shows: the largest deviation of the sample
@@ -206,7 +334,7 @@ class CheckTolerances(unittest.TestCase):
             ("Q2 column 1e-4 relative high", {physics.kColQ2: (1 + 1e-4, 0)}, {kQ2}, others - {kQ2}),
             ("xB column 1e-4 relative high", {physics.kColXB: (1 + 1e-4, 0)}, {kXB}, others - {kXB}),
             ("t column 2e-5 GeV^2 high", {physics.kColT: (1, 2e-5)}, {kT}, others - {kT}),
-            ("t written as the final state's t", {physics.kColT: (1, physics.kFinalStateTShift)}, {kT},
+            ("t written as the final state's t", {physics.kColT: (1, kSettings.edgeMargin)}, {kT},
              others - {kT}),
             ("1e-4 GeV of pz moved from photon to proton", {photonPz: (1, -1e-4), protonPz: (1, 1e-4)},
              {kEnergy, kElectronMass, kPhotonMass, kProtonMass}, {kMomentum, kQ2, kXB}),
@@ -239,7 +367,7 @@ class RoundingAndLimits(unittest.TestCase):
 
     def testTMinAgreesWithTheCentreOfMassForm(self):
         # Q^4/(4 W^2) - (|q*| - |k*|)^2, the same limit from the centre-of-mass momenta.
-        m = physics.kProtonMass
+        m = kSettings.targetMass
         for q2, xB in ((1.0, 0.1), (2.0, 0.3), (3.5, 0.45), (4.0, 0.5), (1.5, 0.2)):
             with self.subTest(q2=q2, xB=xB):
                 w2 = m * m + q2 * (1 / xB - 1)
@@ -248,24 +376,24 @@ class RoundingAndLimits(unittest.TestCase):
                 kStar = (w2 - m * m) / (2 * root)
                 qStar = np.sqrt(nuStar**2 + q2)
                 expected = q2 * q2 / (4 * w2) - (qStar - kStar) ** 2
-                self.assertAlmostEqual(physics.tMin(xB, q2), expected, delta=1e-12 * abs(expected))
+                self.assertAlmostEqual(physics.tMin(xB, q2, m), expected, delta=1e-12 * abs(expected))
 
     def testXBLimitsAreTheirPhysicalLines(self):
-        e, m = physics.kBeamEnergy, physics.kProtonMass
+        e, m = kSettings.beamEnergy, kSettings.targetMass
         for q2 in (1.0, 2.0, 3.0, 3.1, 4.0):
             with self.subTest(q2=q2):
                 # Backward electron: Q^2 = 4 E E' with E' = E - Q^2 / (2 M x_B).
-                nu = q2 / (2 * m * physics.xBLower(q2))
+                nu = q2 / (2 * m * physics.xBLower(q2, kSettings))
                 self.assertAlmostEqual(4 * e * (e - nu), q2, delta=1e-12)
-                upper = physics.xBUpper(q2)
+                upper = physics.xBUpper(q2, kSettings)
                 w2 = m * m + q2 * (1 / upper - 1)
-                if upper < physics.kXMaxCap:
-                    self.assertAlmostEqual(w2, physics.kW2Min, delta=1e-12)
+                if upper < kSettings.xBMax:
+                    self.assertAlmostEqual(w2, kSettings.w2Min, delta=1e-12)
                 else:
-                    self.assertGreater(w2, physics.kW2Min)
+                    self.assertGreater(w2, kSettings.w2Min)
         # The cap takes over at about Q^2 = 3.12 GeV^2.
-        self.assertLess(physics.xBUpper(3.1), physics.kXMaxCap)
-        self.assertEqual(physics.xBUpper(3.15), physics.kXMaxCap)
+        self.assertLess(physics.xBUpper(3.1, kSettings), kSettings.xBMax)
+        self.assertEqual(physics.xBUpper(3.15, kSettings), kSettings.xBMax)
 
 
 class BadInput(unittest.TestCase):
@@ -292,6 +420,9 @@ class BadInput(unittest.TestCase):
         output = os.path.join(self.directory.name, "out")
         missing = os.path.join(self.directory.name, "nothing.out")
         aFile = self.weights
+        # Header lines of the weights file: the weight lines start after them.
+        with open(self.weights) as stream:
+            h = sum(1 for line in stream if line.startswith("#"))
         # name, file to edit, edit of its lines, arguments (events, weights, output), expected text
         cases = (
             ("missing event file", None, None, (missing, self.weights, output),
@@ -308,10 +439,18 @@ class BadInput(unittest.TestCase):
              None, f"{self.weights}: header lacks '# trials'"),
             ("header event count wrong", self.weights, lambda ls: ls[:-1], None,
              f"{self.weights}: header announces {kEvents} events, the file has {kEvents - 1} weight lines"),
-            ("events out of order", self.weights, lambda ls: ls[:8] + [ls[9], ls[8]] + ls[10:], None,
-             f"{self.weights}:9: event number 2 where 1 comes next"),
-            ("weight not a number", self.weights, lambda ls: ls[:10] + ["3 1e-3 x\n"] + ls[11:], None,
-             f"{self.weights}:11: 'x' is not a number"),
+            ("events out of order", self.weights, lambda ls: ls[:h] + [ls[h + 1], ls[h]] + ls[h + 2:], None,
+             f"{self.weights}:{h + 1}: event number 2 where 1 comes next"),
+            ("weight not a number", self.weights, lambda ls: ls[:h + 2] + ["3 1e-3 x\n"] + ls[h + 3:], None,
+             f"{self.weights}:{h + 3}: 'x' is not a number"),
+            ("setting missing", self.weights, lambda ls: [line for line in ls if "beam_energy" not in line],
+             None, f"{self.weights}: header lacks '# beam_energy_gev'"),
+            ("setting not positive", self.weights,
+             lambda ls: [line.replace("target_mass_gev 0.938272", "target_mass_gev -1") for line in ls], None,
+             "'target_mass_gev' -1 is not a positive finite number"),
+            ("Q2 range reversed", self.weights,
+             lambda ls: [line.replace("q2_range_gev2 1.0 4.0", "q2_range_gev2 4 1") for line in ls], None,
+             "'q2_range_gev2' 4 1 is not a range of positive Q^2"),
             ("output directory is a file", None, None, (self.events, self.weights, aFile), f"{aFile}: "),
             ("weights of an unweighted sample for 15 columns", self.weights,
              lambda ls: ls[:1] + ["# mode unweighted\n"] + ls[1:], None,

@@ -3,70 +3,65 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "EventFixture.h"
+#include "RunInfo.h"
+#include "TOstrel.h"
+#include "TestSupport.h"
 #include "Weights.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ProgramResult;
+using testsupport::readFile;
+using testsupport::ScratchDir;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs dvcstool in `dir`; its standard output and error go to files outside it.
-Outcome run(const fs::path& dir, const std::string& args) {
-  const fs::path out = dir.string() + ".stdout";
-  const fs::path err = dir.string() + ".stderr";
-  const std::string command = "cd '" + dir.string() + "' && '" DVCSTOOL_PATH "' " + args + " >'" +
-                              out.string() + "' 2>'" + err.string() + "'";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+// Runs dvcstool with `args` (shell words) in `dir`.
+ProgramResult run(const fs::path& dir, const std::string& args) {
+  return testsupport::runShell(testsupport::shellQuote(DVCSTOOL_PATH) + " " + args, dir);
 }
 
 // A directory with the fixture events, a finished run's record and its log.
-fs::path sampleDirectory(const std::string& name) {
-  const auto dir = fixture::freshDirectory(name);
-  const std::string events = fixture::text(fixture::standardSpecs());
-  fixture::writeFile(dir / "eventravu_Vindle.out", events);
-  fixture::writeFile(dir / "eventravu_Vindle.out.json", fixture::runRecord(events, 40));
-  fixture::writeFile(dir / "dvcsgen.log", " i: 1 N: 3\n N: 40\n");
-  return dir;
-}
+struct SampleDirectory {
+  ScratchDir dir{"cli"};
+  SampleDirectory() {
+    const std::string events = fixture::text(fixture::standardSpecs());
+    testsupport::writeFile(dir / "eventravu_Vindle.out", events);
+    testsupport::writeFile(dir / "eventravu_Vindle.out.json", fixture::runRecord(events, 40));
+    testsupport::writeFile(dir / "dvcsgen.log", " i: 1 N: 3\n N: 40\n");
+  }
+  const fs::path& path() const { return dir.path(); }
+};
 
 TEST(DvcstoolCli, WeightsFileAndSummary) {
-  const auto dir = sampleDirectory("cli_weights");
-  const Outcome r = run(dir, "weights");
+  const SampleDirectory sample;
+  const fs::path& dir = sample.path();
+  const ProgramResult r = run(dir, "weights");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("fiducial cross-section"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("NOT a physical total"), std::string::npos) << r.out;
 
-  const auto events = dvcsio::readEventFile((dir / "eventravu_Vindle.out").string());
-  const auto sample = dvcsio::weighSample(events, 40, {}, "x");
-  std::istringstream in(slurp(dir / "eventravu_Vindle.weights"));
+  const auto events = dvcsio::readEventFile((dir / "eventravu_Vindle.out").string(), fixture::kBounds);
+  const auto weighted = dvcsio::weighSample(events, 40, {}, "x");
+  std::istringstream in(readFile(dir / "eventravu_Vindle.weights"));
   std::string line;
   const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling 1",
                         "# beam_energy_gev 5.75", "# target_mass_gev 0.938272", "# sigma_ceiling_nb_per_gev4 20",
                         "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1",
                         "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
-                        "# sigma_fiducial_nb ", "# mode weighted"};
+                        "# sigma_fiducial_nb ", "# fiducial_events 2", "# xb_max 0.5", "# t_floor_gev2 -1",
+                        "# edge_margin 1e-05", "# mode weighted"};
   for (const char* key : keys) {
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line.rfind(key, 0), 0u) << "expected '" << key << "', found '" << line << "'";
@@ -77,8 +72,8 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
     ASSERT_TRUE(in >> n >> w >> wPhi) << "event " << i + 1;
     EXPECT_EQ(n, static_cast<long long>(i + 1));
     // %.10g: half a unit in the tenth digit.
-    EXPECT_NEAR(w, sample.weights[i].w, std::abs(sample.weights[i].w) * 5e-10);
-    EXPECT_NEAR(wPhi, sample.weights[i].wPhi, std::abs(sample.weights[i].wPhi) * 5e-10);
+    EXPECT_NEAR(w, weighted.weights[i].w, std::abs(weighted.weights[i].w) * 5e-10);
+    EXPECT_NEAR(wPhi, weighted.weights[i].wPhi, std::abs(weighted.weights[i].wPhi) * 5e-10);
   }
   EXPECT_FALSE(in >> line) << "extra content";
 
@@ -89,21 +84,108 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
     return text.erase(at, text.find('\n', at) - at);
   };
   for (const char* args : {"weights --trials 40 -o again.weights", "weights --log dvcsgen.log -o again.weights"}) {
-    const Outcome r = run(dir, args);
+    const ProgramResult r = run(dir, args);
     ASSERT_EQ(r.status, 0) << args << ": " << r.err;
-    EXPECT_EQ(withoutCount(slurp(dir / "again.weights")), withoutCount(slurp(dir / "eventravu_Vindle.weights")))
+    EXPECT_EQ(withoutCount(readFile(dir / "again.weights")), withoutCount(readFile(dir / "eventravu_Vindle.weights")))
         << args;
   }
 }
 
-TEST(DvcstoolCli, ExportsWriteTheirFiles) {
-  const auto dir = sampleDirectory("cli_export");
-  for (const char* sub : {"hepmc3", "lund"}) {
-    const Outcome r = run(dir, std::string(sub) + " --log dvcsgen.log");
-    ASSERT_EQ(r.status, 0) << sub << ": " << r.err;
-    EXPECT_TRUE(fs::exists(dir / ("eventravu_Vindle." + std::string(sub)))) << sub;
+// Each export says which events it holds and what their weights sum to; the
+// fixture has two of its four events inside the fiducial region.
+TEST(DvcstoolCli, ExportsWriteTheirFilesAndSayWhatTheyHold) {
+  const SampleDirectory sample;
+  const fs::path& dir = sample.path();
+  const struct {
+    const char* args;
+    const char* file;
+    std::size_t lines;   // lines of the written file; 0: not counted
+    const char* note;
+  } cases[] = {
+      {"hepmc3 --log dvcsgen.log", "eventravu_Vindle.hepmc3", 0,
+       "exported:      the 2 events inside the fiducial region (of 4; --all-events for all);\n"
+       "  per weight the file's cross-section is the sum of that weight over them:\n  w_phi "},
+      {"hepmc3 --all-events -o all.hepmc3", "all.hepmc3", 0,
+       "exported:      all 4 events;\n  per weight the file's cross-section is the sum of that weight over "
+       "them:\n  w_phi "},
+      {"lund", "eventravu_Vindle.lund", 2 * 4,
+       "exported:      the 2 events inside the fiducial region (of 4; --all-events for all);\n"
+       "  their weights w_phi sum to the fiducial cross-section, "},
+      {"lund --all-events -o all.lund", "all.lund", 4 * 4,
+       "exported:      all 4 events;\n  their weights w_phi sum to "},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = run(dir, c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_NE(r.out.find(c.note), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(std::string("written:       ") + c.file + "\n"), std::string::npos) << c.args;
+    // The whole-region caveat once for the sample, once more for an export of every event.
+    const bool all = std::string(c.args).find("--all-events") != std::string::npos;
+    std::size_t caveats = 0;
+    for (std::size_t at = r.out.find("NOT a physical total"); at != std::string::npos;
+         at = r.out.find("NOT a physical total", at + 1)) {
+      ++caveats;
+    }
+    EXPECT_EQ(caveats, all ? 2u : 1u) << c.args << ": " << r.out;
+    const std::string text = readFile(dir / c.file);
+    if (c.lines) {
+      EXPECT_EQ(testsupport::splitLines(text).size(), c.lines) << c.args;
+    }
   }
-  EXPECT_EQ(slurp(dir / "eventravu_Vindle.hepmc3").rfind("HepMC::Version 3", 0), 0u);
+  EXPECT_EQ(readFile(dir / "eventravu_Vindle.hepmc3").rfind("HepMC::Version 3", 0), 0u);
+}
+
+// A command line the tool cannot take: status 2 and one line naming the fault,
+// before any file is read.
+TEST(DvcstoolCli, UsageErrorsEndInStatusTwo) {
+  const struct {
+    const char* args;
+    std::string message; // expected part of the line after "dvcstool: "
+  } cases[] = {
+      {"", "a subcommand is required: weights, hepmc3 or lund"},
+      {"weight", "unknown subcommand 'weight': the subcommands are weights, hepmc3 or lund"},
+      {"\"$(printf 'lund\\033[31m')\"", "unknown subcommand 'lund\\x1b[31m'"},
+      {"weights --trials abc", "'abc' is not a whole number"},
+      {"weights --trials 1", "'1' is not in [2, "},
+      {"hepmc3 --min-photon-angle 5deg", "'5deg' is not a number"},
+      {"lund --beam-polarization 2", "'2' is not in [-1, 1]"},
+      {"weights --all-events", "--all-events"},
+      {"weights --bogus", "--bogus"},
+      {"weights --trials 40 --log dvcsgen.log", "--trials excludes --log"},
+  };
+  const ScratchDir dir("cli-usage");
+  for (const auto& c : cases) {
+    const ProgramResult r = run(dir.path(), c.args);
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err.rfind("dvcstool: ", 0), 0u) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  // Asking for the usage is no error.
+  const ProgramResult help = run(dir.path(), "lund --help");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("--all-events"), std::string::npos) << help.out;
+}
+
+// The summary is part of the result: an output that cannot take it is a
+// failure, status 1, and the file already written stays.
+TEST(DvcstoolCli, FailedStandardOutputIsAnError) {
+  const struct {
+    const char* redirect;
+    const char* message;
+  } cases[] = {
+      {">/dev/full", "dvcstool: standard output: write failed: No space left on device\n"},
+      {">&-", "dvcstool: standard output: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* args : {"weights", "lund --help"}) {
+      const SampleDirectory sample;
+      const ProgramResult r = run(sample.path(), std::string(args) + " " + c.redirect);
+      EXPECT_EQ(r.status, 1) << args << " " << c.redirect;
+      EXPECT_EQ(r.err, c.message) << args << " " << c.redirect;
+    }
+  }
 }
 
 TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
@@ -116,10 +198,13 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
     std::string message; // expected part of the message
   } cases[] = {
       {"missing event file", "-", " N: 40\n", "weights", "eventravu_Vindle.out: cannot open: No such file"},
-      {"line of 14 numbers", good + "1 2 3 4 5 6 7 8 9 10 11 12 13 14\n", " N: 40\n", "lund",
+      {"line of 14 numbers", good + "1 2 3 4 5 6 7 8 9 10 11 12 13 14\n", " N: 40\n", "lund --log dvcsgen.log",
        "eventravu_Vindle.out:5: expected 15 numbers, found 14"},
       {"number that does not parse", "0.2 1.5 -0.3 1 2 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1,25 0.5\n",
-       " N: 40\n", "hepmc3", "eventravu_Vindle.out:1: column 14: '1,25' is not a number"},
+       " N: 40\n", "hepmc3 --log dvcsgen.log", "eventravu_Vindle.out:1: column 14: '1,25' is not a number"},
+      {"value beyond its range",
+       good.substr(0, good.find('\n') + 1) + "0.25 -2 -0.3 0.7 1.5 0.5 0.2 3 0.3 -0.1 1.5 -0.8 -0.1 1.25 0.31\n",
+       " N: 40\n", "lund --log dvcsgen.log", "eventravu_Vindle.out:2: column 2: '-2' is not a positive Q2"},
       {"no run record, and a log beside that is not asked for", good, " N: 40\n", "weights",
        "no run record for eventravu_Vindle.out (eventravu_Vindle.out.json does not exist)"},
       {"log of an unfinished run", good, " i: 1000 N: 2000\n", "weights --log dvcsgen.log", "the run did not finish"},
@@ -127,30 +212,85 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
       {"unwritable output", good, " N: 40\n", "lund --log dvcsgen.log -o nodir/out.lund",
        "nodir/out.lund: cannot create: No such file or directory"},
       {"missing log", good, "-", "weights --log other.log", "other.log: cannot open: No such file"},
-      {"polarisation beyond 1", good, " N: 40\n", "weights --log dvcsgen.log --beam-polarization 2",
-       "--beam-polarization"},
       {"output onto the event file", good, " N: 40\n", "lund --log dvcsgen.log -o ./eventravu_Vindle.out",
        "./eventravu_Vindle.out: is the input eventravu_Vindle.out, which writing would replace"},
       {"output onto the log", good, " N: 40\n", "weights --log dvcsgen.log -o dvcsgen.log",
        "dvcsgen.log: is the input dvcsgen.log, which writing would replace"},
   };
-  int k = 0;
   for (const auto& c : cases) {
-    const auto dir = fixture::freshDirectory("cli_bad_" + std::to_string(k++));
-    if (c.events != "-") fixture::writeFile(dir / "eventravu_Vindle.out", c.events);
-    if (c.log != "-") fixture::writeFile(dir / "dvcsgen.log", c.log);
-    const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
-    const Outcome r = run(dir, c.args);
-    EXPECT_NE(r.status, 0) << c.name;
+    const ScratchDir scratch("cli-bad");
+    const fs::path& dir = scratch.path();
+    if (c.events != "-") testsupport::writeFile(dir / "eventravu_Vindle.out", c.events);
+    if (c.log != "-") testsupport::writeFile(dir / "dvcsgen.log", c.log);
+    const auto before = testsupport::entryCount(dir);
+    const ProgramResult r = run(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err.rfind("dvcstool: ", 0), 0u) << c.name << ": stderr was: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": stderr was: " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": stderr was: " << r.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before)
-        << c.name << ": left a file behind";
+    EXPECT_EQ(testsupport::entryCount(dir), before) << c.name << ": left a file behind";
     if (c.events != "-") {
-      EXPECT_EQ(slurp(dir / "eventravu_Vindle.out"), c.events) << c.name << ": event file changed";
+      EXPECT_EQ(readFile(dir / "eventravu_Vindle.out"), c.events) << c.name << ": event file changed";
     }
     if (c.log != "-") {
-      EXPECT_EQ(slurp(dir / "dvcsgen.log"), c.log) << c.name << ": log changed";
+      EXPECT_EQ(readFile(dir / "dvcsgen.log"), c.log) << c.name << ": log changed";
     }
+  }
+}
+
+// A user who stops an export: the signal ends the tool as it would have, and
+// the temporary file of the output goes with it. The export of 40000 events
+// takes long enough to be caught while it writes; the tool is signalled as
+// soon as its temporary file appears.
+TEST(DvcstoolCli, SignalDuringAnExportLeavesNoTemporaryFile) {
+  constexpr int kCopies = 10000;                      // of the four fixture events
+  constexpr auto kPoll = std::chrono::microseconds(200);
+  constexpr auto kPatience = std::chrono::seconds(60);  // for the tool under the sanitizers
+  const ScratchDir dir("cli-signal");
+  const std::string events = fixture::text(fixture::standardSpecs());
+  std::string text;
+  for (int i = 0; i < kCopies; ++i) text += events;
+  testsupport::writeFile(dir / "eventravu_Vindle.out", text);
+  testsupport::writeFile(dir / "dvcsgen.log", " N: " + std::to_string(10 * 4 * kCopies) + "\n");
+  const auto hasTemporary = [&] {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (int signal : {SIGTERM, SIGINT}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // As from a terminal: the signal at its default, output to nowhere.
+      std::signal(signal, SIG_DFL);
+      if (chdir(dir.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+      execl(DVCSTOOL_PATH, "dvcstool", "lund", "--all-events", "--log", "dvcsgen.log", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool signalled = false;
+    bool reaped = false;
+    int status = 0;
+    for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+      if (hasTemporary()) {
+        kill(pid, signal);
+        signalled = true;
+        break;
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        reaped = true;
+        break;
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+    if (!reaped) {
+      if (!signalled) kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_TRUE(signalled) << strsignal(signal) << ": the export ended before its temporary file was seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
+    EXPECT_FALSE(hasTemporary()) << strsignal(signal) << ": the temporary file was left";
+    EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.lund")) << strsignal(signal);
   }
 }
 
@@ -178,17 +318,57 @@ TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
       {"a record without its counts", events, "{\"format\": \"dvcsgen run record\", \"format_version\": 1, "
        "\"state\": \"completed\"}", "incomplete run record"},
   };
-  int k = 0;
   for (const auto& c : cases) {
-    const auto dir = fixture::freshDirectory("cli_record_" + std::to_string(k++));
-    fixture::writeFile(dir / "eventravu_Vindle.out", c.events);
-    fixture::writeFile(dir / "eventravu_Vindle.out.json", c.record);
-    const Outcome r = run(dir, "weights");
+    const ScratchDir dir("cli-record");
+    testsupport::writeFile(dir / "eventravu_Vindle.out", c.events);
+    testsupport::writeFile(dir / "eventravu_Vindle.out.json", c.record);
+    const ProgramResult r = run(dir.path(), "weights");
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": stderr was: " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one message: " << r.err;
     EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.weights")) << c.name;
   }
+}
+
+TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
+  const ScratchDir dir("cli-bh");
+  const ProgramResult generated = testsupport::runShell(
+      testsupport::shellQuote(DVCSGEN_PATH) + " --model bh --events 300 --seed 3 -o bh.out", dir.path());
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  const ProgramResult r = run(dir.path(), "weights bh.out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The export goes beside its event file, named after it.
+  ASSERT_TRUE(fs::exists(dir / "bh.weights"));
+
+  const std::string text = readFile(dir / "bh.out");
+  const auto record = dvcsio::readRunRecord((dir / "bh.out.json").string(),
+                                            std::count(text.begin(), text.end(), '\n'), text.size());
+  const auto events = dvcsio::parseEvents(text, "bh.out", dvcsio::EventBounds{record.beamEnergy, record.targetMass});
+  ASSERT_TRUE(record.betheHeitlerOnly);
+  std::istringstream in(readFile(dir / "bh.weights"));
+  std::string line;
+  while (in.peek() == '#') std::getline(in, line);
+  TOstrel model(record.beamEnergy);
+  double sigma[4];
+  int withDvcs = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto& e = events[i];
+    long long n = 0;
+    double w = 0, wPhi = 0;
+    ASSERT_TRUE(in >> n >> w >> wPhi) << "event " << i + 1;
+    model.Kin(e.xB, e.Q2, e.t);
+    model.GetSigma(0.0, 0, sigma);
+    const double bh = sigma[0];
+    withDvcs += std::abs(sigma[3] - bh) > 1e-3 * bh;
+    model.SigmaAtPhi(e.phiHadron, 0.0, sigma);
+    const double expected = e.volume * std::max(record.sigmaCeiling, bh) / static_cast<double>(record.trials);
+    // %.10g: half a unit in the tenth digit.
+    EXPECT_NEAR(w, expected, expected * 5e-10) << "event " << i + 1;
+    EXPECT_NEAR(wPhi, expected * sigma[0] / bh, expected * sigma[0] / bh * 5e-10) << "event " << i + 1;
+  }
+  // The full model differs from Bethe-Heitler alone at most of these events,
+  // so that weights of the full model could not pass.
+  EXPECT_GT(withDvcs, 200) << "of 300";
 }
 
 }  // namespace

@@ -12,10 +12,16 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <sstream>
 #include <vector>
+
+#include <HepMC3/GenCrossSection.h>
+#include <HepMC3/GenEvent.h>
+#include <HepMC3/ReaderAscii.h>
 
 #include "Constants.h"
 #include "EventReader.h"
+#include "HepMC3Writer.h"
 #include "TOstrel.h"
 #include "RunInfo.h"
 #include "Weights.h"
@@ -59,7 +65,7 @@ double tHigh(double Q2, double xB) {
   const double kStar = (W2 - M * M) / (2 * W);
   return Q2 * Q2 / (4 * W2) - (qStar - kStar) * (qStar - kStar) - kEdgeMargin;
 }
-// The collinear curve: photon along the beam (Bethe-Heitler notes).
+// The collinear curve: photon along the beam (docs/physics.md, Bethe-Heitler).
 double tCollinear(double Q2, double xB) {
   const double y = Q2 / (2 * kProtonMass * kBeamEnergy * xB);
   return -Q2 * (1 - y) / (1 - xB * y);
@@ -179,9 +185,10 @@ TEST(SampleCrossSection, WeightedSubRegionAgreesWithQuadrature) {
   const char* dir = std::getenv("DVCS_SAMPLE_DIR");
   ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
   const std::string events = std::string(dir) + "/eventravu_Vindle.out";
-  const auto sample = dvcsio::readEventFile(events);
-  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(events), static_cast<std::int64_t>(sample.size()),
-                                         std::filesystem::file_size(events));
+  const std::string text = dvcsio::readTextFile(events);
+  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(events),
+                                         std::count(text.begin(), text.end(), '\n'), std::filesystem::file_size(events));
+  const auto sample = dvcsio::parseEvents(text, events, dvcsio::EventBounds{run.beamEnergy, run.targetMass});
   const long long trials = run.trials;
   const auto weighted = dvcsio::weighSample(sample, run, {}, events);
 
@@ -206,6 +213,54 @@ TEST(SampleCrossSection, WeightedSubRegionAgreesWithQuadrature) {
   // A correct weighting lies within 3 standard errors (fails with 0.3 %
   // probability; the sample is fixed by the seed, so the verdict is too).
   EXPECT_NEAR(mc.value, fine, 3 * mc.error);
+}
+
+// The HepMC3 export of the whole sample as an analysis reads it: per named
+// weight, the file's cross-section over the sum of its weights must be 1, by
+// default (the fiducial events) and with every event.
+TEST(SampleCrossSection, HepMC3ExportIsSelfConsistent) {
+  const char* dir = std::getenv("DVCS_SAMPLE_DIR");
+  ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
+  const std::string path = std::string(dir) + "/eventravu_Vindle.out";
+  const auto events = dvcsio::readEventFile(path, dvcsio::EventBounds{kBeamEnergy, kProtonMass});
+  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(path), static_cast<std::int64_t>(events.size()),
+                                         std::filesystem::file_size(path));
+  const long long trials = run.trials;
+  const auto sample = dvcsio::weighSample(events, run, {}, path);
+  const struct {
+    const char* name;
+    dvcsio::ExportedEvents which;
+    long long events;
+  } cases[] = {{"fiducial events", dvcsio::ExportedEvents::kFiducial, sample.fiducialEvents},
+               {"all events", dvcsio::ExportedEvents::kAll, static_cast<long long>(events.size())}};
+  for (const auto& c : cases) {
+    std::stringstream file;
+    dvcsio::writeHepMC3(file, events, sample, c.which);
+    HepMC3::ReaderAscii reader(file);
+    long long read = 0;
+    double sums[2] = {0, 0};
+    std::shared_ptr<HepMC3::GenCrossSection> cs;
+    for (;;) {
+      HepMC3::GenEvent event;
+      reader.read_event(event);
+      if (reader.failed()) break;
+      ++read;
+      for (int i = 0; i < 2; ++i) sums[i] += event.weights()[i];
+      cs = event.cross_section();
+    }
+    ASSERT_TRUE(cs) << c.name;
+    EXPECT_EQ(read, c.events) << c.name;
+    EXPECT_EQ(cs->get_accepted_events(), c.events) << c.name;
+    EXPECT_EQ(cs->get_attempted_events(), trials) << c.name;
+    // Positive weights, each written to 23 digits and summed in double
+    // precision: the sum is good to some N * 1e-16 relative, below 1e-11.
+    constexpr double kSumRounding = 1e-11;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(sums[i] / cs->xsec(i), 1.0, kSumRounding) << c.name << ", weight " << i;
+    }
+    std::cout << c.name << ": " << read << " events; w_phi sums to " << sums[0] << " pb, w to " << sums[1]
+              << " pb\n";
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // compared with statistical tests; each fails by chance with a probability
 // of 1 % (the chi2 tests) or 0.27 % (the cross-section, 3 standard deviations).
 
-#include "../src/ScratchDir.h"
+#include "TestSupport.h"
 #include "EventReader.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
@@ -29,6 +29,9 @@
 #include <vector>
 
 namespace {
+
+using testsupport::ScratchDir;
+using testsupport::readFile;
 
 constexpr long kEvents = 20000;
 constexpr double kPolarization = 0.85;
@@ -59,7 +62,7 @@ Sample generate(const ScratchDir& dir, const std::string& name, const std::strin
   const std::string text = dvcsio::readTextFile(path);
   s.record = nlohmann::json::parse(dvcsio::readTextFile(path + ".json"));
   s.run = dvcsio::readRunRecord(path + ".json", std::count(text.begin(), text.end(), '\n'), text.size());
-  s.events = dvcsio::parseEvents(text, path, s.run.eventColumns());
+  s.events = dvcsio::parseEvents(text, path, dvcsio::EventBounds{s.run.beamEnergy, s.run.targetMass, s.run.eventColumns()});
   return s;
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks xsec's output at reference points of the model's notes and its
+# Checks xsec's output at reference points of docs/physics.md and its
 # error paths: one line on standard error, nothing on standard output, status 2.
 set -uo pipefail
 xsec=$1
@@ -7,17 +7,23 @@ failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# expect_error NAME PATTERN ARGS...: status 2, one stderr line matching PATTERN, empty stdout.
-expect_error() {
-  local name=$1 pattern=$2; shift 2
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+
+# expect_status STATUS NAME PATTERN ARGS...: exit status STATUS, one stderr
+# line matching PATTERN, empty stdout.
+expect_status() {
+  local expected=$1 name=$2 pattern=$3; shift 3
   local out err status
-  out=$("$xsec" "$@" 2>/tmp/xsec_err.$$); status=$?
-  err=$(cat /tmp/xsec_err.$$); rm -f /tmp/xsec_err.$$
-  [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
+  out=$("$xsec" "$@" 2>"$scratch/err"); status=$?
+  err=$(cat "$scratch/err")
+  [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
   [ -z "$out" ] || fail "$name: unexpected standard output '$out'"
   [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$name: expected one line on standard error, got '$err'"
   [[ "$err" =~ ^xsec:\ .*$pattern ]] || fail "$name: message '$err' does not match '$pattern'"
 }
+# A command line xsec cannot take: status 2.
+expect_error() { expect_status 2 "$@"; }
 
 expect_error "no arguments" "expected 3 or 4 arguments, got 0"
 expect_error "missing t" "expected 3 or 4 arguments, got 2" 0.3 2.0
@@ -32,6 +38,18 @@ expect_error "y above 1" "outside the physical region: y = .* is not below 1" 0.
 expect_error "no real angle" "below the backward-scattering limit" 0.188 2.0 -0.3
 expect_error "t below t_max" "is below t_max" 0.3 2.0 -30
 
+# Arguments inside the physical region where the model's numbers overflow or
+# vanish: no NaN on standard output, a failure (status 1).
+expect_status 1 "azimuth beyond the range of the radian conversion" \
+  "no finite Bethe-Heitler cross-section at xB 0.2, Q2 2 GeV\^2, t -0.3 GeV\^2, phi 1e\+308 deg" 0.2 2 -0.3 1e308
+expect_status 1 "kinematics at 1e-300" "no finite .* cross-section at xB 1e-300" 1e-300 1e-300 -1e-300
+
+# A standard output that cannot take the numbers: status 1.
+"$xsec" 0.3 2.0 -0.3 >/dev/full 2>"$scratch/err"; status=$?
+[ "$status" -eq 1 ] || fail "full standard output: exit status $status, expected 1"
+grep -q "^xsec: standard output: write failed: No space left on device$" "$scratch/err" ||
+  fail "full standard output: message '$(cat "$scratch/err")'"
+
 # line N VALUE_OF OUTPUT: the number on line N of xsec's output.
 value_on_line() { printf '%s\n' "$2" | sed -n "$1p" | awk '{print $(NF-1)}'; }
 
@@ -41,7 +59,7 @@ expect_close() {
     fail "$1: $2, expected $3 within $4"
 }
 
-# Bethe-Heitler reference values of the Bethe-Heitler notes at Q2 = 2,
+# Bethe-Heitler reference values of docs/physics.md at Q2 = 2,
 # xB = 0.3, t = -0.3, printed there to 10 digits, as xsec prints them.
 out=$("$xsec" 0.30 2.0 -0.30) || fail "average: exit status $?"
 [ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 8.239875238e-02 nb/GeV^4" ] || fail "average: '$out'"
@@ -50,7 +68,7 @@ out=$("$xsec" +0.30 2.0 -0.30 180) || fail "phi 180: exit status $?"
 [ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 1.425125073e-02 nb/GeV^4" ] || fail "phi 180: '$out'"
 
 # All four components of the default model (D-term, CFF tables) against the
-# model notes' averages at Q2 = 2.5, xB = 0.36, t = -0.25. The tables make DVCS
+# D-term averages of docs/physics.md at Q2 = 2.5, xB = 0.36, t = -0.25. The tables make DVCS
 # good to 4e-3 relative and the interference to 4e-3 sqrt(BH DVCS) = 7e-5
 # nb/GeV^4; Bethe-Heitler is exact (7-digit reference).
 out=$("$xsec" 0.36 2.5 -0.25) || fail "full model: exit status $?"

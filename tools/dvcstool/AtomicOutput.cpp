@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,23 +23,61 @@ constexpr mode_t kNewFileMode = 0666;
 
 std::string systemReason() { return std::strerror(errno); }
 
+// The signals that end the program and leave a temporary file behind.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The temporary file being written, for the signal handler: a pointer the
+// handler may read at any moment, so it must be lock-free.
+std::atomic<const char*> gTemporaryPath{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Removes the temporary file, then lets the signal take its default course:
+// the handler is reset on entry (SA_RESETHAND) and the raised signal stays
+// blocked until the handler returns. Only async-signal-safe calls.
+extern "C" void removeTemporaryAndReraise(int signal) {
+  const int savedErrno = errno;
+  if (const char* path = gTemporaryPath.exchange(nullptr)) unlink(path);
+  raise(signal);
+  errno = savedErrno;
+}
+
 // Removes the temporary file when the output is abandoned.
 class TemporaryFile {
 public:
-  explicit TemporaryFile(std::string path) : fPath(std::move(path)) {}
+  explicit TemporaryFile(std::string path) : fPath(std::move(path)) { gTemporaryPath = fPath.c_str(); }
   ~TemporaryFile() {
-    if (!fPath.empty()) std::remove(fPath.c_str());
+    if (!fPath.empty()) {
+      gTemporaryPath = nullptr;
+      std::remove(fPath.c_str());
+    }
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::string& path() const { return fPath; }
-  void release() { fPath.clear(); }
+  // The file is no longer temporary (renamed onto the output).
+  void release() {
+    gTemporaryPath = nullptr;
+    fPath.clear();
+  }
 
 private:
   std::string fPath;
 };
 
 }  // namespace
+
+void removeTemporaryOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = removeTemporaryAndReraise;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_flags = SA_RESETHAND;
+  for (int signal : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 void writeAtomically(const std::string& path, const std::function<void(std::ostream&)>& fill) {
   std::error_code ec;

@@ -15,4 +15,10 @@ namespace dvcsio {
 // and an older file at `path` stays as it was.
 void writeAtomically(const std::string& path, const std::function<void(std::ostream&)>& fill);
 
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file of an
+// output being written, then end the program as they would have (the
+// signal's default action, raised again). A signal the program ignores stays
+// ignored. For the program's main, once.
+void removeTemporaryOnSignals();
+
 }  // namespace dvcsio

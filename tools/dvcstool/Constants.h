@@ -16,10 +16,11 @@ inline constexpr double kDefaultSigmaCeiling = 20.0;
 inline constexpr double kDefaultQ2Min = 1.0;
 inline constexpr double kDefaultQ2Max = 4.0;
 inline constexpr double kDefaultW2Min = 4.0;
-
-// Electron mass [GeV] (PDG), written only in the LUND mass column; the
-// kinematics neglect it, as the generator does.
-inline constexpr double kElectronMass = 0.000511;
+// Cap of the upper xB bound, floor of the lower t bound [GeV^2] and the inward
+// margin on the limits (dimensionless for xB, GeV^2 for t) of that region.
+inline constexpr double kDefaultXMaxCap = 0.5;
+inline constexpr double kDefaultTLowFloor = -1.0;
+inline constexpr double kDefaultEdgeMargin = 1e-5;
 
 // Picobarns per nanobarn: HepMC3 expects cross-sections in pb.
 inline constexpr double kPbPerNb = 1000.0;

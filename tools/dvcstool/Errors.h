@@ -2,7 +2,10 @@
 // The faults a user of the tool can meet; each message names the file and,
 // where there is one, the line.
 
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace dvcsio {
 
@@ -17,5 +20,22 @@ class OutputError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// Bytes of an input shown in a message before it is cut.
+inline constexpr std::size_t kQuotedPrefix = 40;
+
+// A piece of input in single quotes for a message: cut after kQuotedPrefix
+// bytes (saying how long it was), and every byte outside printable ASCII, a
+// quote or a backslash written as an escape (\n, \t, \r, \', \\, \xNN).
+std::string quoteInput(std::string_view text);
+
+// Bytes of a message shown before it is cut: room for a path of PATH_MAX
+// (4096) and the words around it.
+inline constexpr std::size_t kMessageLimit = 8192;
+
+// A message as it may reach a terminal: the bytes outside printable ASCII
+// escaped as in quoteInput, quotes and backslashes left alone, and a message
+// longer than kMessageLimit cut there (saying how long it was).
+std::string printable(std::string_view message);
 
 }  // namespace dvcsio

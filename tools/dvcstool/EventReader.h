@@ -35,18 +35,32 @@ struct EventRecord {
   friend bool operator==(const EventRecord&, const EventRecord&) = default;
 };
 
-// Parses the text of an event file, lines ending in LF or CR LF, each of
-// `columns` numbers (15, or 16 for an unweighted sample); `name` labels the
-// messages. Throws
-// InputError for a line without exactly 15 numbers, a field that is not a
-// finite number, a generation volume that is not positive, a last line
-// without its newline, or a text without any event.
+// The run settings that bound the values of an event line.
+struct EventBounds {
+  double beamEnergy; // electron beam energy [GeV]
+  double targetMass; // mass of the target proton at rest [GeV]
+  int columns = kEventColumns; // numbers on a line: 15, or 16 for an unweighted sample
+};
+
+// Relative allowance on the bounds of a line: twice the largest relative
+// rounding (5e-6) of a number written with six significant digits, which also
+// bounds the relative rounding of a momentum built from three of them.
+inline constexpr double kBoundsRounding = 1e-5;
+
+// Parses the text of an event file, lines ending in LF or CR LF; `name`
+// labels the messages. Throws InputError naming the file and line for a line
+// without exactly bounds.columns numbers, a beam helicity (column 16) other
+// than 1, -1 and 0, a field that is not a finite number, a value
+// outside its column's range (xB in (0, 1), Q2 > 0, t < 0, azimuths in
+// [0, 2 pi], generation volume > 0), a particle whose kinetic energy exceeds
+// the beam energy (each up to kBoundsRounding), a last line without its
+// newline, or a text without any event.
 std::vector<EventRecord> parseEvents(std::string_view text, const std::string& name,
-                                     int columns = kEventColumns);
+                                     const EventBounds& bounds);
 
 // Reads and parses the event file at `path`; throws InputError also when the
 // file cannot be opened or read, with the system's reason.
-std::vector<EventRecord> readEventFile(const std::string& path, int columns = kEventColumns);
+std::vector<EventRecord> readEventFile(const std::string& path, const EventBounds& bounds);
 
 // Reads the whole file at `path`; throws InputError with the system's reason.
 std::string readTextFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "HepMC3Writer.h"
 
 #include <array>
+#include <charconv>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,42 @@ constexpr int kStatusFinal = 1; // final-state particle
 // the six-digit momenta of the event file exactly and the energies to 1e-11.
 constexpr int kPrecision = 10;
 
+// Significant digits of the cross-sections: enough to give back the double.
+constexpr int kCrossSectionDigits = 17;
+
+// The cross-section attribute with one value and error per weight. HepMC3
+// 3.1.2 writes the first weight's pair again for every other weight; this
+// writes each weight's own pair, in the layout its reader takes:
+// "xs0 err0 accepted attempted xs1 err1 ...".
+class PerWeightCrossSection : public HepMC3::GenCrossSection {
+public:
+  bool to_string(std::string& att) const override {
+    att.clear();
+    const auto add = [&att](double v) {
+      char buffer[32];
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific,
+                                   kCrossSectionDigits - 1);
+      att.append(buffer, r.ptr);
+    };
+    add(xsec(0));
+    att += ' ';
+    add(xsec_err(0));
+    att += ' ' + std::to_string(get_accepted_events()) + ' ' + std::to_string(get_attempted_events());
+    for (int i = 1; i < static_cast<int>(fWeights); ++i) {
+      att += ' ';
+      add(xsec(i));
+      att += ' ';
+      add(xsec_err(i));
+    }
+    return true;
+  }
+  // The number of weights of the event it belongs to.
+  void set_weight_count(std::size_t n) { fWeights = n; }
+
+private:
+  std::size_t fWeights = 1;
+};
+
 HepMC3::GenParticlePtr makeParticle(const Particle& p, int status) {
   auto particle = std::make_shared<HepMC3::GenParticle>(
       HepMC3::FourVector(p.px, p.py, p.pz, p.e), p.pdg, status);
@@ -38,11 +75,12 @@ HepMC3::GenParticlePtr makeParticle(const Particle& p, int status) {
   return particle;
 }
 
-std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample) {
+std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample, ExportedEvents which) {
   auto run = std::make_shared<HepMC3::GenRunInfo>();
   run->tools().push_back(HepMC3::GenRunInfo::ToolInfo{
       "dvcstool", DVCSTOOL_VERSION,
-      "weights and export of a dvcsgen sample of e p -> e' p' gamma at 5.75 GeV"});
+      "weights and export of a dvcsgen sample of e p -> e' p' gamma at " +
+          formatNumber(sample.run.beamEnergy) + " GeV"});
   run->set_weight_names({kWeightNamePhi, kWeightNameFlat});
   const auto text = [](const std::string& s) { return std::make_shared<HepMC3::StringAttribute>(s); };
   if (sample.run.unweighted) {
@@ -60,26 +98,31 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample) {
                             "with the azimuthal shape: use for anything that depends on the azimuth"));
     run->add_attribute("weight_w", text("pb; volume*max(20,sigma_avg)/N_trials, flat azimuth"));
   }
-  run->add_attribute("cross_section_region",
-                     text("fiducial: real photon at least " +
-                          formatNumber(sample.options.minPhotonAngleDeg) + " deg from the beam"));
+  const std::string fiducial = "real photon at least " +
+                               formatNumber(sample.options.minPhotonAngleDeg) + " deg from the beam";
+  if (which == ExportedEvents::kAll) {
+    run->add_attribute("events", text("all, inside and outside the fiducial region (" + fiducial + ")"));
+    run->add_attribute("cross_section_region",
+                       text(std::string("whole sampled region, sum of all weights ") + kNotPhysicalWarning));
+  } else {
+    run->add_attribute("events", text("only those inside the fiducial region: " + fiducial));
+    run->add_attribute("cross_section_region", text("fiducial: " + fiducial));
+  }
   run->add_attribute("beam_polarization", text(formatNumber(sample.options.beamPolarization)));
   if (!sample.run.unweighted)
     run->add_attribute("sigma_whole_region_pb",
                      text(formatNumber(sample.whole.value * kPbPerNb) + " " +
                           formatNumber(sample.whole.error * kPbPerNb) +
-                          " (not a physical total: contains the collinear Bethe-Heitler peak)"));
+                          " " + kNotPhysicalWarning));
   return run;
 }
 
 }  // namespace
 
 void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
-                 const WeightedSample& sample) {
-  const auto run = makeRunInfo(sample);
-  const double xs = sample.fiducial.value * kPbPerNb;
-  const double xsError = sample.fiducial.error * kPbPerNb;
-  const long accepted = static_cast<long>(events.size());
+                 const WeightedSample& sample, ExportedEvents which) {
+  const auto run = makeRunInfo(sample, which);
+  const ExportTotals totals = exportTotals(sample, which);
   {
     // Writing to a stream: the destructor ends the listing; an explicit
     // close() as well would end it twice.
@@ -100,9 +143,13 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
     }
     event.add_vertex(vertex);
     // Attached before it is filled: filling sizes it to the event's weights.
-    auto crossSection = std::make_shared<HepMC3::GenCrossSection>();
+    auto crossSection = std::make_shared<PerWeightCrossSection>();
     event.set_cross_section(crossSection);
-    crossSection->set_cross_section(xs, xsError, accepted, sample.run.trials);
+    crossSection->set_cross_section(totals.wPhi.value * kPbPerNb, totals.wPhi.error * kPbPerNb,
+                                    static_cast<long>(totals.events), sample.run.trials);
+    crossSection->set_xsec(kWeightNameFlat, totals.w.value * kPbPerNb);
+    crossSection->set_xsec_err(kWeightNameFlat, totals.w.error * kPbPerNb);
+    crossSection->set_weight_count(event.weights().size());
     // The helicity state of an unweighted event, one attribute object set per event.
     std::shared_ptr<HepMC3::IntAttribute> helicity;
     if (sample.run.unweighted) {
@@ -110,6 +157,7 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
       event.add_attribute("beam_helicity", helicity);
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
+      if (!isExported(sample, i, which)) continue;
       event.set_event_number(static_cast<int>(i + 1));
       const auto particles = finalParticles(events[i], sample.run.targetMass);
       for (std::size_t k = 0; k < final.size(); ++k) {

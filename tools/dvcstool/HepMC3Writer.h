@@ -14,11 +14,14 @@ namespace dvcsio {
 inline constexpr const char* kWeightNamePhi = "w_phi";
 inline constexpr const char* kWeightNameFlat = "w";
 
-// Writes run information and one event per record: beam electron and target
-// proton (status 4) into one vertex at the origin, scattered electron, real
-// photon and recoil proton out of it (status 1); the two weights and the
-// fiducial cross-section in pb. Throws OutputError when the stream fails.
+// Writes run information and one record per exported event, numbered by its
+// line in the event file: beam electron and target proton (status 4) into one
+// vertex at the origin, scattered electron, real photon and recoil proton out
+// of it (status 1); the two weights in pb, and per weight the cross-section
+// its values sum to over the written events, in pb (the fiducial one by
+// default, the whole-region sum with its warning for ExportedEvents::kAll).
+// Throws OutputError when the stream fails.
 void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
-                 const WeightedSample& sample);
+                 const WeightedSample& sample, ExportedEvents which);
 
 }  // namespace dvcsio

@@ -18,10 +18,6 @@ constexpr int kLifetime = 0;   // lifetime [ns]
 constexpr int kActive = 1;     // type: propagated by Geant4
 constexpr int kNoRelative = 0; // parent and first daughter: none
 
-// LUND's mass column lists the physical electron mass; the kinematics
-// (energy) stay massless like the generator's.
-double lundMass(const Particle& p) { return p.pdg == kPdgElectron ? kElectronMass : p.mass; }
-
 // Header column 5: an unweighted sample's event helicity state, else the
 // polarisation the weights assume.
 double beamPolarization(const EventRecord& event, const WeightedSample& sample) {
@@ -31,13 +27,14 @@ double beamPolarization(const EventRecord& event, const WeightedSample& sample) 
 }  // namespace
 
 void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
-               const WeightedSample& sample) {
+               const WeightedSample& sample, ExportedEvents which) {
   std::string text;
   const auto add = [&text](double value) {
     appendNumber(text, value);
     text += ' ';
   };
   for (std::size_t i = 0; i < events.size(); ++i) {
+    if (!isExported(sample, i, which)) continue;
     const auto particles = finalParticles(events[i], sample.run.targetMass);
     text.clear();
     for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
@@ -50,7 +47,7 @@ void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
     int index = 0;
     for (const Particle& p : particles) {
       for (double v : {double(++index), double{kLifetime}, double{kActive}, double(p.pdg),
-                       double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, lundMass(p)}) {
+                       double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
         add(v);
       }
       // Vertex at the origin [cm].

@@ -14,12 +14,14 @@ namespace dvcsio {
 // our own choice since the column is user-defined.
 inline constexpr int kLundProcessId = 1;
 
-// Writes every event: header (3 particles, target A = Z = 1, unpolarised
-// target, the beam polarisation of the weights, electron beam of the run's energy
-// on a proton, kLundProcessId, event weight w_phi [nb]), then the scattered
-// electron, real photon and recoil proton (active, vertex at the origin in cm).
+// Writes each exported event: header (3 particles, target A = Z = 1,
+// unpolarised target, the beam polarisation of the weights, electron beam of
+// the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then the
+// scattered electron, real photon and recoil proton (active, vertex at the
+// origin in cm), each with the mass of the generator's kinematics and
+// E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.
 // Throws OutputError when the stream fails.
 void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
-               const WeightedSample& sample);
+               const WeightedSample& sample, ExportedEvents which);
 
 }  // namespace dvcsio

@@ -25,6 +25,9 @@ RunInfo defaultRunInfo(long long trials, std::string source) {
   run.q2Min = kDefaultQ2Min;
   run.q2Max = kDefaultQ2Max;
   run.w2Min = kDefaultW2Min;
+  run.xBMax = kDefaultXMaxCap;
+  run.tFloor = kDefaultTLowFloor;
+  run.edgeMargin = kDefaultEdgeMargin;
   run.source = std::move(source);
   return run;
 }
@@ -78,6 +81,9 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
     run.q2Min = s.at("q2_min_gev2").get<double>();
     run.q2Max = s.at("q2_max_gev2").get<double>();
     run.w2Min = s.at("w2_min_gev2").get<double>();
+    run.xBMax = s.at("xb_max_cap").get<double>();
+    run.tFloor = s.at("t_low_floor_gev2").get<double>();
+    run.edgeMargin = s.at("edge_margin").get<double>();
     const std::string model = s.at("model").get<std::string>();
     if (model != "full" && model != "bh") throw InputError(name + ": unknown model '" + model + "'");
     run.betheHeitlerOnly = model == "bh";
@@ -106,13 +112,6 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
   } catch (const nlohmann::json::exception& e) {
     throw InputError(name + ": incomplete run record (" + e.what() + ")");
   }
-}
-
-int recordEventColumns(const std::string& text) {
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  const bool unweighted = j.is_object() && j.contains("settings") && j["settings"].is_object() &&
-                          j["settings"].value("mode", "") == "unweighted";
-  return unweighted ? kUnweightedEventColumns : kEventColumns;
 }
 
 RunInfo readRunRecord(const std::string& path, std::int64_t eventLines, std::uintmax_t eventBytes) {

@@ -18,6 +18,9 @@ struct RunInfo {
   double sigmaCeiling = 0;            // upper end of the acceptance draw [nb/GeV^4]
   double q2Min = 0, q2Max = 0;        // Q2 range [GeV^2]
   double w2Min = 0;                   // smallest W2 [GeV^2]
+  double xBMax = 0;                   // cap of the upper xB bound
+  double tFloor = 0;                  // floor of the lower t bound [GeV^2]
+  double edgeMargin = 0;              // inward margin on the limits (xB; t in GeV^2)
   bool betheHeitlerOnly = false;      // the run sampled Bethe-Heitler alone
   bool dTerm = true;                  // the model's D-term was on
   std::optional<long long> aboveCeiling;  // trials above the ceiling, as the run counted them
@@ -60,11 +63,6 @@ std::string runRecordPath(const std::string& eventFile);
 // given.
 RunInfo parseRunRecord(const std::string& text, const std::string& name, std::int64_t eventLines,
                        std::uintmax_t eventBytes);
-
-// Numbers per event line of the sample whose record is the text `text`: 16
-// for an unweighted run, else 15 (also when the text is no record: the
-// record's own faults are reported when it is read).
-int recordEventColumns(const std::string& text);
 
 // Reads and parses the record at `path`; also throws InputError when it
 // cannot be read.

@@ -36,8 +36,7 @@ long long parseTrialCount(std::string_view text, const std::string& name) {
   long long count = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
   if (ec != std::errc() || end != digits.data() + digits.size() || count <= 0) {
-    throw InputError(where + "trial count '" + std::string(digits) +
-                     "' is not a positive integer");
+    throw InputError(where + "trial count " + quoteInput(digits) + " is not a positive integer");
   }
   return count;
 }

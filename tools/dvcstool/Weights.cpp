@@ -60,7 +60,7 @@ WeightedSample weighUnweightedSample(const std::vector<EventRecord>& events, con
   if (options.beamPolarization != polarization)
     throw InputError(name + ": an unweighted sample follows its run's beam polarisation " +
                      formatNumber(polarization) + ", not " + formatNumber(options.beamPolarization));
-  WeightedSample sample{run, options, {}, run.overweight, {}, {}};
+  WeightedSample sample{run, options, {}, run.overweight, 0, {}, {}, {}, {}};
   const double scale = run.majorantIntegral / static_cast<double>(run.trials);
   const bool ownCut = options.minPhotonAngleDeg <= run.minPhotonAngleDeg;
   WeightSum whole;
@@ -71,10 +71,13 @@ WeightedSample weighUnweightedSample(const std::vector<EventRecord>& events, con
     const bool inside = ownCut || photonAngleToBeam(e) >= minAngle;
     sample.weights.push_back(EventWeight{w, w, e.volume > 1.0, inside});
     whole.add(w);
-    if (inside) fiducial.add(w);
+    if (inside) {
+      fiducial.add(w);
+      ++sample.fiducialEvents;
+    }
   }
-  sample.whole = whole.estimate(run.trials);
-  sample.fiducial = fiducial.estimate(run.trials);
+  sample.whole = sample.wholePhi = whole.estimate(run.trials);
+  sample.fiducial = sample.fiducialFlat = fiducial.estimate(run.trials);
   return sample;
 }
 
@@ -108,10 +111,9 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
   TOstrel model(run.beamEnergy, modelOptions);
   // Element of the model's output that the run sampled: Bethe-Heitler alone, or the total.
   const int sampled = run.betheHeitlerOnly ? 0 : 3;
-  WeightedSample sample{run, options, {}, 0, {}, {}};
+  WeightedSample sample{run, options, {}, 0, 0, {}, {}, {}, {}};
   sample.weights.reserve(events.size());
-  WeightSum whole;
-  WeightSum fiducial;
+  WeightSum whole, wholePhi, fiducial, fiducialFlat;
   double sigma[4];
   for (std::size_t i = 0; i < events.size(); ++i) {
     const EventRecord& e = events[i];
@@ -131,7 +133,12 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
     }
     const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, trials, run.sigmaCeiling, minAngle);
     whole.add(weight.w);
-    if (weight.fiducial) fiducial.add(weight.wPhi);
+    wholePhi.add(weight.wPhi);
+    if (weight.fiducial) {
+      fiducial.add(weight.wPhi);
+      fiducialFlat.add(weight.w);
+      ++sample.fiducialEvents;
+    }
     if (weight.aboveCeiling) ++sample.aboveCeiling;
     sample.weights.push_back(weight);
   }
@@ -139,11 +146,14 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
   // kinematics of the file may fall on the other side of the ceiling.
   if (run.aboveCeiling) sample.aboveCeiling = *run.aboveCeiling;
   sample.whole = whole.estimate(trials);
+  sample.wholePhi = wholePhi.estimate(trials);
   sample.fiducial = fiducial.estimate(trials);
+  sample.fiducialFlat = fiducialFlat.estimate(trials);
   const auto finite = [](const CrossSectionEstimate& x) {
     return std::isfinite(x.value) && std::isfinite(x.error);
   };
-  if (!finite(sample.whole) || !finite(sample.fiducial)) {
+  if (!finite(sample.whole) || !finite(sample.wholePhi) || !finite(sample.fiducial) ||
+      !finite(sample.fiducialFlat)) {
     // The squares of weights beyond 1e154 nb overflow: name the largest one.
     const auto size = [](const EventWeight& w) { return std::max(std::abs(w.w), std::abs(w.wPhi)); };
     const auto largest = std::max_element(sample.weights.begin(), sample.weights.end(),
@@ -157,6 +167,17 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
     throw InputError(msg.str());
   }
   return sample;
+}
+
+bool isExported(const WeightedSample& sample, std::size_t index, ExportedEvents which) {
+  return which == ExportedEvents::kAll || sample.weights[index].fiducial;
+}
+
+ExportTotals exportTotals(const WeightedSample& sample, ExportedEvents which) {
+  if (which == ExportedEvents::kAll) {
+    return {static_cast<long long>(sample.weights.size()), sample.wholePhi, sample.whole};
+  }
+  return {sample.fiducialEvents, sample.fiducial, sample.fiducialFlat};
 }
 
 }  // namespace dvcsio

@@ -52,9 +52,32 @@ struct WeightedSample {
   std::vector<EventWeight> weights; // one per event, in file order
   long long aboveCeiling;           // trials above the ceiling as the run counted them, else the
                                     // events whose model average exceeds it
+  long long fiducialEvents;         // events inside the fiducial region
   CrossSectionEstimate whole;       // sum of w over the whole sampled region (not a physical total)
+  CrossSectionEstimate wholePhi;    // sum of w_phi over the whole sampled region (not a physical total)
   CrossSectionEstimate fiducial;    // sum of w_phi over the events in the fiducial region
+  CrossSectionEstimate fiducialFlat; // sum of w over the events in the fiducial region
 };
+
+// Which events an export holds.
+enum class ExportedEvents {
+  kFiducial, // only those inside the fiducial region (the default)
+  kAll,      // every event of the file
+};
+
+// What an export writes beside its events: how many there are and the
+// cross-sections their weights sum to, for w_phi and for w.
+struct ExportTotals {
+  long long events;          // events written
+  CrossSectionEstimate wPhi; // sum of w_phi over them [nb]
+  CrossSectionEstimate w;    // sum of w over them [nb]
+};
+
+// Whether event `index` of the sample goes into an export of `which`.
+bool isExported(const WeightedSample& sample, std::size_t index, ExportedEvents which);
+
+// The totals of an export of `which`.
+ExportTotals exportTotals(const WeightedSample& sample, ExportedEvents which);
 
 // Angle between the real photon and the beam (+z) [rad].
 double photonAngleToBeam(const EventRecord& event);

@@ -1,6 +1,7 @@
 #include "WeightsReport.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "Constants.h"
 
@@ -38,6 +39,10 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << formatNumber(sample.whole.error) << "\n"
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
       << formatNumber(sample.fiducial.error) << "\n"
+      << "# fiducial_events " << sample.fiducialEvents << "\n"
+      << "# xb_max " << formatNumber(sample.run.xBMax) << "\n"
+      << "# t_floor_gev2 " << formatNumber(sample.run.tFloor) << "\n"
+      << "# edge_margin " << formatNumber(sample.run.edgeMargin) << "\n"
       << "# mode " << sample.run.mode() << "\n";
   std::string line;
   for (std::size_t i = 0; i < sample.weights.size(); ++i) {
@@ -50,6 +55,17 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
     out << line;
   }
 }
+
+namespace {
+
+// The caveat of a whole-region sum on two lines, broken after its "where".
+void writeWarning(std::ostream& out) {
+  const std::string_view warning = kNotPhysicalWarning;
+  const std::size_t cut = warning.find(" the cross-section");
+  out << "  " << warning.substr(0, cut) << "\n  " << warning.substr(cut + 1) << "\n";
+}
+
+}  // namespace
 
 void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile) {
   if (sample.run.unweighted) {
@@ -74,9 +90,30 @@ void writeSummary(std::ostream& out, const WeightedSample& sample, const std::st
       << "  " << formatNumber(sample.fiducial.value) << " +- " << formatNumber(sample.fiducial.error)
       << " nb\n"
       << "whole sampled region, sum of all weights: " << formatNumber(sample.whole.value) << " +- "
-      << formatNumber(sample.whole.error) << " nb\n"
-      << "  (NOT a physical total: the region contains the collinear Bethe-Heitler peak, where\n"
-      << "  the cross-section is not integrable; this sum grows with the sample size)\n";
+      << formatNumber(sample.whole.error) << " nb\n";
+  writeWarning(out);
+}
+
+void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which,
+                     ExportedWeights weights) {
+  const ExportTotals totals = exportTotals(sample, which);
+  const bool all = which == ExportedEvents::kAll;
+  if (all) {
+    out << "exported:      all " << totals.events << " events";
+  } else {
+    out << "exported:      the " << totals.events << " events inside the fiducial region (of "
+        << sample.weights.size() << "; --all-events for all)";
+  }
+  if (weights == ExportedWeights::kBoth) {
+    out << ";\n  per weight the file's cross-section is the sum of that weight over them:\n"
+        << "  w_phi " << formatNumber(totals.wPhi.value) << " nb"
+        << (all ? "" : " (the fiducial cross-section)") << ", w " << formatNumber(totals.w.value) << " nb"
+        << (all ? "" : " (flat in phi: no physical meaning inside the cut)") << "\n";
+  } else {
+    out << ";\n  their weights w_phi sum to " << (all ? "" : "the fiducial cross-section, ")
+        << formatNumber(totals.wPhi.value) << " nb\n";
+  }
+  if (all) writeWarning(out);
 }
 
 }  // namespace dvcsio

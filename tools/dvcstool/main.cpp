@@ -1,11 +1,18 @@
 // dvcstool: event weights, total cross-section and HepMC3 / LUND export of
 // the generator's event file.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -21,6 +28,14 @@
 
 namespace {
 
+// Exit status of a command line the tool cannot take, and of a failure.
+constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+
+// The subcommands, in the order of the help.
+constexpr const char* kSubcommands[] = {"weights", "hepmc3", "lund"};
+constexpr const char* kSubcommandList = "weights, hepmc3 or lund";
+
 // Default event file, in the working directory.
 constexpr const char* kDefaultEvents = "eventravu_Vindle.out";
 
@@ -33,18 +48,42 @@ struct Inputs {
   std::optional<long long> trials;        // --trials
   std::optional<std::string> log;         // --log
   dvcsio::WeightOptions options;          // fiducial angle, beam polarisation
+  bool allEvents = false;                 // --all-events: export every event
   std::vector<CLI::Option*> polarizationOptions;  // --beam-polarization of each subcommand
 };
+
+// A validator for a number of type T in [low, high]: the message says
+// whether the text is no number at all or one outside the range.
+template <typename T>
+CLI::Validator numberIn(T low, T high, const char* kind) {
+  const std::string range = "[" + dvcsio::formatNumber(static_cast<double>(low)) + ", " +
+                            dvcsio::formatNumber(static_cast<double>(high)) + "]";
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        T value{};
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec == std::errc::invalid_argument || ptr != end) {
+          return dvcsio::quoteInput(text) + " is not " + kind;
+        }
+        if (ec != std::errc() || !(value >= low && value <= high)) {
+          return dvcsio::quoteInput(text) + " is not in " + range;
+        }
+        return {};
+      },
+      range);
+}
 
 CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::string& what,
                         std::string& output, const std::string& defaultOutput, Inputs& in) {
   CLI::App* sub = app.add_subcommand(name, what);
   sub->add_option("events", in.events, "the generator's event file; its run record <events>.json beside it")
       ->capture_default_str();
-  sub->add_option("-o,--output", output, "output file")->default_val(defaultOutput);
+  sub->add_option("-o,--output", output, "output file (default: the event file's name with the extension ." +
+                                              defaultOutput + ")");
   auto* trials = sub->add_option("--trials", in.trials,
                                  "number of trials of a run without a record (its settings taken as the default run's)")
-                     ->check(CLI::Range(2LL, static_cast<long long>(1) << 62));
+                     ->check(numberIn(2LL, static_cast<long long>(1) << 62, "a whole number"));
   sub->add_option("--log", in.log,
                   "saved standard output of a run without a record, ending in \" N: <count>\" "
                   "(its settings taken as the default run's)")
@@ -52,13 +91,18 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
   sub->add_option("--min-photon-angle", in.options.minPhotonAngleDeg,
                   "fiducial region: real photon at least this angle from the beam [deg]")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 180.0));
+      ->check(numberIn(0.0, 180.0, "a number"));
   in.polarizationOptions.push_back(
       sub->add_option("--beam-polarization", in.options.beamPolarization,
                       "longitudinal beam polarisation for the azimuthal shape of w_phi (an unweighted sample: "
                       "its run's)")
           ->capture_default_str()
-          ->check(CLI::Range(-1.0, 1.0)));
+          ->check(numberIn(-1.0, 1.0, "a number")));
+  if (name != "weights") {
+    sub->add_flag("--all-events", in.allEvents,
+                  "export every event, not only those inside the fiducial region; the file's "
+                  "cross-section is then the whole-region sum, not a physical total");
+  }
   return sub;
 }
 
@@ -69,7 +113,7 @@ std::string runSource(const Inputs& in) {
 
 // The run of the event file: from --trials or --log (for an event file from
 // elsewhere, with the default run's settings), or from its run record.
-dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount, std::uintmax_t bytes) {
+dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount) {
   if (in.trials) return dvcsio::defaultRunInfo(*in.trials, "--trials");
   if (in.log) return dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
   const std::string record = runSource(in);
@@ -78,6 +122,7 @@ dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount, std::uintmax_t
     throw dvcsio::InputError("no run record for " + in.events + " (" + record +
                              " does not exist): for an event file from elsewhere give --trials N or --log FILE");
   }
+  const auto bytes = std::filesystem::file_size(in.events);
   return dvcsio::readRunRecord(record, static_cast<std::int64_t>(eventCount), bytes);
 }
 
@@ -93,55 +138,116 @@ void checkNotAnInput(const std::string& output, const Inputs& in) {
   }
 }
 
+// One message on standard error, in the tool's name.
+int report(const std::string& message, int status) {
+  std::cerr << "dvcstool: " << dvcsio::printable(message) << "\n";
+  return status;
+}
+
+// The first argument that is not an option, when it names no subcommand.
+std::optional<std::string> unknownSubcommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with('-')) continue;
+    for (const char* name : kSubcommands) {
+      if (arg == name) return std::nullopt;
+    }
+    return std::string(arg);
+  }
+  return std::nullopt;
+}
+
+// Flushes standard output; throws OutputError with the system's reason when
+// anything written to it was lost.
+void finishStandardOutput() {
+  errno = 0;
+  std::cout.flush();
+  if (!std::cout) {
+    throw dvcsio::OutputError(std::string("standard output: write failed") +
+                              (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output would hand its descriptor to the first file the
+  // tool opens; refuse before anything is read or written.
+  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+    return report(std::string("standard output: ") + std::strerror(errno), kFailure);
+  }
+  dvcsio::removeTemporaryOnSignals();
+
   CLI::App app{"Event weights, cross-section and HepMC3 / LUND export of a dvcsgen event file"};
   app.require_subcommand(1);
   Inputs in;
   CLI::App* weights = addSubcommand(
       app, "weights", "write the event weights w and w_phi and print the cross-sections",
-      in.weightsOutput, "eventravu_Vindle.weights", in);
+      in.weightsOutput, "weights", in);
   CLI::App* hepmc3 = addSubcommand(app, "hepmc3", "write the events as HepMC3 Asciiv3",
-                                   in.hepmc3Output, "eventravu_Vindle.hepmc3", in);
+                                   in.hepmc3Output, "hepmc3", in);
   CLI::App* lund = addSubcommand(app, "lund", "write the events in the LUND format of GEMC",
-                                 in.lundOutput, "eventravu_Vindle.lund", in);
+                                 in.lundOutput, "lund", in);
+  if (argc == 1) return report(std::string("a subcommand is required: ") + kSubcommandList, kUsageError);
+  if (const auto unknown = unknownSubcommand(argc, argv)) {
+    return report("unknown subcommand " + dvcsio::quoteInput(*unknown) + ": the subcommands are " +
+                      kSubcommandList,
+                  kUsageError);
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    // --help: the usage on standard output.
+    app.exit(e);
+    try {
+      finishStandardOutput();
+    } catch (const std::exception& failure) {
+      return report(failure.what(), kFailure);
+    }
+    return 0;
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    return report(std::string(e.what()) + " (see --help)", kUsageError);
   }
 
   try {
-    // A run record says how many numbers a line holds.
-    int columns = dvcsio::kEventColumns;
-    std::error_code ec;
-    if (!in.trials && !in.log && std::filesystem::is_regular_file(runSource(in), ec))
-      columns = dvcsio::recordEventColumns(dvcsio::readTextFile(runSource(in)));
+    // The record is checked against the event file's line count: count the
+    // lines first, then parse them against the run's beam and target.
     const std::string text = dvcsio::readTextFile(in.events);
-    const auto events = dvcsio::parseEvents(text, in.events, columns);
-    const dvcsio::RunInfo run = runInfo(in, events.size(), text.size());
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const dvcsio::RunInfo run = runInfo(in, lines);
+    const auto events = dvcsio::parseEvents(text, in.events,
+                                            dvcsio::EventBounds{run.beamEnergy, run.targetMass, run.eventColumns()});
     // An unweighted sample follows its run's polarisation unless one is asked for.
     const bool polarizationGiven = std::any_of(in.polarizationOptions.begin(), in.polarizationOptions.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });
     if (run.unweighted && !polarizationGiven) in.options.beamPolarization = run.beamPolarization.value_or(0.0);
     const auto sample = dvcsio::weighSample(events, run, in.options, in.events);
-    const std::string output = weights->parsed() ? in.weightsOutput
+    const std::string chosen = weights->parsed() ? in.weightsOutput
                                : hepmc3->parsed() ? in.hepmc3Output
                                                   : in.lundOutput;
+    const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
+    // Beside the event file by default: a farm's samples keep their exports apart.
+    const std::string output =
+        chosen.empty() ? std::filesystem::path(in.events).replace_extension(extension).string() : chosen;
     checkNotAnInput(output, in);
+    const auto which = in.allEvents ? dvcsio::ExportedEvents::kAll : dvcsio::ExportedEvents::kFiducial;
     if (weights->parsed()) {
       dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeWeightsFile(out, sample); });
     } else if (hepmc3->parsed()) {
-      dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeHepMC3(out, events, sample); });
+      dvcsio::writeAtomically(output,
+                              [&](std::ostream& out) { dvcsio::writeHepMC3(out, events, sample, which); });
     } else if (lund->parsed()) {
-      dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeLund(out, events, sample); });
+      dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeLund(out, events, sample, which); });
     }
     dvcsio::writeSummary(std::cout, sample, in.events);
+    if (!weights->parsed()) {
+      dvcsio::writeExportNote(std::cout, sample, which,
+                              hepmc3->parsed() ? dvcsio::ExportedWeights::kBoth : dvcsio::ExportedWeights::kPhiOnly);
+    }
     std::cout << "written:       " << output << "\n";
+    finishStandardOutput();
   } catch (const std::exception& e) {
-    std::cerr << "dvcstool: " << e.what() << "\n";
-    return 1;
+    return report(e.what(), kFailure);
   }
   return 0;
 }

@@ -15,7 +15,7 @@ import numpy as np  # noqa: E402
 
 import reportpages  # noqa: E402
 from reportinput import ReportInputError, readSample  # noqa: E402
-from reportphysics import kColHelicity, kColVolume, kSigmaCeiling, runChecks  # noqa: E402
+from reportphysics import fiducial, kColHelicity, kColVolume, runChecks  # noqa: E402
 
 # Relative rounding allowed when telling an event above the ceiling: twice the
 # largest relative rounding (5e-10) of a weight written with 10 digits, so an
@@ -40,12 +40,17 @@ def ceilingRatio(events, weights):
         return weights.w * weights.trials / events[:, kColVolume]
 
 
-def aboveCeiling(sigmaBar):
+# The caveat of a sum over the whole sampled region, as the export tool gives it.
+kNotPhysical = ("(NOT a physical total: the region contains the collinear Bethe-Heitler peak, where "
+                "the cross-section is not integrable; this sum grows with the sample size)")
+
+
+def aboveCeiling(sigmaBar, sigmaCeiling):
     """Events whose sigma-bar exceeds the acceptance ceiling beyond the weights' rounding."""
-    return sigmaBar > kSigmaCeiling * (1 + kWeightRounding)
+    return sigmaBar > sigmaCeiling * (1 + kWeightRounding)
 
 
-def summaryLines(eventPath, weightsPath, events, weights, above, checks):
+def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks):
     """The text summary: run figures, the ceiling, then one line per check."""
     nonFinite = np.count_nonzero(~np.isfinite(events).all(axis=1))
     fiducial, fiducialError = weights.sigmaFiducial
@@ -57,7 +62,7 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
                        f"{np.count_nonzero(helicity < 0)} of -1, {np.count_nonzero(helicity == 0)} unpolarised; "
                        f"{weights.aboveCeiling} above their majorant")
     else:
-        ceilingLine = (f"above the ceiling of {kSigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
+        ceilingLine = (f"above the ceiling of {weights.settings.sigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
                        f" (the weights file counts {weights.aboveCeiling})")
     lines = [
         f"event file: {eventPath}",
@@ -66,8 +71,11 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
         f"trials: {weights.trials}",
         f"fiducial cross-section: {fiducial:.6g} +- {fiducialError:.2g} nb "
         f"(photon angle to the beam at least {weights.minPhotonAngleDeg:g} deg)",
-        f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb",
+        f"events outside the fiducial region: {len(events) - np.count_nonzero(inside)} of {len(events)}"
+        f" (the weights file counts {weights.events - weights.fiducialEvents})",
+        f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb {kNotPhysical}",
         f"beam polarization: {weights.beamPolarization:g}",
+        f"beam energy: {weights.settings.beamEnergy:g} GeV, target mass {weights.settings.targetMass:g} GeV",
         ceilingLine,
         f"events with a non-finite number: {nonFinite}",
         f"non-positive weights: w {np.count_nonzero(~(weights.w > 0))}, "
@@ -92,20 +100,23 @@ def summaryLines(eventPath, weightsPath, events, weights, above, checks):
 def writeReport(eventPath, weightsPath, outputDirectory):
     """Reads both inputs, writes the pages and the summary; returns the written paths."""
     events, weights = readSample(eventPath, weightsPath)
+    settings, cut = weights.settings, weights.minPhotonAngleDeg
     unweighted = weights.mode == "unweighted"
     # An unweighted sample has no ceiling: its events follow the cross-section.
     sigmaBar = np.zeros(len(events)) if unweighted else ceilingRatio(events, weights)
-    above = np.zeros(len(events), dtype=bool) if unweighted else aboveCeiling(sigmaBar)
-    checks = runChecks(events)
+    above = np.zeros(len(events), dtype=bool) if unweighted else aboveCeiling(sigmaBar, settings.sigmaCeiling)
+    inside = fiducial(events, cut)
+    checks = runChecks(events, settings)
 
     os.makedirs(outputDirectory, exist_ok=True)
     shown = np.isfinite(events).all(axis=1) & np.isfinite(weights.w) & np.isfinite(weights.wPhi)
-    ev, w, wPhi = events[shown], weights.w[shown], weights.wPhi[shown]
+    ev, w, wPhi, fid = events[shown], weights.w[shown], weights.wPhi[shown], inside[shown]
     pages = (
-        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, w, wPhi)),
-        ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi)),
-        ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, weights.minPhotonAngleDeg)),
-        ("weights.png", lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown])),
+        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, wPhi, fid, settings, cut)),
+        ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi, fid, settings)),
+        ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, fid, cut)),
+        ("weights.png",
+         lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown], settings)),
     )
     if unweighted:
         pages = pages[:3]
@@ -116,7 +127,8 @@ def writeReport(eventPath, weightsPath, outputDirectory):
         written.append(path)
     summaryPath = os.path.join(outputDirectory, kSummaryName)
     with open(summaryPath, "w", encoding="utf-8") as stream:
-        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, checks)) + "\n")
+        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, inside, checks))
+                     + "\n")
     written.append(summaryPath)
     return written
 

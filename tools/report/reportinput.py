@@ -6,7 +6,7 @@ import dataclasses
 
 import numpy as np
 
-from reportphysics import kEventColumns, kUnweightedEventColumns
+from reportphysics import Settings, kEventColumns, kUnweightedEventColumns
 
 # First line of a weights file.
 kWeightsSignature = "# dvcstool weights"
@@ -19,8 +19,19 @@ kWeightsHeader = {
     "beam_polarization": 1,
     "sigma_whole_nb": 2,
     "sigma_fiducial_nb": 2,
+    "fiducial_events": 1,
+    "beam_energy_gev": 1,
+    "target_mass_gev": 1,
+    "sigma_ceiling_nb_per_gev4": 1,
+    "q2_range_gev2": 2,
+    "w2_min_gev2": 1,
+    "xb_max": 1,
+    "t_floor_gev2": 1,
+    "edge_margin": 1,
 }
-kIntegerKeys = ("trials", "events", "above_ceiling")
+kIntegerKeys = ("trials", "events", "above_ceiling", "fiducial_events")
+# Header keys that must hold a positive number.
+kPositiveKeys = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_per_gev4", "xb_max")
 
 
 class ReportInputError(Exception):
@@ -37,6 +48,8 @@ class WeightTable:
     beamPolarization: float          # beam polarisation the weights assume
     sigmaWhole: tuple                # cross-section of the whole region and its error [nb]
     sigmaFiducial: tuple             # fiducial cross-section and its error [nb]
+    fiducialEvents: int              # events the export tool found inside the fiducial region
+    settings: Settings               # beam, target, ceiling and region of the run
     w: np.ndarray                    # event weight [nb]
     wPhi: np.ndarray                 # azimuth-restoring event weight [nb]
     mode: str = "weighted"           # "unweighted": events with a common weight
@@ -100,6 +113,11 @@ def _headerValues(path, lineNumber, key, fields):
             raise ReportInputError(f"{path}:{lineNumber}: '{key}' is negative")
         return value
     values = _numbers(path, lineNumber, fields)
+    if not np.isfinite(values).all() or (key in kPositiveKeys and not values[0] > 0):
+        raise ReportInputError(f"{path}:{lineNumber}: '{key}' {' '.join(fields)} is not a "
+                               f"{'positive ' if key in kPositiveKeys else ''}finite number")
+    if key == "q2_range_gev2" and not 0 < values[0] < values[1]:
+        raise ReportInputError(f"{path}:{lineNumber}: '{key}' {' '.join(fields)} is not a range of positive Q^2")
     return values[0] if len(values) == 1 else tuple(values)
 
 
@@ -144,6 +162,12 @@ def readWeights(path):
         minPhotonAngleDeg=header["min_photon_angle_deg"],
         beamPolarization=header["beam_polarization"],
         sigmaWhole=header["sigma_whole_nb"], sigmaFiducial=header["sigma_fiducial_nb"],
+        fiducialEvents=header["fiducial_events"],
+        settings=Settings(
+            beamEnergy=header["beam_energy_gev"], targetMass=header["target_mass_gev"],
+            sigmaCeiling=header["sigma_ceiling_nb_per_gev4"], q2Min=header["q2_range_gev2"][0],
+            q2Max=header["q2_range_gev2"][1], w2Min=header["w2_min_gev2"], xBMax=header["xb_max"],
+            tFloor=header["t_floor_gev2"], edgeMargin=header["edge_margin"]),
         w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", "weighted"))
 
 

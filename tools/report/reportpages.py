@@ -1,17 +1,21 @@
 """The picture pages of the sample report, one PNG per group of plots. Each
-page takes the events (finite rows only) and their weights and writes itself."""
+page takes the events (finite rows only), their weights, which of them lie in
+the fiducial region and the run's settings, writes itself and returns its
+figure. Cross-sections are drawn from the fiducial events with w_phi only:
+outside the region the collinear Bethe-Heitler peak makes single events
+dominate any weighted sum."""
 
 import numpy as np
 from matplotlib.colors import LogNorm
 from matplotlib.figure import Figure
 
 from reportphysics import (kColElectron, kColPhiBeam, kColPhiHadron, kColPhoton, kColProton,
-                           kColQ2, kColT, kColXB, kQ2Max, kQ2Min, kSigmaCeiling, kTLowFloor,
-                           tMin, tMinEnvelope, xBLower, xBUpper)
+                           kColQ2, kColT, kColXB, photonAngleDeg, tMin, tMinEnvelope, xBLower,
+                           xBUpper)
 
 # Resolution of the pages [dots per inch] and size of one panel [inch].
 kDpi = 80
-kPanelSize = (4.2, 3.4)
+kPanelSize = (4.2, 3.6)
 # Bins of a one-dimensional histogram, and of an azimuth histogram.
 kBins = 50
 kPhiBins = 36
@@ -19,16 +23,27 @@ kPhiBins = 36
 kMapBins = 60
 # Points along a drawn kinematic limit.
 kCurvePoints = 300
-# Q^2 at which single t_min curves are drawn on the t-x_B map [GeV^2].
-kTMinCurveQ2 = (1.0, 2.0, 3.0, 4.0)
-# Head room above the highest bin, for the legend (fraction of the plot height).
-kLegendRoom = 1.35
-# Smallest photon angle on the logarithmic angle axis [deg].
+# Q^2 at which single t_min curves are drawn on the t-x_B map [GeV^2]: this
+# many, evenly over the sampled range.
+kTMinCurves = 4
+# Smallest angle on a logarithmic angle axis [deg].
 kSmallestAngleDeg = 1e-3
+# Largest angle on an angle axis [deg].
+kLargestAngleDeg = 180.0
 # Least ratio of the highest to the lowest edge of a logarithmic histogram:
 # values equal up to rounding (sigma-bar of a sample with no event above the
 # ceiling) would otherwise give edges that coincide.
 kLeastLogSpan = 10.0
+# Margins of the map ranges: fractions of the x_B limits, and [GeV^2] on Q^2 and t.
+kXBLowMargin = 0.9
+kXBHighMargin = 1.02
+kQ2MapMargin = 0.1
+kTMapMargin = 0.05
+
+# Colours of the event classes.
+kAllColour = "tab:blue"
+kFiducialColour = "k"
+kWeightedColour = "tab:orange"
 
 
 def _figure(rows, columns, title):
@@ -40,43 +55,47 @@ def _figure(rows, columns, title):
 
 
 def _save(figure, path):
-    """Writes a page as PNG."""
+    """Writes a page as PNG and returns its figure."""
     figure.savefig(path, dpi=kDpi)
+    return figure
 
 
-def _legend(axes, **placement):
-    """The legend of a panel, if anything on it has a label (an empty sample has none)."""
+def _legend(axes, **options):
+    """The legend of a panel above its frame, off the data, if anything on it
+    has a label (an empty sample has none)."""
     if axes.get_legend_handles_labels()[0]:
-        axes.legend(fontsize="small", **placement)
+        axes.legend(loc="lower left", bbox_to_anchor=(0.0, 1.01), borderaxespad=0.0, fontsize="small",
+                    frameon=False, ncol=options.pop("ncol", 1), **options)
 
 
-def _legendAbove(axes, highest):
-    """A legend in the head room above the highest bin of a linear plot."""
-    if highest > 0:
-        axes.set_ylim(0, highest * kLegendRoom)
-    _legend(axes, loc="upper center")
+def _fiducialText(minPhotonAngleDeg):
+    """The fiducial region in words."""
+    return f"real photon at least {minPhotonAngleDeg:g} deg from the beam"
 
 
-def _drawXBQ2Limits(axes):
+def _drawXBQ2Limits(axes, s):
     """The edges of the sample in the (Q^2, x_B) plane."""
-    q2 = np.linspace(kQ2Min, kQ2Max, kCurvePoints)
-    axes.plot(q2, xBLower(q2), "k-", lw=1.2, label="backward electron")
-    axes.plot(q2, xBUpper(q2), "k--", lw=1.2, label=r"$W^2$ = 4 GeV$^2$, $x_B \leq 0.5$")
-    for edge in (kQ2Min, kQ2Max):
-        axes.plot([edge, edge], [xBLower(edge), xBUpper(edge)], "k:", lw=1.2)
-    _legend(axes, loc="upper left")
+    q2 = np.linspace(s.q2Min, s.q2Max, kCurvePoints)
+    axes.plot(q2, xBLower(q2, s), "k-", lw=1.2, label="backward electron")
+    axes.plot(q2, xBUpper(q2, s), "k--", lw=1.2,
+              label=rf"$W^2$ = {s.w2Min:g} GeV$^2$, $x_B \leq$ {s.xBMax:g}")
+    for edge in (s.q2Min, s.q2Max):
+        axes.plot([edge, edge], [xBLower(edge, s), xBUpper(edge, s)], "k:", lw=1.2)
+    _legend(axes)
 
 
-def _drawTXBLimits(axes):
-    """The edges of the sample in the (x_B, t) plane: t_min and t = -1."""
-    xB = np.linspace(xBLower(kQ2Min), xBUpper(kQ2Max), kCurvePoints)
-    axes.plot(xB, tMinEnvelope(xB), "k-", lw=1.2, label=r"$t_{min}$, edge over $Q^2$")
-    for q2 in kTMinCurveQ2:
-        x = np.linspace(xBLower(q2), xBUpper(q2), kCurvePoints)
-        axes.plot(x, tMin(x, q2), "k:", lw=0.8)
-    axes.plot([], [], "k:", lw=0.8, label=r"$t_{min}$ at $Q^2$ = 1, 2, 3, 4 GeV$^2$")
-    axes.axhline(kTLowFloor, color="k", ls="--", lw=1.2, label="t = -1 GeV$^2$")
-    _legend(axes, loc="lower right")
+def _drawTXBLimits(axes, s):
+    """The edges of the sample in the (x_B, t) plane: t_min and the t floor."""
+    xB = np.linspace(xBLower(s.q2Min, s), xBUpper(s.q2Max, s), kCurvePoints)
+    axes.plot(xB, tMinEnvelope(xB, s), "k-", lw=1.2, label=r"$t_{min}$, edge over $Q^2$")
+    curves = np.linspace(s.q2Min, s.q2Max, kTMinCurves)
+    for q2 in curves:
+        x = np.linspace(xBLower(q2, s), xBUpper(q2, s), kCurvePoints)
+        axes.plot(x, tMin(x, q2, s.targetMass), "k:", lw=0.8)
+    axes.plot([], [], "k:", lw=0.8,
+              label=r"$t_{min}$ at $Q^2$ = " + ", ".join(f"{q:g}" for q in curves) + r" GeV$^2$")
+    axes.axhline(s.tFloor, color="k", ls="--", lw=1.2, label=f"$t$ = {s.tFloor:g} GeV$^2$")
+    _legend(axes)
 
 
 def _map(axes, x, y, bins, weights=None, perArea=False):
@@ -89,20 +108,23 @@ def _map(axes, x, y, bins, weights=None, perArea=False):
     return axes.pcolormesh(xEdges, yEdges, shown.T, norm=norm, cmap="viridis")
 
 
+def _xBRange(s):
+    return (xBLower(s.q2Min, s) * kXBLowMargin, xBUpper(s.q2Max, s) * kXBHighMargin)
+
+
 # The drawn variables: axis label, unit, label of the differential, values, range, bins.
-def _drawnVariables(events):
+def _drawnVariables(events, s):
     phiRange = (0.0, 2 * np.pi)
     return (
         (r"$Q^2$ [GeV$^2$]", "GeV$^2$", r"$d\sigma/dQ^2$ [nb/GeV$^2$]", events[:, kColQ2],
-         (kQ2Min, kQ2Max), kBins),
-        (r"$x_B$", "", r"$d\sigma/dx_B$ [nb]", events[:, kColXB],
-         (xBLower(kQ2Min) * 0.9, xBUpper(kQ2Max) * 1.02), kBins),
+         (s.q2Min, s.q2Max), kBins),
+        (r"$x_B$", "", r"$d\sigma/dx_B$ [nb]", events[:, kColXB], _xBRange(s), kBins),
         (r"$-t$ [GeV$^2$]", "GeV$^2$", r"$d\sigma/d(-t)$ [nb/GeV$^2$]", -events[:, kColT],
-         (0.0, -kTLowFloor), kBins),
-        (r"phiHadron $\phi_h$ [rad]", "rad", r"$d\sigma/d\phi_h$ [nb/rad]", events[:, kColPhiHadron],
-         phiRange, kPhiBins),
-        (r"phiBeam $\phi_b$ [rad]", "rad", r"$d\sigma/d\phi_b$ [nb/rad]", events[:, kColPhiBeam],
-         phiRange, kPhiBins),
+         (0.0, -s.tFloor), kBins),
+        (r"$\phi$, Trento angle of the hadron plane [rad]", "rad", r"$d\sigma/d\phi$ [nb/rad]",
+         events[:, kColPhiHadron], phiRange, kPhiBins),
+        (r"$\phi_e$, azimuth of the scattered electron [rad]", "rad", r"$d\sigma/d\phi_e$ [nb/rad]",
+         events[:, kColPhiBeam], phiRange, kPhiBins),
     )
 
 
@@ -111,51 +133,60 @@ def _perBin(edges, unit):
     return f"events / {edges[1] - edges[0]:.3g} {unit}".rstrip()
 
 
-def kinematicsPage(path, events, w, wPhi):
-    """Q^2, x_B, -t and both azimuths: event counts above, cross-sections below."""
-    variables = _drawnVariables(events)
-    figure, axes = _figure(2, len(variables), f"Drawn variables, {len(events)} events")
+def kinematicsPage(path, events, wPhi, inside, s, minPhotonAngleDeg):
+    """Q^2, x_B, -t and both azimuths: event counts above, cross-sections of
+    the fiducial events below."""
+    variables = _drawnVariables(events, s)
+    outside = len(events) - np.count_nonzero(inside)
+    figure, axes = _figure(2, len(variables), (
+        f"Drawn variables, {len(events)} events; {outside} of them lie outside the fiducial region "
+        f"({_fiducialText(minPhotonAngleDeg)})\n"
+        r"lower row: cross-sections of the fiducial events alone, weight $w_\phi$"))
     for column, (label, unit, differential, values, span, bins) in enumerate(variables):
         edges = np.linspace(span[0], span[1], bins + 1)
         top, bottom = axes[0, column], axes[1, column]
-        top.hist(values, bins=edges, color="tab:blue")
+        top.hist(values, bins=edges, color=kAllColour, label="all events")
+        top.hist(values[inside], bins=edges, histtype="step", color=kFiducialColour, label="fiducial")
         top.set_xlabel(label)
         top.set_ylabel(_perBin(edges, unit))
-        width = np.diff(edges)
-        restored, _ = np.histogram(values, bins=edges, weights=wPhi)
-        averaged, _ = np.histogram(values, bins=edges, weights=w)
-        bottom.stairs(restored / width, edges, fill=True, color="tab:orange", label=r"weight $w_\phi$")
-        bottom.stairs(averaged / width, edges, color="k", label=r"weight $w$ (azimuth-averaged)")
+        _legend(top, ncol=2)
+        restored, _ = np.histogram(values[inside], bins=edges, weights=wPhi[inside])
+        bottom.stairs(restored / np.diff(edges), edges, fill=True, color=kWeightedColour,
+                      label=r"fiducial, weight $w_\phi$")
         bottom.set_xlabel(label)
         bottom.set_ylabel(differential)
-        _legendAbove(bottom, max(np.nanmax(restored / width, initial=0), np.nanmax(averaged / width, initial=0)))
-    _save(figure, path)
+        _legend(bottom)
+    return _save(figure, path)
 
 
-def mapsPage(path, events, wPhi):
-    """x_B against Q^2 and t against x_B, counts and cross-section, with the limits."""
+def mapsPage(path, events, wPhi, inside, s):
+    """x_B against Q^2 and t against x_B, counts and the fiducial cross-section, with the limits."""
     q2, xB, t = events[:, kColQ2], events[:, kColXB], events[:, kColT]
-    xBRange = (xBLower(kQ2Min) * 0.9, xBUpper(kQ2Max) * 1.02)
-    q2Bins = [np.linspace(kQ2Min - 0.1, kQ2Max + 0.1, kMapBins + 1), np.linspace(*xBRange, kMapBins + 1)]
-    tBins = [np.linspace(*xBRange, kMapBins + 1), np.linspace(kTLowFloor - 0.05, 0.0, kMapBins + 1)]
-    figure, axes = _figure(2, 2, f"Kinematic maps with the limits of the sample, {len(events)} events")
+    xBRange = _xBRange(s)
+    q2Bins = [np.linspace(s.q2Min - kQ2MapMargin, s.q2Max + kQ2MapMargin, kMapBins + 1),
+              np.linspace(*xBRange, kMapBins + 1)]
+    tBins = [np.linspace(*xBRange, kMapBins + 1), np.linspace(s.tFloor - kTMapMargin, 0.0, kMapBins + 1)]
+    figure, axes = _figure(2, 2, f"Kinematic maps with the limits of the sample, {len(events)} events; "
+                                 r"lower row: fiducial events, weight $w_\phi$")
     panels = (
         (axes[0, 0], q2, xB, q2Bins, None, "events per cell", _drawXBQ2Limits),
         (axes[0, 1], xB, t, tBins, None, "events per cell", _drawTXBLimits),
-        (axes[1, 0], q2, xB, q2Bins, wPhi, r"$d^2\sigma/dQ^2dx_B$ [nb/GeV$^2$] ($w_\phi$)", _drawXBQ2Limits),
-        (axes[1, 1], xB, t, tBins, wPhi, r"$d^2\sigma/dx_Bdt$ [nb/GeV$^2$] ($w_\phi$)", _drawTXBLimits),
+        (axes[1, 0], q2[inside], xB[inside], q2Bins, wPhi[inside],
+         r"$d^2\sigma/dQ^2dx_B$ [nb/GeV$^2$]", _drawXBQ2Limits),
+        (axes[1, 1], xB[inside], t[inside], tBins, wPhi[inside], r"$d^2\sigma/dx_Bdt$ [nb/GeV$^2$]",
+         _drawTXBLimits),
     )
     for panel, x, y, bins, weights, label, limits in panels:
         mesh = _map(panel, x, y, bins, weights, perArea=weights is not None)
         figure.colorbar(mesh, ax=panel, label=label)
-        limits(panel)
+        limits(panel, s)
     for panel in axes[:, 0]:
         panel.set_xlabel(r"$Q^2$ [GeV$^2$]")
         panel.set_ylabel(r"$x_B$")
     for panel in axes[:, 1]:
         panel.set_xlabel(r"$x_B$")
         panel.set_ylabel(r"$t$ [GeV$^2$]")
-    _save(figure, path)
+    return _save(figure, path)
 
 
 def _momentumAndAngle(momenta):
@@ -166,50 +197,72 @@ def _momentumAndAngle(momenta):
     return size, angle
 
 
-def _countsWithShape(axes, values, wPhi, label, unit):
-    """Event counts, with the w_phi-weighted shape scaled to the same number of events."""
-    counts, edges, _ = axes.hist(values, bins=kBins, color="tab:blue", label="events")
-    weighted, _ = np.histogram(values, bins=edges, weights=wPhi)
-    highest = counts.max(initial=0)
+def _openingAngleDeg(a, b):
+    """Angle between two sets of three-momenta (n, 3) [deg]."""
+    cross = np.linalg.norm(np.cross(a, b), axis=1)
+    return np.degrees(np.arctan2(cross, (a * b).sum(axis=1)))
+
+
+def _countsWithShape(axes, values, wPhi, inside, label, unit, logEdges=None):
+    """Event counts, with the w_phi-weighted shape of the fiducial events scaled
+    to their number; in kBins even bins, or in the given logarithmic ones."""
+    counts, edges, _ = axes.hist(values, bins=kBins if logEdges is None else logEdges, color=kAllColour,
+                                 label="all events")
+    weighted, _ = np.histogram(values[inside], bins=edges, weights=wPhi[inside])
     if weighted.sum() > 0:
-        scaled = weighted * (counts.sum() / weighted.sum())
-        axes.stairs(scaled, edges, color="tab:orange", label=r"weighted $w_\phi$, scaled to the events")
-        highest = max(highest, scaled.max())
+        scaled = weighted * (np.count_nonzero(inside) / weighted.sum())
+        axes.stairs(scaled, edges, color=kWeightedColour, lw=1.5,
+                    label=r"fiducial, weighted $w_\phi$, scaled to their count")
     axes.set_xlabel(label)
-    axes.set_ylabel(_perBin(edges, unit))
-    _legendAbove(axes, highest)
+    axes.set_ylabel(_perBin(edges, unit) if logEdges is None else "events per bin")
+    _legend(axes)
 
 
-def finalStatePage(path, events, wPhi, minPhotonAngleDeg):
-    """Momentum and polar angle of e', gamma and p', and the photon's angle to the beam."""
+def _logAngleEdges(angles, minPhotonAngleDeg):
+    """Logarithmic bins from the smallest angle (or below the cut) to 180 deg."""
+    finite = angles[np.isfinite(angles) & (angles > 0)]
+    smallest = max(finite.min(), kSmallestAngleDeg) if len(finite) else 1.0
+    # A cut at 0 deg (no cut) has no place on the logarithmic axis.
+    low = min(smallest, minPhotonAngleDeg / 2) if minPhotonAngleDeg > 0 else smallest
+    return np.geomspace(low, kLargestAngleDeg, kBins + 1)
+
+
+def finalStatePage(path, events, wPhi, inside, minPhotonAngleDeg):
+    """Momentum and polar angle of e', gamma and p'; the photon's angle to the
+    beam (the fiducial cut) and to the scattered electron on logarithmic axes."""
     particles = (("electron", kColElectron, "tab:green"), ("photon", kColPhoton, "tab:red"),
                  ("proton", kColProton, "tab:purple"))
     figure, axes = _figure(2, 4, f"Final state in the laboratory, {len(events)} events")
     for column, (name, columns, colour) in enumerate(particles):
         size, angle = _momentumAndAngle(events[:, columns])
-        _countsWithShape(axes[0, column], size, wPhi, f"{name} momentum [GeV]", "GeV")
-        _countsWithShape(axes[1, column], angle, wPhi, f"{name} polar angle [deg]", "deg")
-        axes[1, 3].scatter(angle, size, s=1, color=colour, label=name, rasterized=True)
-    axes[1, 3].set_xlabel("polar angle [deg]")
-    axes[1, 3].set_ylabel("momentum [GeV]")
-    _legend(axes[1, 3], markerscale=6)
+        _countsWithShape(axes[0, column], size, wPhi, inside, f"{name} momentum [GeV]", "GeV")
+        if name == "photon":
+            continue
+        _countsWithShape(axes[1, column], angle, wPhi, inside, f"{name} polar angle [deg]", "deg")
+        axes[0, 3].scatter(angle, size, s=1, color=colour, label=name, rasterized=True)
+    axes[0, 3].set_xlabel("polar angle [deg]")
+    axes[0, 3].set_ylabel("momentum [GeV]")
+    _legend(axes[0, 3], markerscale=6, ncol=3)
 
-    _, photonAngle = _momentumAndAngle(events[:, kColPhoton])
-    panel = axes[0, 3]
-    smallest = max(np.nanmin(photonAngle), kSmallestAngleDeg) if len(photonAngle) else 1.0
-    # A cut at 0 deg (no cut) has no place on the logarithmic axis.
-    low = min(smallest, minPhotonAngleDeg / 2) if minPhotonAngleDeg > 0 else smallest
-    edges = np.geomspace(low, 180.0, kBins + 1)
-    panel.hist(photonAngle, bins=edges, color="tab:red", label="events")
+    # The photon's polar angle is its angle to the beam, the variable of the cut.
+    panel = axes[1, 1]
+    angle = photonAngleDeg(events)
+    _countsWithShape(panel, angle, wPhi, inside, "photon angle to the beam [deg]", "deg",
+                     logEdges=_logAngleEdges(angle, minPhotonAngleDeg))
     if minPhotonAngleDeg > 0:
-        below = np.count_nonzero(photonAngle < minPhotonAngleDeg)
+        below = np.count_nonzero(~inside)
         panel.axvline(minPhotonAngleDeg, color="k", ls="--",
                       label=f"fiducial cut {minPhotonAngleDeg:g} deg: {below} events below")
+        _legend(panel)
     panel.set_xscale("log")
-    panel.set_xlabel("photon angle to the beam [deg]")
-    panel.set_ylabel("events per bin")
-    _legend(panel)
-    _save(figure, path)
+
+    # Bethe-Heitler's other collinear peak: the photon along the scattered electron.
+    panel = axes[1, 3]
+    opening = _openingAngleDeg(events[:, kColPhoton], events[:, kColElectron])
+    _countsWithShape(panel, opening, wPhi, inside, "angle between photon and scattered electron [deg]",
+                     "deg", logEdges=_logAngleEdges(opening, 0.0))
+    panel.set_xscale("log")
+    return _save(figure, path)
 
 
 def _logHistogram(axes, values, label, colour):
@@ -221,26 +274,26 @@ def _logHistogram(axes, values, label, colour):
         axes.hist(positive, bins=edges, histtype="step", lw=1.5, color=colour, label=label)
 
 
-def weightsPage(path, events, w, wPhi, sigmaBar, above):
+def weightsPage(path, events, w, wPhi, sigmaBar, above, s):
     """Weights on a log scale, the ceiling, and where the events above it lie."""
     figure, axes = _figure(2, 2, f"Weights, {np.count_nonzero(above)} of {len(events)} events above the ceiling")
     panel = axes[0, 0]
     _logHistogram(panel, w, r"$w$", "k")
-    _logHistogram(panel, wPhi, r"$w_\phi$", "tab:orange")
+    _logHistogram(panel, wPhi, r"$w_\phi$", kWeightedColour)
     panel.set_xscale("log")
     panel.set_yscale("log")
     panel.set_xlabel("event weight [nb]")
     panel.set_ylabel("events per bin")
-    _legend(panel)
+    _legend(panel, ncol=2)
 
     panel = axes[0, 1]
-    _logHistogram(panel, sigmaBar, r"$w \cdot N_{trials} / V$", "k")
-    panel.axvline(kSigmaCeiling, color="tab:red", ls="--", label=f"ceiling {kSigmaCeiling:g} nb/GeV$^4$")
+    _logHistogram(panel, sigmaBar, r"$\bar\sigma = w \cdot N_{trials} / V$", "k")
+    panel.axvline(s.sigmaCeiling, color="tab:red", ls="--", label=f"ceiling {s.sigmaCeiling:g} nb/GeV$^4$")
     panel.set_xscale("log")
     panel.set_yscale("log")
     panel.set_xlabel(r"$\bar\sigma = w \cdot N_{trials} / V$ [nb/GeV$^4$]")
     panel.set_ylabel("events per bin")
-    _legend(panel)
+    _legend(panel, ncol=2)
 
     q2, xB, t = events[:, kColQ2], events[:, kColXB], events[:, kColT]
     for panel, x, y, limits, xLabel, yLabel in (
@@ -248,7 +301,7 @@ def weightsPage(path, events, w, wPhi, sigmaBar, above):
             (axes[1, 1], xB, t, _drawTXBLimits, r"$x_B$", r"$t$ [GeV$^2$]")):
         panel.scatter(x[~above], y[~above], s=1, color="0.75", label="at or below the ceiling", rasterized=True)
         panel.scatter(x[above], y[above], s=6, color="tab:red", label="above the ceiling", rasterized=True)
-        limits(panel)
+        limits(panel, s)
         panel.set_xlabel(xLabel)
         panel.set_ylabel(yLabel)
-    _save(figure, path)
+    return _save(figure, path)

@@ -1,28 +1,29 @@
 """Kinematics of the sample report: the limits of the generated region and the
 per-event checks of an event file, each with a tolerance propagated from the
-six-digit rounding of the written numbers."""
+six-digit rounding of the written numbers. The run's settings (beam, target,
+ceiling, region) come from the weights file, never from constants here."""
+
+import dataclasses
+import functools
 
 import numpy as np
 
-# Beam energy [GeV]; the fixed electron beam of the generator.
-kBeamEnergy = 5.75
-# Proton mass [GeV]; the value the generator builds its final state with.
-kProtonMass = 0.938272
-# Range of the Q^2 draw [GeV^2].
-kQ2Min = 1.0
-kQ2Max = 4.0
-# Smallest W^2 of the sample [GeV^2]; sets the upper x_B limit.
-kW2Min = 4.0
-# Largest upper x_B bound of the sample (dimensionless).
-kXMaxCap = 0.5
-# Most negative t of the sample [GeV^2].
-kTLowFloor = -1.0
-# Acceptance ceiling of the generator [nb/GeV^4].
-kSigmaCeiling = 20.0
-# The final state is built 1e-5 GeV^2 above the drawn t [GeV^2]: the upper t
-# bound of the draw sits that far below t_min, while the photon angle of the
-# final state is measured from the bound.
-kFinalStateTShift = 1e-5
+
+@dataclasses.dataclass(frozen=True)
+class Settings:
+    """The settings of the run the report needs, as the weights file gives them."""
+    beamEnergy: float    # electron beam energy, target at rest [GeV]
+    targetMass: float    # proton mass of the final state [GeV]
+    sigmaCeiling: float  # acceptance ceiling [nb/GeV^4]
+    q2Min: float         # lower end of the Q^2 draw [GeV^2]
+    q2Max: float         # upper end of the Q^2 draw [GeV^2]
+    w2Min: float         # smallest W^2, which sets the upper x_B limit [GeV^2]
+    xBMax: float         # cap of the upper x_B bound
+    tFloor: float        # floor of the lower t bound [GeV^2]
+    # Inward margin on the limits (x_B and t [GeV^2]); the final state is built
+    # this far above the drawn t, the photon angle being measured from the bound.
+    edgeMargin: float
+
 
 # Columns of an event line.
 kColXB, kColQ2, kColT, kColPhiHadron, kColPhiBeam = 0, 1, 2, 3, 4
@@ -46,32 +47,33 @@ kSecondOrderMargin = 1e-3
 kRoundoffSlack = 1e-12
 
 
-def xBLower(q2):
+def xBLower(q2, s):
     """Backward-scattering limit of x_B at Q^2 [GeV^2]: the electron straight back."""
-    e = kBeamEnergy
-    return q2 * (2 * e) / ((4 * e * e - q2) * kProtonMass)
+    e = s.beamEnergy
+    return q2 * (2 * e) / ((4 * e * e - q2) * s.targetMass)
 
 
-def xBUpper(q2):
-    """Upper x_B of the sample at Q^2 [GeV^2]: the W^2 = 4 GeV^2 line, capped at 0.5."""
-    return np.minimum(q2 / ((kW2Min + q2) - kProtonMass**2), kXMaxCap)
+def xBUpper(q2, s):
+    """Upper x_B of the sample at Q^2 [GeV^2]: the W^2 = w2Min line, capped at xBMax."""
+    return np.minimum(q2 / ((s.w2Min + q2) - s.targetMass**2), s.xBMax)
 
 
-def tMin(xB, q2):
-    """Kinematic t limit nearest zero [GeV^2] (Belitsky, Mueller, Kirchner,
-    Nucl. Phys. B629 (2002) 323, with eps = 2 x_B M / Q)."""
-    eps2 = (2 * xB * kProtonMass) ** 2 / q2
+def tMin(xB, q2, mass):
+    """Kinematic t limit nearest zero [GeV^2] for a target of `mass` [GeV]
+    (Belitsky, Mueller, Kirchner, Nucl. Phys. B629 (2002) 323, with
+    eps = 2 x_B M / Q)."""
+    eps2 = (2 * xB * mass) ** 2 / q2
     root = np.sqrt(1 + eps2)
     return -q2 * (2 * (1 - xB) * (1 - root) + eps2) / (4 * xB * (1 - xB) + eps2)
 
 
-def tMinEnvelope(xB, q2Steps=400):
+def tMinEnvelope(xB, s, q2Steps=400):
     """Largest t_min [GeV^2] over the Q^2 of the sample that reach x_B: the edge
     of the populated t region at each x_B (NaN where no Q^2 reaches it)."""
-    q2 = np.linspace(kQ2Min, kQ2Max, q2Steps)[None, :]
+    q2 = np.linspace(s.q2Min, s.q2Max, q2Steps)[None, :]
     x = np.asarray(xB, dtype=float)[:, None]
-    inside = (x >= xBLower(q2)) & (x <= xBUpper(q2))
-    values = np.where(inside, tMin(x, q2), -np.inf)
+    inside = (x >= xBLower(q2, s)) & (x <= xBUpper(q2, s))
+    values = np.where(inside, tMin(x, q2, s.targetMass), -np.inf)
     edge = values.max(axis=1)
     return np.where(np.isfinite(edge), edge, np.nan)
 
@@ -94,75 +96,89 @@ def _norm(p):
     return np.sqrt((p * p).sum(axis=-1))
 
 
-def _protonEnergy(p):
-    return np.sqrt((p * p).sum(axis=-1) + kProtonMass**2)
+def _protonEnergy(p, s):
+    return np.sqrt((p * p).sum(axis=-1) + s.targetMass**2)
 
 
-def _missingMass2(events, first, second, firstMass, secondMass):
+def _missingMass2(events, s, first, second, firstMass, secondMass):
     """Squared mass [GeV^2] missing from beam + target after two written particles."""
     pa, pb = events[:, first], events[:, second]
-    energy = (kBeamEnergy + kProtonMass) - np.sqrt((pa * pa).sum(axis=1) + firstMass**2) \
+    energy = (s.beamEnergy + s.targetMass) - np.sqrt((pa * pa).sum(axis=1) + firstMass**2) \
         - np.sqrt((pb * pb).sum(axis=1) + secondMass**2)
     momentum = -pa - pb
-    momentum[:, 2] += kBeamEnergy
+    momentum[:, 2] += s.beamEnergy
     return energy * energy - (momentum * momentum).sum(axis=1)
 
 
-def energyBalance(events):
+def energyBalance(events, s):
     """Final minus initial energy [GeV]."""
     out = _norm(events[:, kColElectron]) + _norm(events[:, kColPhoton]) \
-        + _protonEnergy(events[:, kColProton])
-    return out - (kBeamEnergy + kProtonMass)
+        + _protonEnergy(events[:, kColProton], s)
+    return out - (s.beamEnergy + s.targetMass)
 
 
-def momentumBalance(events):
+def momentumBalance(events, s):
     """Final minus initial momentum, x, y and z [GeV]."""
     total = events[:, kColElectron] + events[:, kColPhoton] + events[:, kColProton]
-    total[:, 2] -= kBeamEnergy
+    total[:, 2] -= s.beamEnergy
     return total
 
 
-def electronMass2(events):
+def electronMass2(events, s):
     """Electron mass^2 missing after the photon and the proton [GeV^2]; expected 0."""
-    return _missingMass2(events, kColPhoton, kColProton, 0.0, kProtonMass)
+    return _missingMass2(events, s, kColPhoton, kColProton, 0.0, s.targetMass)
 
 
-def photonMass2(events):
+def photonMass2(events, s):
     """Photon mass^2 missing after the electron and the proton [GeV^2]; expected 0."""
-    return _missingMass2(events, kColElectron, kColProton, 0.0, kProtonMass)
+    return _missingMass2(events, s, kColElectron, kColProton, 0.0, s.targetMass)
 
 
-def protonMass2(events):
+def protonMass2(events, s):
     """Proton mass^2 missing after the electron and the photon minus M^2 [GeV^2]."""
-    return _missingMass2(events, kColElectron, kColPhoton, 0.0, 0.0) - kProtonMass**2
+    return _missingMass2(events, s, kColElectron, kColPhoton, 0.0, 0.0) - s.targetMass**2
 
 
-def electronQ2(events):
+def electronQ2(events, s):
     """-q^2 [GeV^2] of q = beam - electron, the electron massless."""
     p = events[:, kColElectron]
-    return (2 * kBeamEnergy) * (_norm(p) - p[:, 2])
+    return (2 * s.beamEnergy) * (_norm(p) - p[:, 2])
 
 
-def q2Mismatch(events):
+def q2Mismatch(events, s):
     """-q^2 from the electron minus the Q2 column [GeV^2]."""
-    return electronQ2(events) - events[:, kColQ2]
+    return electronQ2(events, s) - events[:, kColQ2]
 
 
-def xBMismatch(events):
+def xBMismatch(events, s):
     """Q^2 / (2 M nu) from the electron alone minus the xB column."""
-    nu = kBeamEnergy - _norm(events[:, kColElectron])
-    return electronQ2(events) / ((2 * kProtonMass) * nu) - events[:, kColXB]
+    nu = s.beamEnergy - _norm(events[:, kColElectron])
+    return electronQ2(events, s) / ((2 * s.targetMass) * nu) - events[:, kColXB]
 
 
-def tMismatch(events):
+def tMismatch(events, s):
     """(p' - target)^2 minus the t column and the final-state shift [GeV^2]; an
     unweighted sample (16 columns) builds its final state at the drawn t itself."""
-    recoil = 2 * kProtonMass * (kProtonMass - _protonEnergy(events[:, kColProton]))
-    shift = 0.0 if events.shape[1] == kUnweightedEventColumns else kFinalStateTShift
+    recoil = 2 * s.targetMass * (s.targetMass - _protonEnergy(events[:, kColProton], s))
+    shift = 0.0 if events.shape[1] == kUnweightedEventColumns else s.edgeMargin
     return recoil - (events[:, kColT] + shift)
 
 
-# The checks of the report: name, unit of the deviation, deviation function.
+def photonAngleDeg(events):
+    """Angle between the real photon and the beam [deg], as the export tool
+    measures it for the fiducial cut."""
+    p = events[:, kColPhoton]
+    return np.degrees(np.arctan2(np.hypot(p[:, 0], p[:, 1]), p[:, 2]))
+
+
+def fiducial(events, minPhotonAngleDeg):
+    """Events inside the fiducial region: the photon at least the cut from the beam."""
+    with np.errstate(invalid="ignore"):
+        return photonAngleDeg(events) >= minPhotonAngleDeg
+
+
+# The checks of the report: name, unit of the deviation, deviation function
+# of (events, settings).
 kChecks = (
     ("energy balance", "GeV", energyBalance),
     ("momentum balance", "GeV", momentumBalance),
@@ -176,10 +192,11 @@ kChecks = (
 
 
 def roundingTolerance(deviation, events):
-    """Worst-case first-order change of a deviation under the rounding of every
-    column: sum over the columns of |d deviation / d column| times the column's
-    half unit, each derivative taken as a central difference over exactly that
-    half unit. Columns a check does not read contribute nothing."""
+    """Worst-case first-order change of a deviation (a function of the events
+    alone) under the rounding of every column: sum over the columns of
+    |d deviation / d column| times the column's half unit, each derivative taken
+    as a central difference over exactly that half unit. Columns a check does
+    not read contribute nothing."""
     half = halfUnits(events)
     bound = np.zeros_like(np.abs(deviation(events)), dtype=float)
     for column in range(events.shape[1]):
@@ -190,12 +207,13 @@ def roundingTolerance(deviation, events):
     return bound * (1 + kSecondOrderMargin) + kRoundoffSlack
 
 
-def runChecks(events):
+def runChecks(events, settings):
     """Every check on every event: a list of (name, unit, deviation, tolerance,
     passed), deviation and tolerance shaped (n,) or (n, 3), passed shaped (n,).
     An event with a non-finite value fails every check it enters."""
     results = []
-    for name, unit, deviation in kChecks:
+    for name, unit, check in kChecks:
+        deviation = functools.partial(check, s=settings)
         with np.errstate(invalid="ignore", divide="ignore"):
             value = deviation(events)
             tolerance = roundingTolerance(deviation, events)
