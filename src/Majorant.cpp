@@ -141,7 +141,8 @@ private:
     second.low[bestDimension] = c.low[bestDimension] + first.width[bestDimension];
     second.width[bestDimension] = c.width[bestDimension] - first.width[bestDimension];
     first.inherited = second.inherited = parent;
-    for (int index : c.points) take(fPoints[index].u[bestDimension] < second.low[bestDimension] ? first : second, index);
+    for (int index : c.points)
+      take(fPoints[index].u[bestDimension] < second.low[bestDimension] ? first : second, index);
     fillUp(first);
     fillUp(second);
     return {std::move(first), std::move(second)};

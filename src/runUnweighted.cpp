@@ -64,23 +64,22 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
     const double polarization = settings.beamPolarization.value_or(0.0);
     // The run with either generator; a generic lambda, so that the draws cost a direct call.
     const auto sample = [&](auto& random) {
-
-    // Pre-scan: the integrand over the cube is sigma x Jacobian, the larger
-    // of the two helicity states when the beam is polarised; 0 outside the
-    // fiducial region, where the model is not called.
-    const auto scanStart = std::chrono::steady_clock::now();
-    double closest = std::numbers::pi;
-    const auto integrand = [&](const CubePoint& u) {
-      const MappedTrial m = mapTrial(settings, u, 0.0);
-      if (!m.fiducial) return 0.0;
-      closest = std::min(closest, m.photonElectronAngle);
-      model.setKinematics(m.kinematics);
-      const double phi = m.kinematics.phiHadron;
-      const double sigma = settings.beamPolarization
-                               ? std::max(model.at(phi, polarization), model.at(phi, -polarization))
-                               : model.at(phi, 0.0);
-      const double f = sigma * m.jacobian;
-      return std::isfinite(f) && f > 0.0 ? f : 0.0;
+      // Pre-scan: the integrand over the cube is sigma x Jacobian, the larger
+      // of the two helicity states when the beam is polarised; 0 outside the
+      // fiducial region, where the model is not called.
+      const auto scanStart = std::chrono::steady_clock::now();
+      double closest = std::numbers::pi;
+      const auto integrand = [&](const CubePoint& u) {
+        const MappedTrial m = mapTrial(settings, u, 0.0);
+        if (!m.fiducial) return 0.0;
+        closest = std::min(closest, m.photonElectronAngle);
+        model.setKinematics(m.kinematics);
+        const double phi = m.kinematics.phiHadron;
+        const double sigma = settings.beamPolarization
+                                 ? std::max(model.at(phi, polarization), model.at(phi, -polarization))
+                                 : model.at(phi, 0.0);
+        const double f = sigma * m.jacobian;
+        return std::isfinite(f) && f > 0.0 ? f : 0.0;
     };
     const Majorant majorant = [&] {
       try {

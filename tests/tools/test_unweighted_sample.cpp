@@ -62,7 +62,8 @@ Sample generate(const ScratchDir& dir, const std::string& name, const std::strin
   const std::string text = dvcsio::readTextFile(path);
   s.record = nlohmann::json::parse(dvcsio::readTextFile(path + ".json"));
   s.run = dvcsio::readRunRecord(path + ".json", std::count(text.begin(), text.end(), '\n'), text.size());
-  s.events = dvcsio::parseEvents(text, path, dvcsio::EventBounds{s.run.beamEnergy, s.run.targetMass, s.run.eventColumns()});
+  s.events =
+      dvcsio::parseEvents(text, path, dvcsio::EventBounds{s.run.beamEnergy, s.run.targetMass, s.run.eventColumns()});
   return s;
 }
 
@@ -104,7 +105,8 @@ protected:
     const std::string events = " --events " + std::to_string(kEvents);
     // The three runs side by side.
     auto w = std::async(std::launch::async, [&] { return generate(*dir, "weighted.out", "--seed 7" + events); });
-    auto u = std::async(std::launch::async, [&] { return generate(*dir, "unweighted.out", "--unweighted --seed 8" + events); });
+    auto u = std::async(std::launch::async,
+                        [&] { return generate(*dir, "unweighted.out", "--unweighted --seed 8" + events); });
     auto p = std::async(std::launch::async, [&] {
       return generate(*dir, "polarised.out", "--unweighted --seed 9 --beam-polarization 0.85" + events);
     });
