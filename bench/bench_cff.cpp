@@ -3,13 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "BmjHarmonics.h"
+#include "BmkKinematics.h"
 #include "CffTables.h"
 #include "ComptonFormFactors.h"
 #include "DvcsInterference.h"
+#include "FormFactors.h"
 
 namespace {
 
@@ -17,8 +21,11 @@ struct Point {
   double xi, t, Q2;
 };
 
-// Points uniform in xi [0.049, 0.333], t [-1, -0.005] GeV^2, Q2 [1, 4] GeV^2.
+// Points uniform in xi over the default tables' range (the exact skewness
+// over the generator's region, [0.0257, 0.3286]), t [-1, -0.005] GeV^2,
+// Q2 [1, 4] GeV^2.
 constexpr std::size_t kPoints = 4096;  // a power of 2: the index wraps by a mask
+constexpr double kXiLow = 0.0257, kXiHigh = 0.3286;
 std::vector<Point> regionPoints() {
   std::mt19937_64 engine(7);
   auto uniform = [&](double lo, double hi) {
@@ -26,7 +33,7 @@ std::vector<Point> regionPoints() {
   };
   std::vector<Point> points;
   for (std::size_t i = 0; i < kPoints; ++i) {
-    const double xi = uniform(0.049, 0.333);
+    const double xi = uniform(kXiLow, kXiHigh);
     const double t = uniform(-1.0, -0.005);
     points.push_back({xi, t, uniform(1.0, 4.0)});
   }
@@ -62,7 +69,7 @@ void directEvaluation(benchmark::State& state) {
 }
 BENCHMARK(directEvaluation)->Unit(benchmark::kMicrosecond);
 
-// The DVCS squared and the interference harmonics from a CFF set.
+// The 2002 DVCS squared and interference harmonics from a CFF set.
 void dvcsAndInterferenceCoefficients(benchmark::State& state) {
   const tostrel::CffTables tables;
   const std::vector<Point> points = regionPoints();
@@ -77,5 +84,29 @@ void dvcsAndInterferenceCoefficients(benchmark::State& state) {
   }
 }
 BENCHMARK(dvcsAndInterferenceCoefficients);
+
+// The exact-kinematics DVCS square and interference cosines (the model's
+// per-Kin work besides the CFFs), at kinematics of the generator's region.
+void exactCoefficients(benchmark::State& state) {
+  const std::vector<Point> points = regionPoints();
+  std::vector<tostrel::BmkKinematics> kinematics;
+  for (const Point& p : points) {
+    // xB from xi at this t and Q2, inverted from the exact skewness at t = 0; clipped to the physical region.
+    const double xB = 2.0 * p.xi / (1.0 + p.xi);
+    tostrel::BmkKinematics k{};
+    if (tostrel::computeBmkKinematics(5.75, xB, p.Q2, std::min(p.t, tostrel::tMinimum(xB, p.Q2)), k) ==
+        tostrel::KinematicsDefect::kNone)
+      kinematics.push_back(k);
+  }
+  const tostrel::ComptonFormFactors f{{-2.2, 4.6}, {2.8, 1.6}, {2.2, 1.5}, {25.4, 0.0}};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const tostrel::BmkKinematics& k = kinematics[i++ % kinematics.size()];
+    const tostrel::DiracPauli ff{0.6, 0.9};
+    benchmark::DoNotOptimize(tostrel::conservingDvcs(k, f));
+    benchmark::DoNotOptimize(tostrel::conservingInterferenceCosines(k, ff, f, true));
+  }
+}
+BENCHMARK(exactCoefficients);
 
 }  // namespace

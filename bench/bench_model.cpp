@@ -1,7 +1,8 @@
 // Cost of the full cross-section model (Bethe-Heitler, DVCS, interference):
 // its construction (the CFF tables), and per trial Kin + GetSigma (the
 // generator's pair) and a single-azimuth evaluation, over kinematics drawn
-// from the generator's region.
+// from the generator's region. The default model (exact kinematics); the
+// ones named Bmk2002 with the 2002 formulas, for comparison.
 #include "TOstrel.h"
 
 #include "GeneratorRegion.h"
@@ -36,6 +37,12 @@ const std::vector<region::Point>& points() {
   return p;
 }
 
+TOstrelOptions bmk2002() {
+  TOstrelOptions o;
+  o.formulas = TOstrelFormulas::kBmk2002;
+  return o;
+}
+
 void BM_Construction(benchmark::State& state) {
   for (auto _ : state) {
     TOstrel model(region::kBeamEnergy);
@@ -44,8 +51,16 @@ void BM_Construction(benchmark::State& state) {
 }
 BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
 
-void BM_KinGetSigma(benchmark::State& state) {
-  TOstrel model(region::kBeamEnergy);
+void BM_ConstructionBmk2002(benchmark::State& state) {
+  for (auto _ : state) {
+    TOstrel model(region::kBeamEnergy, bmk2002());
+    benchmark::DoNotOptimize(&model);
+  }
+}
+BENCHMARK(BM_ConstructionBmk2002)->Unit(benchmark::kMillisecond);
+
+void kinGetSigma(benchmark::State& state, const TOstrelOptions& options) {
+  TOstrel model(region::kBeamEnergy, options);
   std::array<double, 4> sigma{};
   std::size_t i = 0;
   for (auto _ : state) {
@@ -55,6 +70,11 @@ void BM_KinGetSigma(benchmark::State& state) {
     benchmark::DoNotOptimize(sigma);
   }
 }
+
+void BM_KinGetSigmaBmk2002(benchmark::State& state) { kinGetSigma(state, bmk2002()); }
+BENCHMARK(BM_KinGetSigmaBmk2002);
+
+void BM_KinGetSigma(benchmark::State& state) { kinGetSigma(state, TOstrelOptions{}); }
 BENCHMARK(BM_KinGetSigma);
 
 void BM_KinSigmaAtPhi(benchmark::State& state) {

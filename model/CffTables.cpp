@@ -1,6 +1,7 @@
 #include "CffTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -10,142 +11,288 @@
 namespace tostrel {
 namespace {
 
-constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi
-constexpr double kInverseTStep = (kTableTNodes - 1) / -kTableTMin;
+constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi; index kPoints is x = xi
+constexpr int kSamples = kPoints + 1;
+constexpr int kStencil = 4;                        // nodes of the cubic interpolation per axis
+// The line functions sampled per point: the four valence ones, then the sea at each scale node.
+enum Line { kLineH0, kLineH1, kLineE, kLineHt, kLines };
 
-// t of node j; exactly 0 at the last node.
-double tNode(int j) { return kTableTMin * (kTableTNodes - 1 - j) / (kTableTNodes - 1); }
+// The number of cells of width at most step that span range (at least minimum).
+int cellsFor(double range, double step, int minimum) {
+  return std::max(minimum, static_cast<int>(std::ceil(range / step)));
+}
 
-// Index of the lower cell node and the fraction within the cell for a
-// coordinate u in node units, clamped to the last cell.
+constexpr double kSixth = 1.0 / 6.0;
+
+// Four-point Lagrange weights for nodes at -1, 0, 1, 2 and the point s in [0, 1].
+std::array<double, kStencil> centredWeights(double s) {
+  const double sp = s + 1.0, sm = s - 1.0, s2 = s - 2.0;
+  return {-kSixth * s * sm * s2, 0.5 * sp * sm * s2, -0.5 * sp * s * s2, kSixth * sp * s * sm};
+}
+
+// Four-point Lagrange weights for nodes at 0, 1, 2, 3 and the point s in [0, 3].
+std::array<double, kStencil> leftWeights(double s) {
+  const double s1 = s - 1.0, s2 = s - 2.0, s3 = s - 3.0;
+  return {-kSixth * s1 * s2 * s3, 0.5 * s * s2 * s3, -0.5 * s * s1 * s3, kSixth * s * s1 * s2};
+}
+
+// The weighted sum over the 4 x 4 nodes of a lookup: twelve values, E (Re,
+// Im), Htilde (Re, Im), then H (Re, Im) at four consecutive scale nodes.
+// Along t within each of the four rows of xi first, the rows independently
+// (short chains of additions), then across the rows. Both kernels below make
+// exactly the same operations on each value, in the same order, and give the
+// same result to the last bit; the wide one is faster where the processor has it.
+struct StencilSums {
+  double v[CffTables::kValues + 2 * kStencil];
+};
+
+// One row of four nodes and where the values of a node lie in it.
+struct StencilRows {
+  const double* first;    // node (i - 1, j - 1)
+  std::size_t rowStep;    // doubles from one row of xi to the next
+  std::size_t nodeStep;   // doubles from one t node to the next
+  std::size_t hOffset;    // offset of H at the first of the four scale nodes
+};
+
+// Two doubles side by side (GCC and Clang vector extension: SSE2 on x86-64,
+// NEON on AArch64, plain pairs elsewhere): packed multiply-adds without shuffles.
+typedef double Pair __attribute__((vector_size(16)));
+
+Pair load(const double* p) {
+  Pair v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+StencilSums sumPairs(const StencilRows& rows, const std::array<double, kStencil>& wu,
+                     const std::array<double, kStencil>& wt) {
+  constexpr int kPairs = (CffTables::kValues + 2 * kStencil) / 2;
+  Pair total[kPairs] = {};
+  const Pair wt0 = {wt[0], wt[0]}, wt1 = {wt[1], wt[1]}, wt2 = {wt[2], wt[2]}, wt3 = {wt[3], wt[3]};
+  const double* row = rows.first;
+  for (int a = 0; a < kStencil; ++a, row += rows.rowStep) {
+    const Pair wa = {wu[a], wu[a]};
+    const double* n0 = row;
+    const double* n1 = n0 + rows.nodeStep;
+    const double* n2 = n1 + rows.nodeStep;
+    const double* n3 = n2 + rows.nodeStep;
+    for (int k = 0; k < kPairs; ++k) {
+      const std::size_t offset = k < CffTables::kValues / 2 ? 2 * k : rows.hOffset + 2 * (k - CffTables::kValues / 2);
+      const Pair along = wt0 * load(n0 + offset) + wt1 * load(n1 + offset) + wt2 * load(n2 + offset) +
+                         wt3 * load(n3 + offset);
+      total[k] += wa * along;
+    }
+  }
+  StencilSums sums;
+  __builtin_memcpy(sums.v, total, sizeof sums.v);
+  return sums;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOSTREL_WIDE_KERNEL 1
+// The same with four doubles side by side, compiled for AVX2 (chosen at run
+// time). No fused multiply-add: AVX2 does not include it, and the build
+// forbids contraction.
+__attribute__((target("avx2"))) StencilSums sumQuads(const StencilRows& rows, const std::array<double, kStencil>& wu,
+                                                      const std::array<double, kStencil>& wt) {
+  typedef double Quad __attribute__((vector_size(32)));
+  constexpr int kQuads = (CffTables::kValues + 2 * kStencil) / 4;
+  static_assert(CffTables::kValues == 4, "E and Htilde fill the first quad");
+  Quad total[kQuads] = {};
+  const Quad wt0 = {wt[0], wt[0], wt[0], wt[0]}, wt1 = {wt[1], wt[1], wt[1], wt[1]},
+             wt2 = {wt[2], wt[2], wt[2], wt[2]}, wt3 = {wt[3], wt[3], wt[3], wt[3]};
+  const double* row = rows.first;
+  for (int a = 0; a < kStencil; ++a, row += rows.rowStep) {
+    const Quad wa = {wu[a], wu[a], wu[a], wu[a]};
+    const double* n0 = row;
+    const double* n1 = n0 + rows.nodeStep;
+    const double* n2 = n1 + rows.nodeStep;
+    const double* n3 = n2 + rows.nodeStep;
+    for (int k = 0; k < kQuads; ++k) {
+      const std::size_t offset = k == 0 ? 0 : rows.hOffset + 4 * (k - 1);
+      Quad x0, x1, x2, x3;
+      __builtin_memcpy(&x0, n0 + offset, sizeof x0);
+      __builtin_memcpy(&x1, n1 + offset, sizeof x1);
+      __builtin_memcpy(&x2, n2 + offset, sizeof x2);
+      __builtin_memcpy(&x3, n3 + offset, sizeof x3);
+      const Quad along = wt0 * x0 + wt1 * x1 + wt2 * x2 + wt3 * x3;
+      total[k] += wa * along;
+    }
+  }
+  StencilSums sums;
+  __builtin_memcpy(sums.v, total, sizeof sums.v);
+  return sums;
+}
+
+bool wideKernelAvailable() { return __builtin_cpu_supports("avx2"); }
+#else
+bool wideKernelAvailable() { return false; }
+#endif
+
+// The cell of u (in node units) with a centred stencil: the lower node i in
+// [1, nodes - 3] and the position s = u - i.
 struct Cell {
   int index;
   double fraction;
 };
-Cell cellOf(double u, int nodes) {
-  const int i = std::clamp(static_cast<int>(u), 0, nodes - 2);
+Cell centredCell(double u, int nodes) {
+  const int i = std::clamp(static_cast<int>(u), 1, nodes - 3);
   return {i, u - i};
 }
 
 }  // namespace
 
-CffTables::CffTables(bool withDTerm)
-    : fWithDTerm(withDTerm),
-      fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes),
-      fLogXiMin(std::log(kTableXiMin)),
-      fInverseLogXiStep((kTableXiNodes - 1) / (std::log(kTableXiMax) - fLogXiMin)) {
-  std::array<gpd::ScaleParameters, kScaleNodes> scales;
-  for (int k = 0; k < kScaleNodes; ++k) {
-    scales[k] = gpd::scaleParameters(kTableScaleNodes[k]);
-    fScaleL[k] = scales[k].L;
-  }
-  for (int k = 0; k + 1 < kScaleNodes; ++k) fInverseStepL[k] = 1.0 / (fScaleL[k + 1] - fScaleL[k]);
-  fInverseStepL[kScaleNodes - 1] = 0.0;
+CffBox defaultCffBox() {
+  return cffBoxOf(KinematicRegion{5.75, 1.0, 4.0, 0.0, 0.5, -1.0}, SkewnessChoice::kExact);
+}
+
+CffTables::CffTables(bool withDTerm) : CffTables(defaultCffBox(), withDTerm) {}
+
+CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel)
+    : fBox(box), fWithDTerm(withDTerm), fWideKernel(kernel == Kernel::kFastest && wideKernelAvailable()) {
+  // Nodes: the box's edges are nodes 1 and n - 2, with one more beyond each.
+  const double uMin = std::log(box.xiMin), uMax = std::log(box.xiMax);
+  const int xiCells = cellsFor(uMax - uMin, kTableLogXiStep, 1);
+  const double hu = (uMax - uMin) / xiCells;
+  fXiNodes = xiCells + 3;
+  fLogXi0 = uMin - hu;
+  fInverseLogXiStep = 1.0 / hu;
+  const int tCells = cellsFor(-box.tMin, kTableTStep, 1);
+  const double ht = -box.tMin / tCells;
+  fTNodes = tCells + 3;
+  fT0 = box.tMin - ht;
+  fInverseTStep = 1.0 / ht;
+  // Scale nodes from the floor (never below it: one-sided stencils at the ends).
+  fL0 = std::log(gpd::kScaleFloor / gpd::kReferenceScale);
+  const double lRange = std::log(std::max(box.mu2Max, gpd::kScaleFloor) / gpd::kReferenceScale) - fL0;
+  const int lCells = cellsFor(lRange, kTableScaleStep, kStencil - 1);
+  const double hl = lRange > 0.0 ? lRange / lCells : kTableScaleStep;
+  fScaleNodes = lCells + 1;
+  fInverseLStep = 1.0 / hl;
+  fStride = kValues + 2 * fScaleNodes;
+  fNodes.assign(static_cast<std::size_t>(fXiNodes) * fTNodes * fStride, 0.0);
+
+  std::vector<gpd::ScaleParameters> scales;
+  for (int q = 0; q < fScaleNodes; ++q)
+    scales.push_back(gpd::scaleParameters(gpd::kReferenceScale * std::exp(fL0 + q * hl)));
   // Everything that depends on t alone, once per t node.
+  std::vector<double> tNodes(fTNodes);
   std::vector<gpd::ValenceLine> valence;
-  std::vector<gpd::SeaLine> seaLines;
-  for (int j = 0; j < kTableTNodes; ++j) {
-    valence.emplace_back(tNode(j));
-    for (int q = 0; q < kScaleNodes; ++q) seaLines.emplace_back(tNode(j), scales[q]);
+  std::vector<gpd::SeaLine> seaLines;          // [j * fScaleNodes + q]
+  std::vector<double> seaSlopeFactor;          // exp(b_s t) at [j * fScaleNodes + q]
+  for (int j = 0; j < fTNodes; ++j) {
+    tNodes[j] = fT0 + j * ht;
+    valence.emplace_back(tNodes[j]);
+    for (int q = 0; q < fScaleNodes; ++q) {
+      seaLines.emplace_back(tNodes[j], scales[q]);
+      seaSlopeFactor.push_back(std::exp(scales[q].bS * tNodes[j]));
+    }
   }
+  // The powers z^m of the line functions step from one t node to the next by
+  // a constant factor, since m is linear in t: z^(m + dm) = z^m z^dm.
+  const double stepV = -gpd::kValenceSlopeH * ht;
+  const double stepT = -gpd::kValenceSlopeHt * ht;
+  const double stepS = -gpd::kSeaSlope * ht;
+
+  const int lines = kLines + fScaleNodes;
+  // samples[(j * lines + line) * kSamples + k]: line function at point k, t node j.
+  std::vector<double> samples(static_cast<std::size_t>(fTNodes) * lines * kSamples);
+  std::vector<double> zSea(fScaleNodes);
   constexpr double pi = std::numbers::pi;
-  // The last entry of each sample array is the point x = xi itself.
-  std::vector<gpd::LinePoint> points;
-  std::array<double, kPoints + 1> v0{}, v1{}, e{}, ht{};
-  std::array<std::array<double, kPoints + 1>, kScaleNodes> sea{};
-  for (int i = 0; i < kTableXiNodes; ++i) {
-    const double xi = std::exp(fLogXiMin + i / fInverseLogXiStep);
+  for (int i = 0; i < fXiNodes; ++i) {
+    const double xi = std::exp(fLogXi0 + i * hu);
     const DispersionNodes nodes(xi);
-    points.clear();
-    for (int k = 0; k < kPoints; ++k) points.emplace_back(nodes.x(k));
-    points.emplace_back(xi);
-    for (int j = 0; j < kTableTNodes; ++j) {
-      for (int k = 0; k <= kPoints; ++k) {
-        const gpd::LineValues v = valence[j].at(points[k]);
-        v0[k] = v.hValence0;
-        v1[k] = v.hValence1;
-        e[k] = v.e;
-        ht[k] = v.ht;
-        for (int q = 0; q < kScaleNodes; ++q)
-          sea[q][k] = seaLines[static_cast<std::size_t>(j) * kScaleNodes + q].at(points[k]);
+    for (int k = 0; k < kSamples; ++k) {
+      const gpd::LinePoint p(k < kPoints ? nodes.x(k) : xi);
+      double zV = std::exp(valence[0].exponentV() * p.logZ);
+      double zT = std::exp(valence[0].exponentT() * p.logZ);
+      for (int q = 0; q < fScaleNodes; ++q) zSea[q] = std::exp(seaLines[q].exponent() * p.logZ);
+      const double rV = std::exp(stepV * p.logZ);
+      const double rT = std::exp(stepT * p.logZ);
+      const double rS = std::exp(stepS * p.logZ);
+      for (int j = 0; j < fTNodes; ++j) {
+        double* out = &samples[static_cast<std::size_t>(j) * lines * kSamples + k];
+        const gpd::LineValues v = valence[j].at(p, zV, zT);
+        out[kLineH0 * kSamples] = v.hValence0;
+        out[kLineH1 * kSamples] = v.hValence1;
+        out[kLineE * kSamples] = v.e;
+        out[kLineHt * kSamples] = v.ht;
+        for (int q = 0; q < fScaleNodes; ++q) {
+          out[(kLines + q) * kSamples] = seaLines[static_cast<std::size_t>(j) * fScaleNodes + q].at(p, zSea[q]);
+          zSea[q] *= rS;
+        }
+        zV *= rV;
+        zT *= rT;
       }
-      const double delta = withDTerm ? dTermSubtraction(tNode(j)) : 0.0;
-      Node& node = fNodes[static_cast<std::size_t>(i) * kTableTNodes + j];
-      node.values[kV0Re] = nodes.vectorRealPart(v0.data(), v0[kPoints]) + delta;
-      node.values[kV0Im] = pi * v0[kPoints];
-      node.values[kV1Re] = nodes.vectorRealPart(v1.data(), v1[kPoints]);
-      node.values[kV1Im] = pi * v1[kPoints];
-      node.values[kERe] = nodes.vectorRealPart(e.data(), e[kPoints]) - delta;
-      node.values[kEIm] = pi * e[kPoints];
-      node.values[kHtRe] = nodes.axialRealPart(ht.data(), ht[kPoints]);
-      node.values[kHtIm] = pi * ht[kPoints];
-      for (int q = 0; q < kScaleNodes; ++q) {
-        const double slopeFactor = std::exp(scales[q].bS * tNode(j));
-        node.sea[2 * q] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
-        node.sea[2 * q + 1] = slopeFactor * pi * sea[q][kPoints];
+    }
+    for (int j = 0; j < fTNodes; ++j) {
+      const double* g = &samples[static_cast<std::size_t>(j) * lines * kSamples];
+      auto line = [&](int l) { return g + static_cast<std::size_t>(l) * kSamples; };
+      auto at = [&](int l) { return line(l)[kPoints]; };
+      const double delta = withDTerm ? dTermSubtraction(tNodes[j]) : 0.0;
+      double* node = &fNodes[(static_cast<std::size_t>(i) * fTNodes + j) * fStride];
+      node[kERe] = nodes.vectorRealPart(line(kLineE), at(kLineE)) - delta;
+      node[kEIm] = pi * at(kLineE);
+      node[kHtRe] = nodes.axialRealPart(line(kLineHt), at(kLineHt));
+      node[kHtIm] = pi * at(kLineHt);
+      // H = V0 + L V1 + F(kappa_s) exp(b_s t) S at each scale node.
+      const double v0Re = nodes.vectorRealPart(line(kLineH0), at(kLineH0)) + delta;
+      const double v0Im = pi * at(kLineH0);
+      const double v1Re = nodes.vectorRealPart(line(kLineH1), at(kLineH1));
+      const double v1Im = pi * at(kLineH1);
+      for (int q = 0; q < fScaleNodes; ++q) {
+        const gpd::ScaleParameters& sq = scales[q];
+        const double sea = gpd::seaFlavourFactor(sq.kappaS) * seaSlopeFactor[static_cast<std::size_t>(j) * fScaleNodes + q];
+        node[kValues + 2 * q] = v0Re + sq.L * v1Re + sea * nodes.vectorRealPart(line(kLines + q), at(kLines + q));
+        node[kValues + 2 * q + 1] = v0Im + sq.L * v1Im + sea * pi * at(kLines + q);
       }
     }
   }
 }
 
-bool CffTables::covers(double xi, double t, double Q2) {
-  return xi >= kTableXiMin && xi <= kTableXiMax && t >= kTableTMin && t <= 0.0 &&
-         gpd::cffScale(Q2) <= kTableScaleMax;
+bool CffTables::covers(double xi, double t, double Q2) const {
+  return xi >= fBox.xiMin && xi <= fBox.xiMax && t >= fBox.tMin && t <= 0.0 && gpd::cffScale(Q2) <= fBox.mu2Max;
 }
 
 ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
-  if (!covers(xi, t, Q2)) return evaluateCffs(xi, t, Q2, fWithDTerm);
+  return covers(xi, t, Q2) ? interpolate(xi, t, Q2) : evaluateCffs(xi, t, Q2, fWithDTerm);
+}
+
+ComptonFormFactors CffTables::interpolate(double xi, double t, double Q2) const {
   // Both logarithms first, one after the other: a call to the library
   // saves nothing across it, so calls later on would store and reload the
   // sums of the interpolation.
   const double mu2 = gpd::cffScale(Q2);
   const double logXi = std::log(xi);
   const double L = std::log(mu2 / gpd::kReferenceScale);
-  const Cell cx = cellOf((logXi - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
-  const Cell ct = cellOf((t - kTableTMin) * kInverseTStep, kTableTNodes);
-  // The scale cell by counting the inner nodes below mu^2, free of branches:
-  // it changes at random from one trial to the next, and a loop that stops
-  // at it would be mispredicted.
-  int q = 0;
-  for (int k = 1; k < kScaleNodes - 1; ++k) q += mu2 > kTableScaleNodes[k];
+  const Cell cu = centredCell((logXi - fLogXi0) * fInverseLogXiStep, fXiNodes);
+  const Cell ct = centredCell((t - fT0) * fInverseTStep, fTNodes);
+  const double lu = (L - fL0) * fInverseLStep;
+  const int q = std::clamp(static_cast<int>(lu) - 1, 0, fScaleNodes - kStencil);
+  const std::array<double, kStencil> wu = centredWeights(cu.fraction);
+  const std::array<double, kStencil> wt = centredWeights(ct.fraction);
+  const std::array<double, kStencil> wl = leftWeights(lu - q);
 
-  const Node* corner[4];
-  corner[0] = &fNodes[static_cast<std::size_t>(cx.index) * kTableTNodes + ct.index];
-  corner[1] = corner[0] + 1;
-  corner[2] = corner[0] + kTableTNodes;
-  corner[3] = corner[2] + 1;
-  const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction),
-                            (1.0 - cx.fraction) * ct.fraction, cx.fraction * (1.0 - ct.fraction),
-                            cx.fraction * ct.fraction};
-  // Bilinear in (ln xi, t) with one weight per corner for all twelve values
-  // (the sea at scale nodes q and q + 1 included); the sums start from the
-  // first corner rather than from zero.
-  std::array<double, kValues> v;
-  std::array<double, 4> sea;  // exp(b_s t) S: Re, Im at node q, then at node q + 1
-  for (int c = 0; c < 4; ++c) {
-    const Node& a = *corner[c];
-    const double w = weight[c];
-    const double* s = &a.sea[2 * q];
-    if (c == 0) {
-      for (int k = 0; k < kValues; ++k) v[k] = w * a.values[k];
-      for (int k = 0; k < 4; ++k) sea[k] = w * s[k];
-    } else {
-      for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
-      for (int k = 0; k < 4; ++k) sea[k] += w * s[k];
-    }
+  // Tensor product over the 4 x 4 nodes of (ln xi, t), then cubic in L.
+  const StencilRows rows{&fNodes[(static_cast<std::size_t>(cu.index - 1) * fTNodes + (ct.index - 1)) * fStride],
+                         static_cast<std::size_t>(fTNodes) * fStride, static_cast<std::size_t>(fStride),
+                         static_cast<std::size_t>(kValues + 2 * q)};
+#ifdef TOSTREL_WIDE_KERNEL
+  const StencilSums sums = fWideKernel ? sumQuads(rows, wu, wt) : sumPairs(rows, wu, wt);
+#else
+  const StencilSums sums = sumPairs(rows, wu, wt);
+#endif
+  const double* h = sums.v + kValues;
+  double hRe = 0.0, hIm = 0.0;
+  for (int c = 0; c < kStencil; ++c) {
+    hRe += wl[c] * h[2 * c];
+    hIm += wl[c] * h[2 * c + 1];
   }
-  // Then linear in L between the two scale nodes.
-  const double fl = (L - fScaleL[q]) * fInverseStepL[q];
-  const double seaRe = sea[0] + fl * (sea[2] - sea[0]);
-  const double seaIm = sea[1] + fl * (sea[3] - sea[1]);
-  // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
-  // too much in L for linear interpolation, is exact.
-  const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
 
   ComptonFormFactors f;
-  f.H = {v[kV0Re] + L * v[kV1Re] + seaFactor * seaRe, v[kV0Im] + L * v[kV1Im] + seaFactor * seaIm};
-  f.E = {v[kERe], v[kEIm]};
-  f.Ht = {v[kHtRe], v[kHtIm]};
+  f.H = {hRe, hIm};
+  f.E = {sums.v[kERe], sums.v[kEIm]};
+  f.Ht = {sums.v[kHtRe], sums.v[kHtIm]};
   f.Et = {pionPoleEt(xi, t), 0.0};
   return f;
 }

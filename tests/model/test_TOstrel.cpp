@@ -1,6 +1,9 @@
-// The public model object: reference values, region, outputs and arguments.
+// The public model object: reference values of the 2002 formulas, region,
+// outputs and arguments (the exact-kinematics model's physics is in
+// test_ExactModel.cpp).
 #include "TOstrel.h"
 
+#include "CffTables.h"
 #include "GeneratorRegion.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +44,9 @@ std::array<double, 4> atPhi(TOstrel& model, double phi) {
 std::string where(double Q2, double xB, double t) {
   return "Q2 " + std::to_string(Q2) + " xB " + std::to_string(xB) + " t " + std::to_string(t);
 }
+
+// The 2002 formulas with the given D-term and CFF choices.
+TOstrelOptions bmk2002(bool dTerm, bool tables) { return {dTerm, tables, TOstrelFormulas::kBmk2002}; }
 
 TEST(TOstrel, BetheHeitlerReferenceValues) {
   struct Case {
@@ -105,15 +111,15 @@ const AverageReference kWithDTerm[] = {
     {4.0, 0.48, -0.95, 5.124109e-3, 2.183531e-4, -7.008060e-4, 4.641656e-3},
 };
 
-// Accuracy of the interpolated Compton form factors: 2e-3 of the largest part
-// of each (the tables' tested bound; the worst case found is 1.2e-3).
-constexpr double kTableCffAccuracy = 2e-3;
+// Accuracy of the interpolated Compton form factors, relative to the largest
+// part of each (the tables' tested bound).
+constexpr double kTableCffAccuracy = tostrel::kTableAccuracy;
 
 // With directly evaluated form factors (good to 1e-9) every component must
 // reproduce the 7-digit references; so must the sum, which is the total.
-TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
+TEST(TOstrel, Bmk2002AgainstReferenceAveragesWithDirectFormFactors) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, false});
+    TOstrel model(5.75, bmk2002(dTerm, false));
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -126,7 +132,7 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
   }
 }
 
-// The default model (tables) to the accuracy the tables allow. DVCS is
+// The 2002 formulas with tables, to the accuracy the tables allow. DVCS is
 // quadratic in the form factors: 2 kTableCffAccuracy relative. The
 // interference is the cross term of the Bethe-Heitler amplitude with the DVCS
 // amplitude, |I| <= 2 sqrt(BH DVCS) at each azimuth, so an error of relative
@@ -134,9 +140,9 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
 // 2 kTableCffAccuracy <sqrt(BH DVCS)> <= 2 kTableCffAccuracy sqrt(<BH> DVCS).
 // (The interference itself can be far smaller than that scale: at
 // Q2 = 2.5, xB = 0.36 its c0 and c1 parts cancel to 0.5 %.)
-TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
+TEST(TOstrel, Bmk2002AgainstReferenceAveragesWithTables) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, true});
+    TOstrel model(5.75, bmk2002(dTerm, true));
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -149,16 +155,59 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
   }
 }
 
-// The default model is the one with the D-term and tables.
-TEST(TOstrel, DefaultModelHasTheDTerm) {
-  TOstrel byDefault(5.75), withDTerm(5.75, TOstrelOptions{true, true});
-  EXPECT_EQ(average(byDefault, 0.36, 2.5, -0.25), average(withDTerm, 0.36, 2.5, -0.25));
+// The default model: exact kinematics, with the D-term and tables over the
+// generator's region.
+TEST(TOstrel, DefaultModelIsExactWithTheDTermAndTables) {
+  const TOstrelOptions defaults{};
+  EXPECT_TRUE(defaults.dTerm);
+  EXPECT_TRUE(defaults.cffTables);
+  EXPECT_EQ(defaults.formulas, TOstrelFormulas::kExact);
+  TOstrel byDefault(5.75), spelled(5.75, TOstrelOptions{true, true, TOstrelFormulas::kExact});
+  TOstrel old(5.75, bmk2002(true, true));
+  const auto a = average(byDefault, 0.36, 2.5, -0.25);
+  EXPECT_EQ(a, average(spelled, 0.36, 2.5, -0.25));
+  EXPECT_NE(a[kDvcs], average(old, 0.36, 2.5, -0.25)[kDvcs]);
+}
+
+TEST(TOstrel, FormulaNames) {
+  EXPECT_STREQ(formulasName(TOstrelFormulas::kExact), "exact");
+  EXPECT_STREQ(formulasName(TOstrelFormulas::kBmk2002), "bmk2002");
+  EXPECT_EQ(formulasFromName("exact"), TOstrelFormulas::kExact);
+  EXPECT_EQ(formulasFromName("bmk2002"), TOstrelFormulas::kBmk2002);
+  for (const char* bad : {"", "Exact", "bmk", "bmk2002 ", "BMK2002"}) EXPECT_FALSE(formulasFromName(bad)) << bad;
+}
+
+// A table region stated by the caller: points inside it cost no direct
+// evaluation and agree with direct evaluation to the tables' accuracy; a
+// nonsensical region is refused.
+TEST(TOstrel, ConfiguredTableRegion) {
+  TOstrelOptions wide;
+  wide.tableRegion = TOstrelRegion{1.0, 8.0, 0.05, 0.6, -1.5};
+  TOstrelOptions direct = wide;
+  direct.cffTables = false;
+  TOstrel tables(11.0, wide), exact(11.0, direct);
+  for (const auto& p : {region::Point{6.0, 0.4, -1.4}, region::Point{1.5, 0.1, -0.3}, region::Point{7.5, 0.55, -1.0}}) {
+    const auto a = average(tables, p.xB, p.Q2, p.t);
+    const auto b = average(exact, p.xB, p.Q2, p.t);
+    ASSERT_GT(b[kBh], 0.0) << where(p.Q2, p.xB, p.t);
+    EXPECT_NEAR(a[kDvcs], b[kDvcs], 2.0 * kTableCffAccuracy * b[kDvcs]) << where(p.Q2, p.xB, p.t);
+    EXPECT_NEAR(a[kInt], b[kInt], 2.0 * kTableCffAccuracy * std::sqrt(b[kBh] * b[kDvcs])) << where(p.Q2, p.xB, p.t);
+  }
+  const TOstrelRegion bad[] = {{0.0, 4.0, 0.0, 0.5, -1.0}, {2.0, 1.0, 0.0, 0.5, -1.0}, {1.0, 4.0, 0.5, 0.5, -1.0},
+                               {1.0, 4.0, 0.0, 1.0, -1.0}, {1.0, 4.0, -0.1, 0.5, -1.0}, {1.0, 4.0, 0.0, 0.5, 0.0},
+                               {1.0, kNan, 0.0, 0.5, -1.0}};
+  for (const auto& r : bad) {
+    TOstrelOptions o;
+    o.tableRegion = r;
+    EXPECT_THROW(TOstrel(5.75, o), std::invalid_argument) << r.Q2Min << " " << r.Q2Max << " " << r.xBMin << " "
+                                                          << r.xBMax << " " << r.tMin;
+  }
 }
 
 // Fixed Trento azimuth (docs/physics.md, DVCS and the interference; no D-term, direct form factors): the three
 // components unpolarised, and the helicity-odd interference 1/2(sigma+ - sigma-)
 // = sigma(lambda = +1) - sigma(lambda = 0).
-TEST(TOstrel, FullModelAtFixedAzimuth) {
+TEST(TOstrel, Bmk2002AtFixedAzimuth) {
   struct Case {
     double Q2, xB, t, phiDeg, bh, dvcs, interference, helicityOdd;
   };
@@ -168,7 +217,7 @@ TEST(TOstrel, FullModelAtFixedAzimuth) {
       {2.50, 0.360, -0.250, 90, 3.368440e-02, 6.319991e-03, -2.626771e-03, 1.788794e-02},
       {4.00, 0.480, -0.950, 180, 4.833874e-04, 1.362512e-04, -1.343289e-04, 0},
   };
-  TOstrel model(5.75, TOstrelOptions{false, false});
+  TOstrel model(5.75, bmk2002(false, false));
   std::array<double, 4> plus{};
   for (const auto& c : cases) {
     model.Kin(c.xB, c.Q2, c.t);
@@ -187,9 +236,17 @@ TEST(TOstrel, FullModelAtFixedAzimuth) {
 
 // Measured at Jefferson Lab (xB 0.2-0.45, Q2 1.5-2.5, -t 0.15-0.4): for an
 // electron beam 1/2(sigma+ - sigma-) > 0 for 0 < phi < pi, and it vanishes at
-// 0 and pi (sin phi). The default model.
-TEST(TOstrel, HelicityDifferenceAtJeffersonLabKinematics) {
-  TOstrel model(5.75);
+// 0 and pi (sin phi). Both sets of formulas.
+class HelicityDifference : public ::testing::TestWithParam<TOstrelFormulas> {};
+INSTANTIATE_TEST_SUITE_P(Formulas, HelicityDifference,
+                         ::testing::Values(TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002),
+                         [](const ::testing::TestParamInfo<TOstrelFormulas>& p) {
+                           return std::string(formulasName(p.param));
+                         });
+TEST_P(HelicityDifference, AtJeffersonLabKinematics) {
+  TOstrelOptions options;
+  options.formulas = GetParam();
+  TOstrel model(5.75, options);
   std::array<double, 4> plus{}, minus{};
   for (double xB : {0.2, 0.28, 0.36, 0.45})
     for (double Q2 : {1.5, 2.0, 2.5})
@@ -306,6 +363,7 @@ TEST(TOstrel, BeamEnergyMustBePositive) {
   for (double e : {0.0, -5.75, kNan, std::numeric_limits<double>::infinity()})
     EXPECT_THROW(TOstrel{e}, std::invalid_argument) << e;
   EXPECT_NO_THROW(TOstrel(5.75, TOstrelOptions{false, true}));
+  EXPECT_NO_THROW(TOstrel(5.75, bmk2002(false, true)));
 }
 
 TEST(TOstrel, EvenInTheAzimuth) {
