@@ -18,6 +18,14 @@ constexpr int kTotalSigmaIndex = 3;
 TOstrelOptions modelOptions(const RunSettings& s) {
   TOstrelOptions options;
   options.dTerm = s.dTerm;
+  options.formulas = s.formulas;
+  // Tables over the run's own region, so that no trial of a configured run
+  // falls back to the direct evaluation of the form factors.
+  options.tableRegion.Q2Min = s.q2Min;
+  options.tableRegion.Q2Max = s.q2Max;
+  options.tableRegion.xBMin = s.xMinFloor;
+  options.tableRegion.xBMax = s.xMaxCap;
+  options.tableRegion.tMin = s.tLowFloor;
   return options;
 }
 

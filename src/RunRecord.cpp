@@ -38,6 +38,7 @@ nlohmann::ordered_json settingsJson(const RunSettings& s) {
   j["sigma_ceiling_nb_per_gev4"] = s.sigmaCeiling;
   j["model"] = name(s.components);
   j["d_term"] = s.dTerm;
+  j["formulas"] = formulasName(s.formulas);
   j["mode"] = modeName(s);
   if (s.unweighted) {
     j["min_photon_angle_deg"] = s.minPhotonAngleDeg;

@@ -15,7 +15,7 @@
 namespace dvcsgen {
 
 // Version of the record's layout; readers refuse others.
-inline constexpr int kRunRecordFormatVersion = 1;
+inline constexpr int kRunRecordFormatVersion = 2;
 
 // The record of the event file at `eventFile`: its path with ".json" appended.
 std::filesystem::path runRecordPath(const std::filesystem::path& eventFile);

@@ -4,6 +4,7 @@
 
 #include "RunConstants.h"
 #include "SamplingConstants.h"
+#include "TOstrel.h"
 #include "UnweightedConstants.h"
 
 #include <cstdint>
@@ -52,6 +53,7 @@ struct RunSettings {
   double sigmaCeiling = kSigmaCeiling;            // upper end of the acceptance draw [nb/GeV^4]
   ModelComponents components = ModelComponents::kFull;
   bool dTerm = true;                              // the model's D-term
+  TOstrelFormulas formulas = TOstrelFormulas::kExact;  // DVCS and interference: exact kinematics or BMK 2002
 
   // The unweighted mode: events that follow the model's cross-section at
   // their own azimuth, with weight 1, inside the fiducial region.

@@ -57,6 +57,7 @@ struct CommandLine {
   std::optional<std::uint64_t> seed;
   std::optional<std::string> generator;  // "philox" or "root-lcg"
   std::string model = "full";             // "full" or "bh"
+  std::string formulas = "exact";         // "exact" or "bmk2002"
   bool noDTerm = false;
 };
 
@@ -86,6 +87,10 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--model", line.model, "cross-section sampled: full (BH + DVCS + interference) or bh")
       ->check(CLI::IsMember({"full", "bh"}))
       ->capture_default_str();
+  app.add_option("--formulas", line.formulas,
+                 "DVCS and interference: exact (exact kinematics, BMJ 2012) or bmk2002 (leading power, BMK 2002)")
+      ->check(CLI::IsMember({"exact", "bmk2002"}))
+      ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
   CLI::Option* unweighted =
       app.add_flag("--unweighted", s.unweighted,
@@ -107,6 +112,7 @@ void addOptions(CLI::App& app, CommandLine& line) {
 RunSettings resolve(const CommandLine& line) {
   RunSettings s = line.settings;
   s.dTerm = !line.noDTerm;
+  s.formulas = *formulasFromName(line.formulas);
   s.components = line.model == "bh" ? ModelComponents::kBetheHeitler : ModelComponents::kFull;
   if (line.generator) s.generator = *line.generator == "philox" ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;

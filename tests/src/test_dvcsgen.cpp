@@ -256,6 +256,7 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--w2-min 30", "no allowed kinematics"},
       {"--ceiling 0", "the ceiling 0 nb/GeV^4 is not positive and finite"},
       {"--model dvcs", "--model"},
+      {"--formulas bmk", "--formulas"},
       {"--rng mersenne", "--rng"},
       {"--rng root-lcg --seed 2147483648", "the root-lcg generator takes seeds from 1 to 2147483647"},
       {"--seed -3", "--seed"},
@@ -365,11 +366,13 @@ TEST_F(DvcsgenOptions, EachOptionChangesWhatItShould) {
   EXPECT_GT(record("few.out")["counts"]["above_ceiling"], 0);
 
   // The model switches are recorded (the gate passes them on: its own test).
-  generate("--events 100 --model bh --no-d-term -o bh.out");
+  generate("--events 100 --model bh --no-d-term --formulas bmk2002 -o bh.out");
   EXPECT_EQ(record("bh.out")["settings"]["model"], "bh");
   EXPECT_EQ(record("bh.out")["settings"]["d_term"], false);
   EXPECT_EQ(record("few.out")["settings"]["model"], "full");
   EXPECT_EQ(record("few.out")["settings"]["d_term"], true);
+  EXPECT_EQ(record("bh.out")["settings"]["formulas"], "bmk2002");
+  EXPECT_EQ(record("few.out")["settings"]["formulas"], "exact");
 }
 
 TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {

@@ -16,8 +16,10 @@ inline constexpr double kDefaultSigmaCeiling = 20.0;
 inline constexpr double kDefaultQ2Min = 1.0;
 inline constexpr double kDefaultQ2Max = 4.0;
 inline constexpr double kDefaultW2Min = 4.0;
-// Cap of the upper xB bound, floor of the lower t bound [GeV^2] and the inward
-// margin on the limits (dimensionless for xB, GeV^2 for t) of that region.
+// Floor of the lower xB bound, cap of the upper one, floor of the lower t
+// bound [GeV^2] and the inward margin on the limits (dimensionless for xB,
+// GeV^2 for t) of that region.
+inline constexpr double kDefaultXMinFloor = 0.01;
 inline constexpr double kDefaultXMaxCap = 0.5;
 inline constexpr double kDefaultTLowFloor = -1.0;
 inline constexpr double kDefaultEdgeMargin = 1e-5;

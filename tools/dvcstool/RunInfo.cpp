@@ -11,7 +11,7 @@ namespace dvcsio {
 namespace {
 
 // The record layout this tool reads.
-constexpr int kRecordFormatVersion = 1;
+constexpr int kRecordFormatVersion = 2;
 constexpr const char* kRecordFormat = "dvcsgen run record";
 
 }  // namespace
@@ -25,6 +25,7 @@ RunInfo defaultRunInfo(long long trials, std::string source) {
   run.q2Min = kDefaultQ2Min;
   run.q2Max = kDefaultQ2Max;
   run.w2Min = kDefaultW2Min;
+  run.xBMin = kDefaultXMinFloor;
   run.xBMax = kDefaultXMaxCap;
   run.tFloor = kDefaultTLowFloor;
   run.edgeMargin = kDefaultEdgeMargin;
@@ -81,6 +82,7 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
     run.q2Min = s.at("q2_min_gev2").get<double>();
     run.q2Max = s.at("q2_max_gev2").get<double>();
     run.w2Min = s.at("w2_min_gev2").get<double>();
+    run.xBMin = s.at("xb_min_floor").get<double>();
     run.xBMax = s.at("xb_max_cap").get<double>();
     run.tFloor = s.at("t_low_floor_gev2").get<double>();
     run.edgeMargin = s.at("edge_margin").get<double>();
@@ -88,6 +90,9 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
     if (model != "full" && model != "bh") throw InputError(name + ": unknown model '" + model + "'");
     run.betheHeitlerOnly = model == "bh";
     run.dTerm = s.at("d_term").get<bool>();
+    const auto formulas = formulasFromName(s.at("formulas").get<std::string>());
+    if (!formulas) throw InputError(name + ": unknown formulas '" + s.at("formulas").get<std::string>() + "'");
+    run.formulas = *formulas;
     run.generator = j.at("generator").get<std::string>();
     run.seed = j.at("seed").get<std::uint64_t>();
     run.source = name;

@@ -6,6 +6,8 @@
 // hand.
 
 #include <cstdint>
+
+#include "TOstrel.h"
 #include <optional>
 #include <string>
 
@@ -18,11 +20,13 @@ struct RunInfo {
   double sigmaCeiling = 0;            // upper end of the acceptance draw [nb/GeV^4]
   double q2Min = 0, q2Max = 0;        // Q2 range [GeV^2]
   double w2Min = 0;                   // smallest W2 [GeV^2]
+  double xBMin = 0;                   // floor of the lower xB bound
   double xBMax = 0;                   // cap of the upper xB bound
   double tFloor = 0;                  // floor of the lower t bound [GeV^2]
   double edgeMargin = 0;              // inward margin on the limits (xB; t in GeV^2)
   bool betheHeitlerOnly = false;      // the run sampled Bethe-Heitler alone
   bool dTerm = true;                  // the model's D-term was on
+  TOstrelFormulas formulas = TOstrelFormulas::kExact;  // DVCS and interference formulas
   std::optional<long long> aboveCeiling;  // trials above the ceiling, as the run counted them
   std::string generator;              // random generator and seed, for the outputs' provenance
   std::optional<std::uint64_t> seed;

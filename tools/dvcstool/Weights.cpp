@@ -108,6 +108,14 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
 
   TOstrelOptions modelOptions;
   modelOptions.dTerm = run.dTerm;
+  modelOptions.formulas = run.formulas;
+  // The tables over the run's region, as the generator built them: the same
+  // model values, and no direct evaluation for a configured region.
+  modelOptions.tableRegion.Q2Min = run.q2Min;
+  modelOptions.tableRegion.Q2Max = run.q2Max;
+  modelOptions.tableRegion.xBMin = run.xBMin;
+  modelOptions.tableRegion.xBMax = run.xBMax;
+  modelOptions.tableRegion.tMin = run.tFloor;
   TOstrel model(run.beamEnergy, modelOptions);
   // Element of the model's output that the run sampled: Bethe-Heitler alone, or the total.
   const int sampled = run.betheHeitlerOnly ? 0 : 3;

@@ -33,6 +33,7 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << "# w2_min_gev2 " << formatNumber(sample.run.w2Min) << "\n"
       << "# model " << (sample.run.betheHeitlerOnly ? "bh" : "full") << "\n"
       << "# d_term " << (sample.run.dTerm ? 1 : 0) << "\n"
+      << "# formulas " << formulasName(sample.run.formulas) << "\n"
       << "# min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
       << "# beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n"
       << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
