@@ -29,14 +29,39 @@ Cell cellOf(double u, int nodes) {
 
 }  // namespace
 
-CffTables::CffTables(bool withDTerm)
+CffTables::HtWeightsInL CffTables::htWeightsInL(gpd::GpdSet set) {
+  HtWeightsInL w{};
+  if (set == gpd::GpdSet::gk2009) {
+    // Scale-independent: the weights at any scale, over 1.
+    w.u = gpd::scaleParameters(gpd::kReferenceScale, set).htWeights;
+    w.uNorm = 1.0;
+    w.dNorm = 1.0;
+    return w;
+  }
+  // A_q(L) = A_q(0) + L dA_q/dL, exactly linear.
+  w.uNorm = gpd::htNormalisation(gpd::kCoeffHtU, 0.0);
+  w.uNormSlope = gpd::htNormalisation(gpd::kCoeffHtU, 1.0) - w.uNorm;
+  w.dNorm = gpd::htNormalisation(gpd::kCoeffHtD, 0.0);
+  w.dNormSlope = gpd::htNormalisation(gpd::kCoeffHtD, 1.0) - w.dNorm;
+  for (int i = 0; i < gpd::kHtTerms; ++i) {
+    w.u[i] = gpd::kChargeU2 * gpd::kAxialChargeU * gpd::kCoeffHtU[i].at4;
+    w.uSlope[i] = gpd::kChargeU2 * gpd::kAxialChargeU * gpd::kCoeffHtU[i].slope;
+    w.d[i] = gpd::kChargeD2 * gpd::kAxialChargeD * gpd::kCoeffHtD[i].at4;
+    w.dSlope[i] = gpd::kChargeD2 * gpd::kAxialChargeD * gpd::kCoeffHtD[i].slope;
+  }
+  return w;
+}
+
+CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
     : fWithDTerm(withDTerm),
+      fSet(set),
+      fHtWeights(htWeightsInL(set)),
       fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes),
       fLogXiMin(std::log(kTableXiMin)),
       fInverseLogXiStep((kTableXiNodes - 1) / (std::log(kTableXiMax) - fLogXiMin)) {
   std::array<gpd::ScaleParameters, kScaleNodes> scales;
   for (int k = 0; k < kScaleNodes; ++k) {
-    scales[k] = gpd::scaleParameters(kTableScaleNodes[k]);
+    scales[k] = gpd::scaleParameters(kTableScaleNodes[k], set);
     fScaleL[k] = scales[k].L;
   }
   for (int k = 0; k + 1 < kScaleNodes; ++k) fInverseStepL[k] = 1.0 / (fScaleL[k + 1] - fScaleL[k]);
@@ -51,8 +76,9 @@ CffTables::CffTables(bool withDTerm)
   constexpr double pi = std::numbers::pi;
   // The last entry of each sample array is the point x = xi itself.
   std::vector<gpd::LinePoint> points;
-  std::array<double, kPoints + 1> v0{}, v1{}, e{}, ht{};
-  std::array<std::array<double, kPoints + 1>, kScaleNodes> sea{};
+  std::array<double, kPoints + 1> v0{}, v1{}, e{}, et{};
+  std::array<std::array<double, kPoints + 1>, gpd::kHtTerms> ht{};
+  std::array<std::array<double, kPoints + 1>, kScaleNodes> sea{}, seaE{};
   for (int i = 0; i < kTableXiNodes; ++i) {
     const double xi = std::exp(fLogXiMin + i / fInverseLogXiStep);
     const DispersionNodes nodes(xi);
@@ -60,14 +86,22 @@ CffTables::CffTables(bool withDTerm)
     for (int k = 0; k < kPoints; ++k) points.emplace_back(nodes.x(k));
     points.emplace_back(xi);
     for (int j = 0; j < kTableTNodes; ++j) {
+      const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(set, tNode(j));
       for (int k = 0; k <= kPoints; ++k) {
         const gpd::LineValues v = valence[j].at(points[k]);
         v0[k] = v.hValence0;
         v1[k] = v.hValence1;
         e[k] = v.e;
-        ht[k] = v.ht;
-        for (int q = 0; q < kScaleNodes; ++q)
-          sea[q][k] = seaLines[static_cast<std::size_t>(j) * kScaleNodes + q].at(points[k]);
+        et[k] = 0.0;
+        for (int b = 0; b < gpd::kHtTerms; ++b) {
+          ht[b][k] = v.htBasis[b];
+          et[k] += etWeights[b] * v.htBasis[b];
+        }
+        for (int q = 0; q < kScaleNodes; ++q) {
+          const gpd::SeaValues sv = seaLines[static_cast<std::size_t>(j) * kScaleNodes + q].at(points[k]);
+          sea[q][k] = sv.h;
+          seaE[q][k] = sv.e;
+        }
       }
       const double delta = withDTerm ? dTermSubtraction(tNode(j)) : 0.0;
       Node& node = fNodes[static_cast<std::size_t>(i) * kTableTNodes + j];
@@ -77,12 +111,20 @@ CffTables::CffTables(bool withDTerm)
       node.values[kV1Im] = pi * v1[kPoints];
       node.values[kERe] = nodes.vectorRealPart(e.data(), e[kPoints]) - delta;
       node.values[kEIm] = pi * e[kPoints];
-      node.values[kHtRe] = nodes.axialRealPart(ht.data(), ht[kPoints]);
-      node.values[kHtIm] = pi * ht[kPoints];
+      for (int b = 0; b < gpd::kHtTerms; ++b) {
+        node.values[kHt0Re + 2 * b] = nodes.axialRealPart(ht[b].data(), ht[b][kPoints]);
+        node.values[kHt0Im + 2 * b] = pi * ht[b][kPoints];
+      }
+      node.values[kEtRe] = nodes.axialRealPart(et.data(), et[kPoints]);
+      node.values[kEtIm] = pi * et[kPoints];
       for (int q = 0; q < kScaleNodes; ++q) {
+        double* out = &node.sea[kSeaValues * q];
         const double slopeFactor = std::exp(scales[q].bS * tNode(j));
-        node.sea[2 * q] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
-        node.sea[2 * q + 1] = slopeFactor * pi * sea[q][kPoints];
+        out[kSeaHRe] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
+        out[kSeaHIm] = slopeFactor * pi * sea[q][kPoints];
+        const double slopeFactorE = std::exp(scales[q].bE * tNode(j));
+        out[kSeaERe] = slopeFactorE * nodes.vectorRealPart(seaE[q].data(), seaE[q][kPoints]);
+        out[kSeaEIm] = slopeFactorE * pi * seaE[q][kPoints];
       }
     }
   }
@@ -94,7 +136,7 @@ bool CffTables::covers(double xi, double t, double Q2) {
 }
 
 ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
-  if (!covers(xi, t, Q2)) return evaluateCffs(xi, t, Q2, fWithDTerm);
+  if (!covers(xi, t, Q2)) return evaluateCffs(xi, t, Q2, fWithDTerm, fSet);
   // Both logarithms first, one after the other: a call to the library
   // saves nothing across it, so calls later on would store and reload the
   // sums of the interpolation.
@@ -117,36 +159,47 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction),
                             (1.0 - cx.fraction) * ct.fraction, cx.fraction * (1.0 - ct.fraction),
                             cx.fraction * ct.fraction};
-  // Bilinear in (ln xi, t) with one weight per corner for all twelve values
-  // (the sea at scale nodes q and q + 1 included); the sums start from the
-  // first corner rather than from zero.
+  // Bilinear in (ln xi, t) with one weight per corner for all values (the
+  // sea at scale nodes q and q + 1 included); the sums start from the first
+  // corner rather than from zero.
+  constexpr int kSeaPair = 2 * kSeaValues;
   std::array<double, kValues> v;
-  std::array<double, 4> sea;  // exp(b_s t) S: Re, Im at node q, then at node q + 1
+  std::array<double, kSeaPair> sea;  // the sea values at node q, then at node q + 1
   for (int c = 0; c < 4; ++c) {
     const Node& a = *corner[c];
     const double w = weight[c];
-    const double* s = &a.sea[2 * q];
+    const double* s = &a.sea[kSeaValues * q];
     if (c == 0) {
       for (int k = 0; k < kValues; ++k) v[k] = w * a.values[k];
-      for (int k = 0; k < 4; ++k) sea[k] = w * s[k];
+      for (int k = 0; k < kSeaPair; ++k) sea[k] = w * s[k];
     } else {
       for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
-      for (int k = 0; k < 4; ++k) sea[k] += w * s[k];
+      for (int k = 0; k < kSeaPair; ++k) sea[k] += w * s[k];
     }
   }
   // Then linear in L between the two scale nodes.
   const double fl = (L - fScaleL[q]) * fInverseStepL[q];
-  const double seaRe = sea[0] + fl * (sea[2] - sea[0]);
-  const double seaIm = sea[1] + fl * (sea[3] - sea[1]);
+  std::array<double, kSeaValues> seaAt;
+  for (int k = 0; k < kSeaValues; ++k) seaAt[k] = sea[k] + fl * (sea[kSeaValues + k] - sea[k]);
   // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
   // too much in L for linear interpolation, is exact.
   const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
+  // The Htilde weights, exact in L.
+  const HtWeightsInL& hw = fHtWeights;
+  const double inverseNormU = 1.0 / (hw.uNorm + hw.uNormSlope * L);
+  const double inverseNormD = 1.0 / (hw.dNorm + hw.dNormSlope * L);
+  double htRe = 0.0, htIm = 0.0;
+  for (int b = 0; b < gpd::kHtTerms; ++b) {
+    const double wb = (hw.u[b] + hw.uSlope[b] * L) * inverseNormU + (hw.d[b] + hw.dSlope[b] * L) * inverseNormD;
+    htRe += wb * v[kHt0Re + 2 * b];
+    htIm += wb * v[kHt0Im + 2 * b];
+  }
 
   ComptonFormFactors f;
-  f.H = {v[kV0Re] + L * v[kV1Re] + seaFactor * seaRe, v[kV0Im] + L * v[kV1Im] + seaFactor * seaIm};
-  f.E = {v[kERe], v[kEIm]};
-  f.Ht = {v[kHtRe], v[kHtIm]};
-  f.Et = {pionPoleEt(xi, t), 0.0};
+  f.H = {v[kV0Re] + L * v[kV1Re] + seaFactor * seaAt[kSeaHRe], v[kV0Im] + L * v[kV1Im] + seaFactor * seaAt[kSeaHIm]};
+  f.E = {v[kERe] + seaAt[kSeaERe], v[kEIm] + seaAt[kSeaEIm]};
+  f.Ht = {htRe, htIm};
+  f.Et = {pionPoleEt(xi, t, fSet) + v[kEtRe], v[kEtIm]};
   return f;
 }
 

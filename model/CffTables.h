@@ -8,13 +8,17 @@
 // coefficients are, so V0 and V1 are 2-D tables; exp(b_s t) S, which varies
 // slowly with the scale, is tabulated at the scale nodes and interpolated
 // linearly in L; the flavour factor F = 2[(5/9) kappa_s + 1/9], which curves
-// too much in L for that, is computed exactly at lookup. E and Htilde have no
-// scale dependence (2-D tables); Etilde is the analytic pion pole. Real and
-// imaginary parts are both tabulated (Im E needs a hypergeometric series, too
-// slow for a lookup). The D-term constant, a function of t alone, is folded
-// into the V0 and E real parts. A lookup costs two logarithms and about 100
-// multiply-adds; the worst error found against direct evaluation is 1.2e-3
-// of max(|Re F|, |Im F|) (H at xi = 0.04, t = -1).
+// too much in L for that, is computed exactly at lookup. The valence E is a
+// 2-D table, and the sea E (gk2012), exp(b_E t) times its line function, is
+// tabulated at the scale nodes like the sea of H. Htilde is a sum of three
+// scale-independent basis functions (2-D tables) with weights that are
+// ratios of functions linear in L, exact at lookup; the non-pole Etilde of
+// gk2012 is a 2-D table, its pion pole analytic. Real and imaginary parts are
+// both tabulated (Im E needs a hypergeometric series, too slow for a lookup).
+// The D-term constant, a function of t alone, is folded into the V0 and E
+// real parts. A lookup costs two logarithms and about 150 multiply-adds; the
+// worst error found against direct evaluation is 1.2e-3 of
+// max(|Re F|, |Im F|) (H at xi = 0.04, t = -1).
 //
 // Outside [kTableXiMin, kTableXiMax] x [kTableTMin, 0] x mu^2 <= kTableScaleMax
 // the lookup falls back to direct evaluation, so it is exact everywhere and
@@ -39,9 +43,9 @@ inline constexpr double kTableScaleMax = kTableScaleNodes.back();  // highest sc
 
 class CffTables {
 public:
-  // Builds the tables (single-threaded, 60 to 100 ms); withDTerm as in
-  // evaluateCffs.
-  explicit CffTables(bool withDTerm = true);
+  // Builds the tables of a parameter set (single-threaded, 60 to 100 ms);
+  // withDTerm as in evaluateCffs.
+  explicit CffTables(bool withDTerm = true, gpd::GpdSet set = gpd::GpdSet::gk2012);
 
   // The CFFs at xi, t <= 0 [GeV^2], Q2 [GeV^2]: interpolated inside the
   // tables, directly evaluated outside them.
@@ -54,17 +58,36 @@ private:
   static constexpr int kScaleNodes = static_cast<int>(kTableScaleNodes.size());
 
   // The scale-independent values of a node, in this order.
-  enum Value { kV0Re, kV0Im, kV1Re, kV1Im, kERe, kEIm, kHtRe, kHtIm, kValues };
+  enum Value {
+    kV0Re, kV0Im, kV1Re, kV1Im, kERe, kEIm,
+    kHt0Re, kHt0Im, kHt1Re, kHt1Im, kHt2Re, kHt2Im,
+    kEtRe, kEtIm, kValues
+  };
+  // The sea values at one scale node, in this order.
+  enum SeaValue { kSeaHRe, kSeaHIm, kSeaERe, kSeaEIm, kSeaValues };
 
   // Everything tabulated at one (xi, t) node, contiguous for the lookup:
-  // V0 (D-term included in Re), V1 = dV/dL, E (D-term included in Re) and
-  // Htilde, then exp(b_s t) S as Re, Im at each scale node.
+  // V0 (D-term included in Re), V1 = dV/dL, valence E (D-term included in
+  // Re), the Htilde basis, the non-pole Etilde; then exp(b_s t) S and the sea
+  // E at each scale node.
   struct Node {
     std::array<double, kValues> values;
-    std::array<double, 2 * kScaleNodes> sea;
+    std::array<double, kSeaValues * kScaleNodes> sea;
   };
 
+  // The Htilde weight of basis function i at L is
+  //   (u_i + uSlope_i L) / (uNorm + uNormSlope L) + (the same for d),
+  // exact for both sets (gk2009: constant weights, d part 0).
+  struct HtWeightsInL {
+    std::array<double, gpd::kHtTerms> u, uSlope, d, dSlope;
+    double uNorm, uNormSlope, dNorm, dNormSlope;
+  };
+  // The weights of a set (the Htilde coefficients and their normalisations).
+  static HtWeightsInL htWeightsInL(gpd::GpdSet set);
+
   bool fWithDTerm;
+  gpd::GpdSet fSet;
+  HtWeightsInL fHtWeights;
   std::vector<Node> fNodes;                      // [iXi * kTableTNodes + iT]
   double fLogXiMin;                              // ln of the lowest xi node
   double fInverseLogXiStep;                      // 1 / (ln xi step of the nodes)

@@ -48,10 +48,29 @@ struct TOstrel::Impl {
   tostrel::InterferenceCoefficients interference{};  // c0, c1/K, s1/K for lambda = +1
   double interferenceScale = 0.0;               // prefactor / (xB y^3 t): <N/(P1 P2)> to nb/GeV^4
 
+  tostrel::gpd::GpdSet gpdSet() const {
+    return options.cffModel == CffModel::gk2009 ? tostrel::gpd::GpdSet::gk2009 : tostrel::gpd::GpdSet::gk2012;
+  }
+
   tostrel::ComptonFormFactors cffs(double xi, double t, double Q2) const {
-    return tables ? tables->lookup(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm);
+    return tables ? tables->lookup(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
   }
 };
+
+std::string_view cffModelName(CffModel model) {
+  switch (model) {
+    case CffModel::gk2012: return "gk2012";
+    case CffModel::gk2009: return "gk2009";
+    case CffModel::km15: return "km15";
+  }
+  return "unknown";
+}
+
+std::optional<CffModel> parseCffModel(std::string_view name) {
+  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15})
+    if (name == cffModelName(m)) return m;
+  return std::nullopt;
+}
 
 TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 
@@ -59,7 +78,7 @@ TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
   if (!(beamEnergy > 0.0 && std::isfinite(beamEnergy)))
     throw std::invalid_argument("TOstrel: beam energy " + std::to_string(beamEnergy) + " GeV is not positive and finite");
   fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, std::nullopt});
-  if (options.cffTables) fImpl->tables.emplace(options.dTerm);
+  if (options.cffTables) fImpl->tables.emplace(options.dTerm, fImpl->gpdSet());
 }
 
 TOstrel::~TOstrel() = default;

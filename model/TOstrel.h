@@ -4,8 +4,7 @@
 // electron, Kelly form factors), DVCS squared and its interference with
 // Bethe-Heitler at twist two in the harmonic form of Belitsky, Mueller,
 // Kirchner (Nucl. Phys. B629 (2002) 323), with the Compton form factors of a
-// Goloskokov-Kroll double-distribution GPD model (Kroll, Moutarde, Sabatie,
-// EPJC 73 (2013) 2278) taken at xi = xB / (2 - xB).
+// choice of models (CffModel) taken at xi = xB / (2 - xB).
 //
 // All cross-sections are d^4 sigma / (dQ^2 dxB dt dphi) in nb/GeV^4, with t
 // negative in GeV^2 and phi the Trento azimuth of the real photon about the
@@ -15,6 +14,30 @@
 // Nothing in the library prints or exits.
 
 #include <memory>
+#include <optional>
+#include <string_view>
+
+// The model of the Compton form factors.
+enum class CffModel {
+  // Goloskokov-Kroll double-distribution GPDs with the parameters of Kroll,
+  // Moutarde, Sabatie (EPJC 73 (2013) 2278): sea E, three-term Htilde,
+  // non-pole Etilde and their pion pole. The default.
+  gk2012,
+  // The earlier parameter set of the same GPD model: valence E only, a
+  // single-term Htilde and a pure pion pole with an axial-dipole residue.
+  gk2009,
+  // The global fit KM15 of Kumericki and Mueller (arXiv:1512.09014): sea H in
+  // conformal moments with leading-order evolution, valence H and Htilde on
+  // the line x = xi with dispersion integrals, its own subtraction constant
+  // (the D-term option does not apply) and pion pole. Below Q^2 = 1.5 GeV^2,
+  // the lower end of its range, its scale is frozen at 1.5 GeV^2.
+  km15,
+};
+
+// The name of a CFF model as users write it: "gk2012", "gk2009", "km15".
+std::string_view cffModelName(CffModel model);
+// The model of a name (as cffModelName writes it); nothing for an unknown name.
+std::optional<CffModel> parseCffModel(std::string_view name);
 
 // Model choices that can be switched for tests and studies.
 struct TOstrelOptions {
@@ -31,6 +54,8 @@ struct TOstrelOptions {
   // each form factor). false: evaluate them directly at every Kin (exact to
   // about 1e-9, but about 30 microseconds per Kin; for tests).
   bool cffTables = true;
+  // The Compton-form-factor model.
+  CffModel cffModel = CffModel::gk2012;
 };
 
 class TOstrel {

@@ -1,4 +1,4 @@
-// The start-up tables against direct evaluation.
+// The start-up tables of both GK parameter sets against direct evaluation.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 using tostrel::CffTables;
 using tostrel::ComptonFormFactors;
+using tostrel::gpd::GpdSet;
 
 namespace {
 
@@ -21,21 +22,34 @@ namespace {
 // the larger of |Re F| and |Im F| (model notes); 2e-3 is the requirement.
 constexpr double kTableTolerance = 2e-3;
 
-// The error of a tabulated CFF relative to max(|Re|, |Im|) of the direct one.
-double relativeError(std::complex<double> table, std::complex<double> direct) {
-  const double scale = std::max(std::abs(direct.real()), std::abs(direct.imag()));
+// The error of a tabulated CFF relative to max(|Re|, |Im|) of the direct one,
+// or to a larger scale of its pieces: the D-term |Delta(t)| is tabulated with
+// H and E, and E of gk2012 can cancel to far below it (valence E, sea E and
+// -Delta at xi near 0.11).
+double relativeError(std::complex<double> table, std::complex<double> direct, double pieceScale = 0.0) {
+  const double scale = std::max({std::abs(direct.real()), std::abs(direct.imag()), pieceScale});
   return std::max(std::abs(table.real() - direct.real()), std::abs(table.imag() - direct.imag())) / scale;
 }
 
-void expectClose(const CffTables& tables, double xi, double t, double Q2, bool withDTerm) {
+// A model of the tables: parameter set and D-term.
+struct Setting {
+  GpdSet set;
+  bool withDTerm;
+};
+
+void expectClose(const CffTables& tables, double xi, double t, double Q2, Setting s) {
   const ComptonFormFactors a = tables.lookup(xi, t, Q2);
-  const ComptonFormFactors b = tostrel::evaluateCffs(xi, t, Q2, withDTerm);
+  const ComptonFormFactors b = tostrel::evaluateCffs(xi, t, Q2, s.withDTerm, s.set);
   const std::string where = "xi = " + std::to_string(xi) + ", t = " + std::to_string(t) +
-                            ", Q2 = " + std::to_string(Q2) + (withDTerm ? ", D-term" : "");
-  EXPECT_LT(relativeError(a.H, b.H), kTableTolerance) << "H at " << where;
-  EXPECT_LT(relativeError(a.E, b.E), kTableTolerance) << "E at " << where;
+                            ", Q2 = " + std::to_string(Q2) + (s.withDTerm ? ", D-term" : "");
+  const double delta = s.withDTerm ? std::abs(tostrel::dTermSubtraction(t)) : 0.0;
+  EXPECT_LT(relativeError(a.H, b.H, delta), kTableTolerance) << "H at " << where;
+  EXPECT_LT(relativeError(a.E, b.E, delta), kTableTolerance) << "E at " << where;
   EXPECT_LT(relativeError(a.Ht, b.Ht), kTableTolerance) << "Ht at " << where;
-  EXPECT_EQ(a.Et, b.Et) << "Et (analytic) at " << where;
+  if (s.set == GpdSet::gk2009)
+    EXPECT_EQ(a.Et, b.Et) << "Et (analytic) at " << where;
+  else
+    EXPECT_LT(relativeError(a.Et, b.Et), kTableTolerance) << "Et at " << where;
 }
 
 // Uniform in [lo, hi) from 53 random bits: the same points on every platform.
@@ -43,39 +57,44 @@ double uniform(std::mt19937_64& engine, double lo, double hi) {
   return lo + (hi - lo) * static_cast<double>(engine() >> 11) * 0x1.0p-53;
 }
 
-class CffTablesTest : public ::testing::TestWithParam<bool> {};
+class CffTablesTest : public ::testing::TestWithParam<Setting> {};
 
 }  // namespace
 
 // Random points over the generator's region: xB in [0.093, 0.5] gives xi in
 // [0.049, 0.333]; t in [-1, -0.005] GeV^2; Q2 in [1, 4] GeV^2.
 TEST_P(CffTablesTest, RandomPointsOfTheGeneratorRegion) {
-  const bool withDTerm = GetParam();
-  const CffTables tables(withDTerm);
+  const Setting setting = GetParam();
+  const CffTables tables(setting.withDTerm, setting.set);
   std::mt19937_64 engine(20240611);
   for (int n = 0; n < 400; ++n) {
     const double xi = uniform(engine, 0.049, 0.333);
     const double t = uniform(engine, -1.0, -0.005);
     const double Q2 = uniform(engine, 1.0, 4.0);
-    expectClose(tables, xi, t, Q2, withDTerm);
+    expectClose(tables, xi, t, Q2, setting);
   }
 }
 
 // The edges and corners of the tables, t = 0 (a node), and scales on and
 // between the sea nodes, including the floor and the top node.
 TEST_P(CffTablesTest, TableEdges) {
-  const bool withDTerm = GetParam();
-  const CffTables tables(withDTerm);
+  const Setting setting = GetParam();
+  const CffTables tables(setting.withDTerm, setting.set);
   for (double xi : {tostrel::kTableXiMin, 0.0401, 0.2, 0.3599, tostrel::kTableXiMax})
     for (double t : {tostrel::kTableTMin, -1.0499, -0.5, -0.005, -1e-9, 0.0})
       for (double Q2 : {1.0, 1.69, 1.85, 3.25, 4.0, 4.4, tostrel::kTableScaleMax}) {
         ASSERT_TRUE(CffTables::covers(xi, t, Q2));
-        expectClose(tables, xi, t, Q2, withDTerm);
+        expectClose(tables, xi, t, Q2, setting);
       }
 }
 
-INSTANTIATE_TEST_SUITE_P(DTerm, CffTablesTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(Sets, CffTablesTest,
+                         ::testing::Values(Setting{GpdSet::gk2012, true}, Setting{GpdSet::gk2012, false},
+                                           Setting{GpdSet::gk2009, true}, Setting{GpdSet::gk2009, false}),
+                         [](const ::testing::TestParamInfo<Setting>& p) {
+                           return std::string(p.param.set == GpdSet::gk2012 ? "Gk2012" : "Gk2009") +
+                                  (p.param.withDTerm ? "DTermOn" : "DTermOff");
+                         });
 
 // Outside the tables the lookup is the direct evaluation itself.
 TEST(CffTables, FallsBackToDirectEvaluationOutside) {

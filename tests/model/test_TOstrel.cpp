@@ -80,7 +80,8 @@ TEST(TOstrel, BetheHeitlerColumnsOfDvcsNotes) {
   }
 }
 
-// Azimuthal averages of the full model at the reference points [nb/GeV^4]:
+// Azimuthal averages of the full model with the gk2009 set at the reference
+// points [nb/GeV^4]:
 // without the D-term (dvcs.md) and with it (section 8 of cff-model.md).
 struct AverageReference {
   double Q2, xB, t;
@@ -111,7 +112,7 @@ constexpr double kTableCffAccuracy = 2e-3;
 // reproduce the 7-digit references; so must the sum, which is the total.
 TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, false});
+    TOstrel model(5.75, TOstrelOptions{dTerm, false, CffModel::gk2009});
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -134,7 +135,7 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
 // Q2 = 2.5, xB = 0.36 its c0 and c1 parts cancel to 0.5 %.)
 TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, true});
+    TOstrel model(5.75, TOstrelOptions{dTerm, true, CffModel::gk2009});
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -147,13 +148,13 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
   }
 }
 
-// The default model is the one with the D-term and tables.
+// The default model is gk2012 with the D-term and tables.
 TEST(TOstrel, DefaultModelHasTheDTerm) {
-  TOstrel byDefault(5.75), withDTerm(5.75, TOstrelOptions{true, true});
+  TOstrel byDefault(5.75), withDTerm(5.75, TOstrelOptions{true, true, CffModel::gk2012});
   EXPECT_EQ(average(byDefault, 0.36, 2.5, -0.25), average(withDTerm, 0.36, 2.5, -0.25));
 }
 
-// Fixed Trento azimuth (dvcs.md, no D-term, direct form factors): the three
+// Fixed Trento azimuth (dvcs.md: gk2009, no D-term, direct form factors): the three
 // components unpolarised, and the helicity-odd interference 1/2(sigma+ - sigma-)
 // = sigma(lambda = +1) - sigma(lambda = 0).
 TEST(TOstrel, FullModelAtFixedAzimuth) {
@@ -166,7 +167,7 @@ TEST(TOstrel, FullModelAtFixedAzimuth) {
       {2.50, 0.360, -0.250, 90, 3.368440e-02, 6.319991e-03, -2.626771e-03, 1.788794e-02},
       {4.00, 0.480, -0.950, 180, 4.833874e-04, 1.362512e-04, -1.343289e-04, 0},
   };
-  TOstrel model(5.75, TOstrelOptions{false, false});
+  TOstrel model(5.75, TOstrelOptions{false, false, CffModel::gk2009});
   std::array<double, 4> plus{};
   for (const auto& c : cases) {
     model.Kin(c.xB, c.Q2, c.t);
