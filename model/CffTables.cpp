@@ -11,21 +11,6 @@ namespace tostrel {
 namespace {
 
 constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi
-constexpr double kInverseTStep = (kTableTNodes - 1) / -kTableTMin;
-
-// t of node j; exactly 0 at the last node.
-double tNode(int j) { return kTableTMin * (kTableTNodes - 1 - j) / (kTableTNodes - 1); }
-
-// Index of the lower cell node and the fraction within the cell for a
-// coordinate u in node units, clamped to the last cell.
-struct Cell {
-  int index;
-  double fraction;
-};
-Cell cellOf(double u, int nodes) {
-  const int i = std::clamp(static_cast<int>(u), 0, nodes - 2);
-  return {i, u - i};
-}
 
 }  // namespace
 
@@ -70,8 +55,8 @@ CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
   std::vector<gpd::ValenceLine> valence;
   std::vector<gpd::SeaLine> seaLines;
   for (int j = 0; j < kTableTNodes; ++j) {
-    valence.emplace_back(tNode(j));
-    for (int q = 0; q < kScaleNodes; ++q) seaLines.emplace_back(tNode(j), scales[q]);
+    valence.emplace_back(tableTNode(j));
+    for (int q = 0; q < kScaleNodes; ++q) seaLines.emplace_back(tableTNode(j), scales[q]);
   }
   constexpr double pi = std::numbers::pi;
   // The last entry of each sample array is the point x = xi itself.
@@ -86,7 +71,7 @@ CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
     for (int k = 0; k < kPoints; ++k) points.emplace_back(nodes.x(k));
     points.emplace_back(xi);
     for (int j = 0; j < kTableTNodes; ++j) {
-      const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(set, tNode(j));
+      const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(set, tableTNode(j));
       for (int k = 0; k <= kPoints; ++k) {
         const gpd::LineValues v = valence[j].at(points[k]);
         v0[k] = v.hValence0;
@@ -103,7 +88,7 @@ CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
           seaE[q][k] = sv.e;
         }
       }
-      const double delta = withDTerm ? dTermSubtraction(tNode(j)) : 0.0;
+      const double delta = withDTerm ? dTermSubtraction(tableTNode(j)) : 0.0;
       Node& node = fNodes[static_cast<std::size_t>(i) * kTableTNodes + j];
       node.values[kV0Re] = nodes.vectorRealPart(v0.data(), v0[kPoints]) + delta;
       node.values[kV0Im] = pi * v0[kPoints];
@@ -119,10 +104,10 @@ CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
       node.values[kEtIm] = pi * et[kPoints];
       for (int q = 0; q < kScaleNodes; ++q) {
         double* out = &node.sea[kSeaValues * q];
-        const double slopeFactor = std::exp(scales[q].bS * tNode(j));
+        const double slopeFactor = std::exp(scales[q].bS * tableTNode(j));
         out[kSeaHRe] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
         out[kSeaHIm] = slopeFactor * pi * sea[q][kPoints];
-        const double slopeFactorE = std::exp(scales[q].bE * tNode(j));
+        const double slopeFactorE = std::exp(scales[q].bE * tableTNode(j));
         out[kSeaERe] = slopeFactorE * nodes.vectorRealPart(seaE[q].data(), seaE[q][kPoints]);
         out[kSeaEIm] = slopeFactorE * pi * seaE[q][kPoints];
       }
@@ -143,8 +128,8 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   const double mu2 = gpd::cffScale(Q2);
   const double logXi = std::log(xi);
   const double L = std::log(mu2 / gpd::kReferenceScale);
-  const Cell cx = cellOf((logXi - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
-  const Cell ct = cellOf((t - kTableTMin) * kInverseTStep, kTableTNodes);
+  const TableCell cx = tableCellOf((logXi - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
+  const TableCell ct = tableCellOf((t - kTableTMin) * kTableInverseTStep, kTableTNodes);
   // The scale cell by counting the inner nodes below mu^2, free of branches:
   // it changes at random from one trial to the next, and a loop that stops
   // at it would be mispredicted.

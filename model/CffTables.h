@@ -25,6 +25,7 @@
 // fast inside the generator's region (xi in [0.049, 0.333], t in [-1, -0.005],
 // mu^2 in [1.69, 4]).
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -40,6 +41,23 @@ inline constexpr int kTableTNodes = 45;       // nodes in t
 // Scale nodes of the sea table [GeV^2]; the first is the scale floor.
 inline constexpr std::array<double, 7> kTableScaleNodes{1.69, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5};
 inline constexpr double kTableScaleMax = kTableScaleNodes.back();  // highest scale node [GeV^2]
+
+// t of node j of the tables [GeV^2]; exactly 0 at the last node.
+inline double tableTNode(int j) { return kTableTMin * (kTableTNodes - 1 - j) / (kTableTNodes - 1); }
+// 1 / (t step of the nodes) [GeV^-2].
+inline constexpr double kTableInverseTStep = (kTableTNodes - 1) / -kTableTMin;
+
+// The lower node of a table cell and the fraction within it.
+struct TableCell {
+  int index;
+  double fraction;
+};
+// The cell of a coordinate u in node units, clamped to the last cell of a
+// row of `nodes` nodes.
+inline TableCell tableCellOf(double u, int nodes) {
+  const int i = std::clamp(static_cast<int>(u), 0, nodes - 2);
+  return {i, u - i};
+}
 
 class CffTables {
 public:

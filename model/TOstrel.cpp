@@ -6,6 +6,8 @@
 #include "ComptonFormFactors.h"
 #include "DvcsInterference.h"
 #include "FormFactors.h"
+#include "Km15.h"
+#include "Km15Tables.h"
 
 #include <cmath>
 #include <optional>
@@ -38,7 +40,8 @@ void writeComponents(double bh, double dvcs, double interference, double* sigma)
 struct TOstrel::Impl {
   double beamEnergy;                        // [GeV]
   TOstrelOptions options;                   // model choices
-  std::optional<tostrel::CffTables> tables; // the CFF tables, unless evaluated directly
+  std::optional<tostrel::CffTables> tables;      // the GK CFF tables, unless evaluated directly
+  std::optional<tostrel::Km15Tables> km15Tables; // the KM15 tables, likewise
   bool physical = false;                    // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::BhCoefficients bh{};
@@ -52,7 +55,12 @@ struct TOstrel::Impl {
     return options.cffModel == CffModel::gk2009 ? tostrel::gpd::GpdSet::gk2009 : tostrel::gpd::GpdSet::gk2012;
   }
 
-  tostrel::ComptonFormFactors cffs(double xi, double t, double Q2) const {
+  // The CFFs of the chosen model at (xB, t, Q2), each at its own skewness
+  // argument.
+  tostrel::ComptonFormFactors cffs(double xB, double t, double Q2) const {
+    const double xi = tostrel::skewness(xB);
+    if (options.cffModel == CffModel::km15)
+      return km15Tables ? km15Tables->lookup(xi, t, Q2) : tostrel::km15::evaluateKm15Cffs(xi, t, Q2);
     return tables ? tables->lookup(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
   }
 };
@@ -77,8 +85,12 @@ TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
   if (!(beamEnergy > 0.0 && std::isfinite(beamEnergy)))
     throw std::invalid_argument("TOstrel: beam energy " + std::to_string(beamEnergy) + " GeV is not positive and finite");
-  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, std::nullopt});
-  if (options.cffTables) fImpl->tables.emplace(options.dTerm, fImpl->gpdSet());
+  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, std::nullopt, std::nullopt});
+  if (!options.cffTables) return;
+  if (options.cffModel == CffModel::km15)
+    fImpl->km15Tables.emplace();
+  else
+    fImpl->tables.emplace(options.dTerm, fImpl->gpdSet());
 }
 
 TOstrel::~TOstrel() = default;
@@ -92,7 +104,7 @@ void TOstrel::Kin(double xB, double Q2, double t) {
   if (!m.physical) return;
   const tostrel::BmkKinematics& k = m.kin;
   // The CFF lookup first: its logarithms overlap with the Bethe-Heitler coefficients.
-  const tostrel::ComptonFormFactors f = m.cffs(tostrel::skewness(xB), t, Q2);
+  const tostrel::ComptonFormFactors f = m.cffs(xB, t, Q2);
   m.bh = tostrel::bhCoefficients(k, ff);
   m.bhNumerator = tostrel::bhAverageNumerator(k, m.bh);
   m.bhScale = k.prefactor * tostrel::bhNormalisation(k);

@@ -48,11 +48,12 @@ struct TOstrelOptions {
   // Re E -= Delta. On by default: the GPD model has no D-term, and without it
   // the interference has the wrong sign near phi = pi at Jefferson-Lab
   // kinematics. It changes DVCS and the interference, not Bethe-Heitler.
+  // GK models only: KM15 carries its own subtraction constant.
   bool dTerm = true;
   // Interpolate the Compton form factors in tables built once by the
   // constructor (about 80 ms; accurate to about 1e-3 of the largest part of
   // each form factor). false: evaluate them directly at every Kin (exact to
-  // about 1e-9, but about 30 microseconds per Kin; for tests).
+  // about 1e-9, but about 30 microseconds per Kin, 100 for km15; for tests).
   bool cffTables = true;
   // The Compton-form-factor model.
   CffModel cffModel = CffModel::gk2012;

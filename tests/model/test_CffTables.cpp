@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 #include "CffTables.h"
 #include "ComptonFormFactors.h"
+#include "Km15.h"
+#include "Km15Tables.h"
 
 using tostrel::CffTables;
 using tostrel::ComptonFormFactors;
@@ -113,5 +116,40 @@ TEST(CffTables, FallsBackToDirectEvaluationOutside) {
     EXPECT_EQ(a.E, b.E) << where;
     EXPECT_EQ(a.Ht, b.Ht) << where;
     EXPECT_EQ(a.Et, b.Et) << where;
+  }
+}
+
+// The KM15 tables against direct evaluation: random points of the generator's
+// region (xi = xB/(2 - xB) in [0.049, 0.333]), and the edges, with scales on
+// and between the sea's nodes, the freeze scale and below it. The subtraction
+// constant and the pion pole are analytic, hence exact.
+TEST(Km15Tables, AgainstDirectEvaluation) {
+  const tostrel::Km15Tables tables;
+  auto expectKm15Close = [&](double xi, double t, double Q2) {
+    ASSERT_TRUE(tostrel::Km15Tables::covers(xi, t, Q2));
+    const ComptonFormFactors a = tables.lookup(xi, t, Q2);
+    const ComptonFormFactors b = tostrel::km15::evaluateKm15Cffs(xi, t, Q2);
+    const std::string where = "xi = " + std::to_string(xi) + ", t = " + std::to_string(t) + ", Q2 = " + std::to_string(Q2);
+    EXPECT_LT(relativeError(a.H, b.H, std::abs(b.E)), kTableTolerance) << "H at " << where;
+    EXPECT_LT(relativeError(a.Ht, b.Ht), kTableTolerance) << "Ht at " << where;
+    EXPECT_NEAR(a.E.real(), b.E.real(), 1e-15 * b.E.real()) << "E at " << where;
+    EXPECT_NEAR(a.Et.real(), b.Et.real(), 1e-15 * b.Et.real()) << "Et at " << where;
+  };
+  std::mt19937_64 engine(20240611);
+  for (int n = 0; n < 200; ++n)
+    expectKm15Close(uniform(engine, 0.049, 0.333), uniform(engine, -1.0, -0.005), uniform(engine, 1.0, 4.0));
+  for (double xi : {tostrel::kTableXiMin, 0.2, tostrel::kTableXiMax})
+    for (double t : {tostrel::kTableTMin, -0.5, -1e-9, 0.0})
+      for (double Q2 : {1.0, 1.5, 1.6, 3.25, tostrel::kKm15ScaleMax}) expectKm15Close(xi, t, Q2);
+}
+
+// Outside its tables the KM15 lookup is the direct evaluation.
+TEST(Km15Tables, FallsBackToDirectEvaluationOutside) {
+  const tostrel::Km15Tables tables;
+  for (const auto& [xi, t, Q2] : {std::array<double, 3>{0.03, -0.3, 2.0}, {0.2, -1.2, 2.0}, {0.2, -0.3, 6.0}}) {
+    EXPECT_FALSE(tostrel::Km15Tables::covers(xi, t, Q2));
+    const ComptonFormFactors a = tables.lookup(xi, t, Q2), b = tostrel::km15::evaluateKm15Cffs(xi, t, Q2);
+    EXPECT_EQ(a.H, b.H) << xi << " " << t << " " << Q2;
+    EXPECT_EQ(a.Ht, b.Ht) << xi << " " << t << " " << Q2;
   }
 }

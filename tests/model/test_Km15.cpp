@@ -252,3 +252,30 @@ TEST(Km15, ContourConverged) {
     EXPECT_NEAR(std::abs(h - sum), 0.0, 1e-11 * std::abs(h)) << "xi = " << xi;
   }
 }
+
+// The CFFs that enter the cross-sections at the six points of the
+// exact-kinematics notes, at KM15's own argument xi = xB/(2 - xB); the first
+// point (Q^2 = 1.2) has its sea frozen at 1.5. Im E = Im Et = 0 throughout.
+TEST(Km15, CffsAtTheCrossSectionPoints) {
+  struct Case {
+    double Q2, xB, t, xi, reH, imH, reE, reHt, imHt, reEt;
+  };
+  const Case cases[] = {
+      {1.20, 0.120, -0.800, 0.06382979, -2.406701, 1.717388, 1.149374, -0.07068987, 0.8361217, 99.30773},
+      {1.50, 0.200, -0.150, 0.1111111, -3.160889, 5.474688, 2.273144, 1.663224, 2.207901, 298.3311},
+      {2.00, 0.250, -0.350, 0.1428571, -2.673479, 3.140061, 1.796000, 0.8225181, 1.531202, 103.8861},
+      {2.50, 0.360, -0.250, 0.2195122, -2.282894, 2.953051, 2.013542, 1.128958, 1.408551, 93.82999},
+      {3.00, 0.450, -0.600, 0.2903226, -1.863080, 1.520330, 1.384613, 0.5058505, 0.9313769, 29.58139},
+      {4.00, 0.480, -0.950, 0.3157895, -1.521495, 0.9928592, 1.010177, 0.2337946, 0.7144144, 16.66853},
+  };
+  for (const Case& c : cases) {
+    const double xi = tostrel::skewness(c.xB);
+    const std::string at = " at Q2 = " + std::to_string(c.Q2) + ", xB = " + std::to_string(c.xB);
+    EXPECT_NEAR(xi, c.xi, 5e-7 * c.xi) << at;  // printed to 7 digits
+    const ComptonFormFactors f = evaluateKm15Cffs(xi, c.t, c.Q2);
+    expectComplex(f.H, {c.reH, c.imH}, kSevenDigits, "H" + at);
+    expectComplex(f.E, {c.reE, 0.0}, kSevenDigits, "E" + at);
+    expectComplex(f.Ht, {c.reHt, c.imHt}, kSevenDigits, "Ht" + at);
+    expectComplex(f.Et, {c.reEt, 0.0}, kSevenDigits, "Et" + at);
+  }
+}

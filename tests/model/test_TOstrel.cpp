@@ -345,3 +345,34 @@ TEST(TOstrel, FiniteAndPositiveOverDenseScanOfTheRegion) {
 }
 
 }  // namespace
+
+// The CFF-model switch: names as users write them, and every model through
+// the public object, tables against direct form factors at the reference
+// points (tolerances as for the default model above). KM15 carries its own
+// subtraction constant, so the D-term option leaves it unchanged.
+TEST(TOstrel, CffModelSwitch) {
+  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15})
+    EXPECT_EQ(parseCffModel(cffModelName(m)), m) << cffModelName(m);
+  EXPECT_EQ(cffModelName(CffModel::km15), "km15");
+  for (const char* bad : {"", "KM15", "gk", "gk2012 "}) EXPECT_FALSE(parseCffModel(bad).has_value()) << bad;
+
+  std::array<double, 4> dvcs{};
+  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15}) {
+    TOstrel tables(5.75, TOstrelOptions{true, true, m}), direct(5.75, TOstrelOptions{true, false, m});
+    for (int i = 0; i < 3; ++i) {
+      const auto& r = kWithDTerm[i];
+      const std::string w = where(r.Q2, r.xB, r.t) + " " + std::string(cffModelName(m));
+      const auto a = average(tables, r.xB, r.Q2, r.t), b = average(direct, r.xB, r.Q2, r.t);
+      EXPECT_NEAR(a[kBh], r.bh, kSevenDigitTolerance * r.bh) << w;
+      EXPECT_NEAR(a[kDvcs], b[kDvcs], 2.0 * kTableCffAccuracy * b[kDvcs]) << w;
+      EXPECT_NEAR(a[kInt], b[kInt], 2.0 * kTableCffAccuracy * std::sqrt(b[kBh] * b[kDvcs])) << w;
+      if (i == 0) dvcs[static_cast<int>(m)] = b[kDvcs];
+    }
+  }
+  // The three models differ, by more than the tables' accuracy.
+  EXPECT_GT(std::abs(dvcs[0] / dvcs[1] - 1.0), 0.05);
+  EXPECT_GT(std::abs(dvcs[2] / dvcs[0] - 1.0), 0.05);
+  TOstrel km15With(5.75, TOstrelOptions{true, false, CffModel::km15});
+  TOstrel km15Without(5.75, TOstrelOptions{false, false, CffModel::km15});
+  EXPECT_EQ(average(km15With, 0.36, 2.5, -0.25), average(km15Without, 0.36, 2.5, -0.25));
+}
