@@ -1,5 +1,6 @@
 // Cost of the Compton form factors: building the start-up tables, one table
-// lookup, one direct evaluation, over points of the generator's region.
+// lookup, one direct evaluation, for the GK tables (default set) and KM15,
+// over points of the generator's region.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 #include "CffTables.h"
 #include "ComptonFormFactors.h"
 #include "DvcsInterference.h"
+#include "Km15.h"
+#include "Km15Tables.h"
 
 namespace {
 
@@ -61,6 +64,36 @@ void directEvaluation(benchmark::State& state) {
   }
 }
 BENCHMARK(directEvaluation)->Unit(benchmark::kMicrosecond);
+
+void km15TableConstruction(benchmark::State& state) {
+  for (auto _ : state) {
+    tostrel::Km15Tables tables;
+    benchmark::DoNotOptimize(&tables);
+  }
+}
+BENCHMARK(km15TableConstruction)->Unit(benchmark::kMillisecond);
+
+void km15TableLookup(benchmark::State& state) {
+  const tostrel::Km15Tables tables;
+  const std::vector<Point> points = regionPoints();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = points[i++ & (kPoints - 1)];
+    benchmark::DoNotOptimize(tables.lookup(p.xi, p.t, p.Q2));
+  }
+}
+BENCHMARK(km15TableLookup);
+
+// Direct KM15 evaluation, the scale factors of the sea included at every call.
+void km15DirectEvaluation(benchmark::State& state) {
+  const std::vector<Point> points = regionPoints();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = points[i++ & (kPoints - 1)];
+    benchmark::DoNotOptimize(tostrel::km15::evaluateKm15Cffs(p.xi, p.t, p.Q2));
+  }
+}
+BENCHMARK(km15DirectEvaluation)->Unit(benchmark::kMicrosecond);
 
 // The DVCS squared and the interference harmonics from a CFF set.
 void dvcsAndInterferenceCoefficients(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // Cost of the full cross-section model (Bethe-Heitler, DVCS, interference):
-// its construction (the CFF tables), and per trial Kin + GetSigma (the
-// generator's pair) and a single-azimuth evaluation, over kinematics drawn
-// from the generator's region.
+// its construction (the CFF tables) and per trial Kin + GetSigma (the
+// generator's pair) for each CFF model, and a single-azimuth evaluation, over
+// kinematics drawn from the generator's region.
 #include "TOstrel.h"
 
 #include "GeneratorRegion.h"
@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,16 +37,27 @@ const std::vector<region::Point>& points() {
   return p;
 }
 
+// The CFF model of a benchmark's argument, named in its label.
+CffModel cffModelOf(benchmark::State& state) {
+  const CffModel m = static_cast<CffModel>(state.range(0));
+  state.SetLabel(std::string(cffModelName(m)));
+  return m;
+}
+void allCffModels(benchmark::internal::Benchmark* b) {
+  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15}) b->Arg(static_cast<int>(m));
+}
+
 void BM_Construction(benchmark::State& state) {
+  const TOstrelOptions options{true, true, cffModelOf(state)};
   for (auto _ : state) {
-    TOstrel model(region::kBeamEnergy);
+    TOstrel model(region::kBeamEnergy, options);
     benchmark::DoNotOptimize(&model);
   }
 }
-BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Construction)->Apply(allCffModels)->Unit(benchmark::kMillisecond);
 
 void BM_KinGetSigma(benchmark::State& state) {
-  TOstrel model(region::kBeamEnergy);
+  TOstrel model(region::kBeamEnergy, TOstrelOptions{true, true, cffModelOf(state)});
   std::array<double, 4> sigma{};
   std::size_t i = 0;
   for (auto _ : state) {
@@ -55,7 +67,7 @@ void BM_KinGetSigma(benchmark::State& state) {
     benchmark::DoNotOptimize(sigma);
   }
 }
-BENCHMARK(BM_KinGetSigma);
+BENCHMARK(BM_KinGetSigma)->Apply(allCffModels);
 
 void BM_KinSigmaAtPhi(benchmark::State& state) {
   TOstrel model(region::kBeamEnergy);

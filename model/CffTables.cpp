@@ -14,39 +14,16 @@ constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi
 
 }  // namespace
 
-CffTables::HtWeightsInL CffTables::htWeightsInL(gpd::GpdSet set) {
-  HtWeightsInL w{};
-  if (set == gpd::GpdSet::gk2009) {
-    // Scale-independent: the weights at any scale, over 1.
-    w.u = gpd::scaleParameters(gpd::kReferenceScale, set).htWeights;
-    w.uNorm = 1.0;
-    w.dNorm = 1.0;
-    return w;
-  }
-  // A_q(L) = A_q(0) + L dA_q/dL, exactly linear.
-  w.uNorm = gpd::htNormalisation(gpd::kCoeffHtU, 0.0);
-  w.uNormSlope = gpd::htNormalisation(gpd::kCoeffHtU, 1.0) - w.uNorm;
-  w.dNorm = gpd::htNormalisation(gpd::kCoeffHtD, 0.0);
-  w.dNormSlope = gpd::htNormalisation(gpd::kCoeffHtD, 1.0) - w.dNorm;
-  for (int i = 0; i < gpd::kHtTerms; ++i) {
-    w.u[i] = gpd::kChargeU2 * gpd::kAxialChargeU * gpd::kCoeffHtU[i].at4;
-    w.uSlope[i] = gpd::kChargeU2 * gpd::kAxialChargeU * gpd::kCoeffHtU[i].slope;
-    w.d[i] = gpd::kChargeD2 * gpd::kAxialChargeD * gpd::kCoeffHtD[i].at4;
-    w.dSlope[i] = gpd::kChargeD2 * gpd::kAxialChargeD * gpd::kCoeffHtD[i].slope;
-  }
-  return w;
-}
-
 CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
     : fWithDTerm(withDTerm),
       fSet(set),
-      fHtWeights(htWeightsInL(set)),
       fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes),
       fLogXiMin(std::log(kTableXiMin)),
       fInverseLogXiStep((kTableXiNodes - 1) / (std::log(kTableXiMax) - fLogXiMin)) {
   std::array<gpd::ScaleParameters, kScaleNodes> scales;
   for (int k = 0; k < kScaleNodes; ++k) {
     scales[k] = gpd::scaleParameters(kTableScaleNodes[k], set);
+    fHtWeights[k] = scales[k].htWeights;
     fScaleL[k] = scales[k].L;
   }
   for (int k = 0; k + 1 < kScaleNodes; ++k) fInverseStepL[k] = 1.0 / (fScaleL[k + 1] - fScaleL[k]);
@@ -169,13 +146,12 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
   // too much in L for linear interpolation, is exact.
   const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
-  // The Htilde weights, exact in L.
-  const HtWeightsInL& hw = fHtWeights;
-  const double inverseNormU = 1.0 / (hw.uNorm + hw.uNormSlope * L);
-  const double inverseNormD = 1.0 / (hw.dNorm + hw.dNormSlope * L);
+  // The Htilde weights, linear in L between the scale nodes.
+  const std::array<double, gpd::kHtTerms>& w0 = fHtWeights[q];
+  const std::array<double, gpd::kHtTerms>& w1 = fHtWeights[q + 1];
   double htRe = 0.0, htIm = 0.0;
   for (int b = 0; b < gpd::kHtTerms; ++b) {
-    const double wb = (hw.u[b] + hw.uSlope[b] * L) * inverseNormU + (hw.d[b] + hw.dSlope[b] * L) * inverseNormD;
+    const double wb = w0[b] + fl * (w1[b] - w0[b]);
     htRe += wb * v[kHt0Re + 2 * b];
     htIm += wb * v[kHt0Im + 2 * b];
   }

@@ -12,8 +12,9 @@
 // 2-D table, and the sea E (gk2012), exp(b_E t) times its line function, is
 // tabulated at the scale nodes like the sea of H. Htilde is a sum of three
 // scale-independent basis functions (2-D tables) with weights that are
-// ratios of functions linear in L, exact at lookup; the non-pole Etilde of
-// gk2012 is a 2-D table, its pion pole analytic. Real and imaginary parts are
+// ratios of functions linear in L, taken linear in L between the scale nodes
+// (good to 1e-5 relative: the denominators change by 5 % over the range);
+// the non-pole Etilde of gk2012 is a 2-D table, its pion pole analytic. Real and imaginary parts are
 // both tabulated (Im E needs a hypergeometric series, too slow for a lookup).
 // The D-term constant, a function of t alone, is folded into the V0 and E
 // real parts. A lookup costs two logarithms and about 150 multiply-adds; the
@@ -93,19 +94,10 @@ private:
     std::array<double, kSeaValues * kScaleNodes> sea;
   };
 
-  // The Htilde weight of basis function i at L is
-  //   (u_i + uSlope_i L) / (uNorm + uNormSlope L) + (the same for d),
-  // exact for both sets (gk2009: constant weights, d part 0).
-  struct HtWeightsInL {
-    std::array<double, gpd::kHtTerms> u, uSlope, d, dSlope;
-    double uNorm, uNormSlope, dNorm, dNormSlope;
-  };
-  // The weights of a set (the Htilde coefficients and their normalisations).
-  static HtWeightsInL htWeightsInL(gpd::GpdSet set);
-
   bool fWithDTerm;
   gpd::GpdSet fSet;
-  HtWeightsInL fHtWeights;
+  // The Htilde weights at each scale node (ScaleParameters::htWeights).
+  std::array<std::array<double, gpd::kHtTerms>, kScaleNodes> fHtWeights;
   std::vector<Node> fNodes;                      // [iXi * kTableTNodes + iT]
   double fLogXiMin;                              // ln of the lowest xi node
   double fInverseLogXiStep;                      // 1 / (ln xi step of the nodes)
