@@ -36,16 +36,21 @@ std::vector<Point> regionPoints() {
   return points;
 }
 
+// Building the tables of one kind.
+template <typename Tables>
 void tableConstruction(benchmark::State& state) {
   for (auto _ : state) {
-    tostrel::CffTables tables;
+    Tables tables;
     benchmark::DoNotOptimize(&tables);
   }
 }
-BENCHMARK(tableConstruction)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(tableConstruction, tostrel::CffTables)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(tableConstruction, tostrel::Km15Tables)->Unit(benchmark::kMillisecond);
 
+// One lookup in the tables of one kind.
+template <typename Tables>
 void tableLookup(benchmark::State& state) {
-  const tostrel::CffTables tables;
+  const Tables tables;
   const std::vector<Point> points = regionPoints();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -53,7 +58,8 @@ void tableLookup(benchmark::State& state) {
     benchmark::DoNotOptimize(tables.lookup(p.xi, p.t, p.Q2));
   }
 }
-BENCHMARK(tableLookup);
+BENCHMARK_TEMPLATE(tableLookup, tostrel::CffTables);
+BENCHMARK_TEMPLATE(tableLookup, tostrel::Km15Tables);
 
 void directEvaluation(benchmark::State& state) {
   const std::vector<Point> points = regionPoints();
@@ -64,25 +70,6 @@ void directEvaluation(benchmark::State& state) {
   }
 }
 BENCHMARK(directEvaluation)->Unit(benchmark::kMicrosecond);
-
-void km15TableConstruction(benchmark::State& state) {
-  for (auto _ : state) {
-    tostrel::Km15Tables tables;
-    benchmark::DoNotOptimize(&tables);
-  }
-}
-BENCHMARK(km15TableConstruction)->Unit(benchmark::kMillisecond);
-
-void km15TableLookup(benchmark::State& state) {
-  const tostrel::Km15Tables tables;
-  const std::vector<Point> points = regionPoints();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Point& p = points[i++ & (kPoints - 1)];
-    benchmark::DoNotOptimize(tables.lookup(p.xi, p.t, p.Q2));
-  }
-}
-BENCHMARK(km15TableLookup);
 
 // Direct KM15 evaluation, the scale factors of the sea included at every call.
 void km15DirectEvaluation(benchmark::State& state) {
