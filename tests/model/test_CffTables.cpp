@@ -122,7 +122,9 @@ TEST(CffTables, FallsBackToDirectEvaluationOutside) {
 // The KM15 tables against direct evaluation: random points of the generator's
 // region (xi = xB/(2 - xB) in [0.049, 0.333]), and the edges, with scales on
 // and between the sea's nodes, the freeze scale and below it. The subtraction
-// constant and the pion pole are analytic, hence exact.
+// constant and the pion pole are analytic, hence exact. Re H is the sum of
+// the tabulated sea and valence parts and of -Delta_KM = -E, which cancel
+// to well below |E| near xi = 0.3: the scale of H's error includes |E|.
 TEST(Km15Tables, AgainstDirectEvaluation) {
   const tostrel::Km15Tables tables;
   auto expectKm15Close = [&](double xi, double t, double Q2) {
@@ -151,5 +153,51 @@ TEST(Km15Tables, FallsBackToDirectEvaluationOutside) {
     const ComptonFormFactors a = tables.lookup(xi, t, Q2), b = tostrel::km15::evaluateKm15Cffs(xi, t, Q2);
     EXPECT_EQ(a.H, b.H) << xi << " " << t << " " << Q2;
     EXPECT_EQ(a.Ht, b.Ht) << xi << " " << t << " " << Q2;
+  }
+}
+
+// The table lookups against the reference values themselves, to the tables'
+// accuracy: gk2012 at the six points of the exact-kinematics notes (its
+// default setting), and KM15 at the notes' points inside its tables.
+TEST(CffTables, LookupsAgainstReferenceValues) {
+  struct Case {
+    double xi, t, Q2;
+    std::complex<double> H, E, Ht, Et;
+  };
+  const Case gk2012[] = {
+      {0.04444444, -0.800, 1.20, {-2.928306, 3.434851}, {-0.677406, -1.286109}, {0.03848973, 1.108697}, {19.12129, 12.2308}},
+      {0.1067416, -0.150, 1.50, {-3.648352, 10.60752}, {0.1735167, 0.1184634}, {1.281824, 2.385274}, {121.3226, 32.22686}},
+      {0.1336996, -0.350, 2.00, {-2.875911, 5.490501}, {0.4743141, 0.4661486}, {0.7994298, 1.851178}, {40.60328, 17.52826}},
+      {0.213217, -0.250, 2.50, {-2.233934, 4.584134}, {1.757148, 0.8674157}, {1.172179, 1.781635}, {43.49864, 13.11628}},
+      {0.2773973, -0.600, 3.00, {-1.340722, 2.005676}, {1.102121, 0.5338466}, {0.7291134, 1.220547}, {12.57876, 4.964018}},
+      {0.3008535, -0.950, 4.00, {-0.9220259, 1.119642}, {0.6623457, 0.334376}, {0.4721118, 0.9197949}, {5.341488, 2.429233}},
+  };
+  const CffTables tables;
+  for (const Case& c : gk2012) {
+    ASSERT_TRUE(CffTables::covers(c.xi, c.t, c.Q2));
+    const ComptonFormFactors f = tables.lookup(c.xi, c.t, c.Q2);
+    const double delta = std::abs(tostrel::dTermSubtraction(c.t));
+    const std::string where = "gk2012 at xi = " + std::to_string(c.xi);
+    EXPECT_LT(relativeError(f.H, c.H, delta), kTableTolerance) << "H " << where;
+    EXPECT_LT(relativeError(f.E, c.E, delta), kTableTolerance) << "E " << where;
+    EXPECT_LT(relativeError(f.Ht, c.Ht), kTableTolerance) << "Ht " << where;
+    EXPECT_LT(relativeError(f.Et, c.Et), kTableTolerance) << "Et " << where;
+  }
+  const Case km15[] = {
+      {0.1, -0.1, 2.0, {-2.497361, 7.600203}, {2.422189, 0}, {2.038275, 2.496138}, {472.9814, 0}},
+      {0.2, -0.3, 1.8, {-2.487613, 2.772950}, {1.900110, 0}, {0.9869855, 1.408587}, {86.34059, 0}},
+      {0.22, -0.17, 2.2, {-2.283027, 3.375645}, {2.217354, 0}, {1.393361, 1.512700}, {134.4454, 0}},
+      {0.25, -0.37, 2.1, {-2.201462, 2.207571}, {1.756738, 0}, {0.8356288, 1.187480}, {56.17857, 0}},
+      {0.35, -0.5, 3.0, {-1.773127, 1.595909}, {1.530285, 0}, {0.6715738, 0.9076839}, {29.61569, 0}},
+  };
+  const tostrel::Km15Tables km15Tables;
+  for (const Case& c : km15) {
+    ASSERT_TRUE(tostrel::Km15Tables::covers(c.xi, c.t, c.Q2));
+    const ComptonFormFactors f = km15Tables.lookup(c.xi, c.t, c.Q2);
+    const std::string where = "km15 at xi = " + std::to_string(c.xi);
+    EXPECT_LT(relativeError(f.H, c.H, std::abs(c.E)), kTableTolerance) << "H " << where;
+    EXPECT_LT(relativeError(f.E, c.E), kTableTolerance) << "E " << where;
+    EXPECT_LT(relativeError(f.Ht, c.Ht), kTableTolerance) << "Ht " << where;
+    EXPECT_LT(relativeError(f.Et, c.Et), kTableTolerance) << "Et " << where;
   }
 }
