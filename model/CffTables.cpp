@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "DispersionIntegral.h"
+#include "Gk12OnLine.h"
 #include "GpdOnLine.h"
 
 namespace tostrel {
@@ -20,20 +21,30 @@ CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
       fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes),
       fLogXiMin(std::log(kTableXiMin)),
       fInverseLogXiStep((kTableXiNodes - 1) / (std::log(kTableXiMax) - fLogXiMin)) {
+  const bool gk2012 = set == gpd::GpdSet::gk2012;
   std::array<gpd::ScaleParameters, kScaleNodes> scales;
+  std::array<gpd::Gk12ScaleParameters, kScaleNodes> scales12;
   for (int k = 0; k < kScaleNodes; ++k) {
-    scales[k] = gpd::scaleParameters(kTableScaleNodes[k], set);
-    fHtWeights[k] = scales[k].htWeights;
+    scales[k] = gpd::scaleParameters(kTableScaleNodes[k]);
+    scales12[k] = gpd::gk12ScaleParameters(scales[k]);
+    // gk2009: its single Htilde term in the place of the first basis function.
+    fHtWeights[k] = gk2012 ? scales12[k].htWeights : std::array<double, gpd::kHtTerms>{1.0, 0.0, 0.0};
     fScaleL[k] = scales[k].L;
   }
   for (int k = 0; k + 1 < kScaleNodes; ++k) fInverseStepL[k] = 1.0 / (fScaleL[k + 1] - fScaleL[k]);
   fInverseStepL[kScaleNodes - 1] = 0.0;
   // Everything that depends on t alone, once per t node.
   std::vector<gpd::ValenceLine> valence;
-  std::vector<gpd::SeaLine> seaLines;
+  std::vector<gpd::HtBasisLine> htBasis;
+  std::vector<gpd::SeaLine> seaLines;    // [j * kScaleNodes + q]
+  std::vector<gpd::SeaELine> seaELines;  // likewise
   for (int j = 0; j < kTableTNodes; ++j) {
     valence.emplace_back(tableTNode(j));
-    for (int q = 0; q < kScaleNodes; ++q) seaLines.emplace_back(tableTNode(j), scales[q]);
+    htBasis.emplace_back(tableTNode(j));
+    for (int q = 0; q < kScaleNodes; ++q) {
+      seaLines.emplace_back(tableTNode(j), scales[q]);
+      seaELines.emplace_back(tableTNode(j), scales12[q]);
+    }
   }
   constexpr double pi = std::numbers::pi;
   // The last entry of each sample array is the point x = xi itself.
@@ -48,21 +59,23 @@ CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
     for (int k = 0; k < kPoints; ++k) points.emplace_back(nodes.x(k));
     points.emplace_back(xi);
     for (int j = 0; j < kTableTNodes; ++j) {
-      const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(set, tableTNode(j));
+      const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(tableTNode(j));
       for (int k = 0; k <= kPoints; ++k) {
         const gpd::LineValues v = valence[j].at(points[k]);
         v0[k] = v.hValence0;
         v1[k] = v.hValence1;
         e[k] = v.e;
+        const std::array<double, gpd::kHtTerms> basis =
+            gk2012 ? htBasis[j].at(points[k]) : std::array<double, gpd::kHtTerms>{v.ht, 0.0, 0.0};
         et[k] = 0.0;
         for (int b = 0; b < gpd::kHtTerms; ++b) {
-          ht[b][k] = v.htBasis[b];
-          et[k] += etWeights[b] * v.htBasis[b];
+          ht[b][k] = basis[b];
+          if (gk2012) et[k] += etWeights[b] * basis[b];
         }
         for (int q = 0; q < kScaleNodes; ++q) {
-          const gpd::SeaValues sv = seaLines[static_cast<std::size_t>(j) * kScaleNodes + q].at(points[k]);
-          sea[q][k] = sv.h;
-          seaE[q][k] = sv.e;
+          const std::size_t jq = static_cast<std::size_t>(j) * kScaleNodes + q;
+          sea[q][k] = seaLines[jq].at(points[k]);
+          seaE[q][k] = gk2012 ? seaELines[jq].at(points[k]) : 0.0;
         }
       }
       const double delta = withDTerm ? dTermSubtraction(tableTNode(j)) : 0.0;
@@ -84,7 +97,7 @@ CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
         const double slopeFactor = std::exp(scales[q].bS * tableTNode(j));
         out[kSeaHRe] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
         out[kSeaHIm] = slopeFactor * pi * sea[q][kPoints];
-        const double slopeFactorE = std::exp(scales[q].bE * tableTNode(j));
+        const double slopeFactorE = std::exp(scales12[q].bE * tableTNode(j));
         out[kSeaERe] = slopeFactorE * nodes.vectorRealPart(seaE[q].data(), seaE[q][kPoints]);
         out[kSeaEIm] = slopeFactorE * pi * seaE[q][kPoints];
       }

@@ -96,7 +96,8 @@ private:
 
   bool fWithDTerm;
   gpd::GpdSet fSet;
-  // The Htilde weights at each scale node (ScaleParameters::htWeights).
+  // The Htilde weights at each scale node (Gk12ScaleParameters::htWeights;
+  // for gk2009 its single term).
   std::array<std::array<double, gpd::kHtTerms>, kScaleNodes> fHtWeights;
   std::vector<Node> fNodes;                      // [iXi * kTableTNodes + iT]
   double fLogXiMin;                              // ln of the lowest xi node

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "DispersionIntegral.h"
+#include "Gk12OnLine.h"
 #include "GpdOnLine.h"
 #include "GpdParameters.h"
 
@@ -39,23 +40,32 @@ double pionPoleEt(double xi, double t, gpd::GpdSet set) {
 ComptonFormFactors evaluateCffs(double xi, double t, double Q2, bool withDTerm, gpd::GpdSet set,
                                 double scaleFloor) {
   if (!(xi > 0.0 && xi < 1.0)) throw std::invalid_argument("evaluateCffs: xi outside (0, 1)");
-  const gpd::ScaleParameters s = gpd::scaleParameters(Q2, set, scaleFloor);
+  const bool gk2012 = set == gpd::GpdSet::gk2012;
+  const gpd::ScaleParameters s = gpd::scaleParameters(Q2, scaleFloor);
+  const gpd::Gk12ScaleParameters s12 = gpd::gk12ScaleParameters(s);
   const double seaFactor = gpd::seaPrefactor(s, t);
-  const double seaEFactor = std::exp(s.bE * t);
-  const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(set, t);
+  const double seaEFactor = std::exp(s12.bE * t);
+  const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(t);
   const gpd::ValenceLine valence(t);
   const gpd::SeaLine sea(t, s);
+  const gpd::HtBasisLine htBasis(t);
+  const gpd::SeaELine seaE(t, s12);
+  // g = Im F / pi of the four CFFs at one point.
   struct Line {
     double h, e, ht, et;
   };
   auto lineAt = [&](double x) {
     const gpd::LinePoint p(x);
     const gpd::LineValues v = valence.at(p);
-    const gpd::SeaValues sv = sea.at(p);
-    Line g{v.hValence0 + s.L * v.hValence1 + seaFactor * sv.h, v.e + seaEFactor * sv.e, 0.0, 0.0};
-    for (int i = 0; i < gpd::kHtTerms; ++i) {
-      g.ht += s.htWeights[i] * v.htBasis[i];
-      g.et += etWeights[i] * v.htBasis[i];
+    Line g{v.hValence0 + s.L * v.hValence1 + seaFactor * sea.at(p), v.e, v.ht, 0.0};
+    if (gk2012) {
+      const std::array<double, gpd::kHtTerms> b = htBasis.at(p);
+      g.e += seaEFactor * seaE.at(p);
+      g.ht = 0.0;
+      for (int i = 0; i < gpd::kHtTerms; ++i) {
+        g.ht += s12.htWeights[i] * b[i];
+        g.et += etWeights[i] * b[i];
+      }
     }
     return g;
   };
@@ -76,7 +86,7 @@ ComptonFormFactors evaluateCffs(double xi, double t, double Q2, bool withDTerm, 
   f.H = {nodes.vectorRealPart(gH.data(), g0.h) + delta, pi * g0.h};
   f.E = {nodes.vectorRealPart(gE.data(), g0.e) - delta, pi * g0.e};
   f.Ht = {nodes.axialRealPart(gHt.data(), g0.ht), pi * g0.ht};
-  f.Et = {pionPoleEt(xi, t, set) + nodes.axialRealPart(gEt.data(), g0.et), pi * g0.et};
+  f.Et = {pionPoleEt(xi, t, set) + (gk2012 ? nodes.axialRealPart(gEt.data(), g0.et) : 0.0), pi * g0.et};
   return f;
 }
 

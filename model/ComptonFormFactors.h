@@ -12,7 +12,7 @@
 
 #include <complex>
 
-#include "GpdOnLine.h"
+#include "GpdParameters.h"
 
 namespace tostrel {
 

@@ -43,7 +43,7 @@ double seaSlope(double mu2) {
   return kSeaProfileB0 + kSeaProfileB1 * std::log(m2 / (mu2 + m2));
 }
 
-ScaleParameters scaleParameters(double Q2, GpdSet set, double floor) {
+ScaleParameters scaleParameters(double Q2, double floor) {
   ScaleParameters s{};
   s.mu2 = cffScale(Q2, floor);
   s.L = std::log(s.mu2 / kReferenceScale);
@@ -56,34 +56,7 @@ ScaleParameters scaleParameters(double Q2, GpdSet set, double floor) {
     s.cd[j] = atScale(kCoeffDv[j], L);
     s.cs[j] = atScale(kCoeffSea[j], L);
   }
-  if (set == GpdSet::gk2009) {
-    s.htWeights = {kChargeU2 * forwardNorm(kAxialChargeU, kPowerHt) +
-                       kChargeD2 * forwardNorm(kAxialChargeD, kPowerHt),
-                   0.0, 0.0};
-    s.seaENorm = 0.0;
-    s.bE = 0.0;
-    return s;
-  }
-  const double weightU = kChargeU2 * kAxialChargeU / htNormalisation(kCoeffHtU, L);
-  const double weightD = kChargeD2 * kAxialChargeD / htNormalisation(kCoeffHtD, L);
-  for (int i = 0; i < kHtTerms; ++i)
-    s.htWeights[i] = weightU * atScale(kCoeffHtU[i], L) + weightD * atScale(kCoeffHtD[i], L);
-  // u, d, s sea E alike: 2 (e_u^2 + e_d^2 + e_s^2) = 4/3, quark plus antiquark.
-  s.seaENorm = 2.0 * (kChargeU2 + 2.0 * kChargeD2) * kSeaENorm;
-  s.bE = kSeaESlopeRatio * s.bS;
   return s;
-}
-
-double htNormalisation(const std::array<LinearInL, kHtTerms>& c, double L) {
-  double a = 0.0;
-  for (int i = 0; i < kHtTerms; ++i) a += atScale(c[i], L) * std::beta(1.0 - kValenceIntercept + i, kPowerHt + 1.0);
-  return a;
-}
-
-std::array<double, kHtTerms> etNonPoleWeights(GpdSet set, double t) {
-  if (set == GpdSet::gk2009) return {0.0, 0.0, 0.0};
-  const double c = (kChargeU2 * kEtNonPoleNormU + kChargeD2 * kEtNonPoleNormD) * std::exp(kEtNonPoleSlope * t);
-  return {c, -2.0 * c, c};
 }
 
 double hypergeometric2F1(double a, double b, double c, double z) {
@@ -155,10 +128,10 @@ ValenceLine::ValenceLine(double t)
   fCoefEd = kChargeD2 * forwardNorm(kKappaD, kPowerEd) * bareE;
   fHypergeometricEu = (m + 2.0) / (m + 4.0);
   fRatiosEd = seriesRatios(3.0 - kPowerEd, m + 2.0, m + 4.0);
-  for (int i = 0; i < kHtTerms; ++i) {
-    const double mT = fExponentT + i;
-    fCoefHt[i] = kProfile1Prefactor / ((mT + 2.0) * (mT + 3.0));
-  }
+  const double mT = fExponentT;
+  const double chargeWeightedNormHt = kChargeU2 * forwardNorm(kAxialChargeU, kPowerHt) +
+                                      kChargeD2 * forwardNorm(kAxialChargeD, kPowerHt);
+  fCoefHt = chargeWeightedNormHt * kProfile1Prefactor / ((mT + 2.0) * (mT + 3.0));
 }
 
 LineValues ValenceLine::at(const LinePoint& p) const {
@@ -180,11 +153,7 @@ LineValues ValenceLine::at(const LinePoint& p) const {
     if (std::abs(term) <= kSeriesTolerance * std::abs(hypD)) break;
   }
   v.e = g1 * (fCoefEu * hypU + fCoefEd * hypD);
-  double zStepT = std::exp(fExponentT * p.logZ) * p.factor1;  // z^(m_t + i) (1-x)/(1+x)^2
-  for (int i = 0; i < kHtTerms; ++i) {
-    v.htBasis[i] = fCoefHt[i] * zStepT;
-    zStepT *= p.z;
-  }
+  v.ht = fCoefHt * std::exp(fExponentT * p.logZ) * p.factor1;
   return v;
 }
 
@@ -193,24 +162,16 @@ SeaLine::SeaLine(double t, const ScaleParameters& s) : fExponent(-s.deltaS - kSe
     const double m = fExponent + 0.5 * j;
     fCoef[j] = s.cs[j] * kProfile2Prefactor / ((m + 3.0) * (m + 4.0) * (m + 5.0));
   }
-  // (1-x)^2 = 1 - 2x + x^2 on top of the (1-x)^5 of G2.
-  constexpr std::array<double, 3> kBinomial{1.0, -2.0, 1.0};
-  for (int i = 0; i < 3; ++i) {
-    const double m = fExponent + i;
-    fCoefE[i] = s.seaENorm * kBinomial[i] * kProfile2Prefactor / ((m + 3.0) * (m + 4.0) * (m + 5.0));
-  }
 }
 
-SeaValues SeaLine::at(const LinePoint& p) const {
-  const double zPower = std::exp(fExponent * p.logZ) * p.factor2;
-  SeaValues v{0.0, 0.0};
-  double zStep = zPower;
+double SeaLine::at(const LinePoint& p) const {
+  double zStep = std::exp(fExponent * p.logZ) * p.factor2;
+  double sum = 0.0;
   for (int j = 0; j < kExpansionTerms; ++j) {
-    v.h += fCoef[j] * zStep;
+    sum += fCoef[j] * zStep;
     zStep *= p.sqrtZ;
   }
-  v.e = zPower * (fCoefE[0] + p.z * (fCoefE[1] + p.z * fCoefE[2]));
-  return v;
+  return sum;
 }
 
 double seaPrefactor(const ScaleParameters& s, double t) {

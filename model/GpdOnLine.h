@@ -13,9 +13,6 @@
 
 namespace tostrel::gpd {
 
-// The parameter set of the model (GpdParameters.h).
-enum class GpdSet { gk2012, gk2009 };
-
 // Everything in the model that depends on the scale mu^2.
 struct ScaleParameters {
   double mu2;     // scale used, max(Q^2, kScaleFloor) [GeV^2]
@@ -26,12 +23,6 @@ struct ScaleParameters {
   std::array<double, kExpansionTerms> cu;  // c^u_j of u_v
   std::array<double, kExpansionTerms> cd;  // c^d_j of d_v
   std::array<double, kExpansionTerms> cs;  // c^s_j of the strange sea
-  // Charge-weighted weights of the Htilde basis G1(xi; -0.48 - 0.45 t + i, 3):
-  // sum_q e_q^2 eta_q c~^q_i / A_q(L) (gk2012), or one term
-  // sum_q e_q^2 eta_q / B(0.52, 4) (gk2009).
-  std::array<double, kHtTerms> htWeights;
-  double seaENorm;  // 2 (e_u^2 + e_d^2 + e_s^2) N_E, quark plus antiquark; 0 for gk2009
-  double bE;        // t slope b_E of the sea E [GeV^-2]
 };
 
 // mu^2 = max(Q2, kScaleFloor) [GeV^2] for Q2 [GeV^2]; inline, as are the
@@ -43,18 +34,9 @@ inline double seaKappa(double L) { return 1.0 + kKappaSeaA / (1.0 + kKappaSeaB *
 // b_s [GeV^-2] at the scale mu2 [GeV^2].
 double seaSlope(double mu2);
 
-// The model's parameters of one set at the scale of Q2 [GeV^2], with the
-// scale floor [GeV^2] applied (0: none, the published setting of gk2012).
-ScaleParameters scaleParameters(double Q2, GpdSet set = GpdSet::gk2012, double floor = kScaleFloor);
-
-// A_q(L) = sum_i c~_i(L) B(0.52 + i, 4) of the gk2012 Htilde expansion with
-// coefficients c (kCoeffHtU or kCoeffHtD) at L.
-double htNormalisation(const std::array<LinearInL, kHtTerms>& c, double L);
-
-// Weights of the Htilde basis that give the gk2012 non-pole Etilde,
-// g_Et = sum_q e_q^2 N~_q exp(b~ t) [G1(m) - 2 G1(m+1) + G1(m+2)] with
-// (1-x)^5 = (1-x)^3 (1 - 2x + x^2); all 0 for gk2009. t [GeV^2].
-std::array<double, kHtTerms> etNonPoleWeights(GpdSet set, double t);
+// The model's parameters at the scale of Q2 [GeV^2], with the scale floor
+// [GeV^2] applied (0: none, the published setting of gk2012).
+ScaleParameters scaleParameters(double Q2, double floor = kScaleFloor);
 
 // Gauss series 2F1(a, b; c; z) for |z| < 1, summed to a relative term size
 // of 1e-15. Written here because the standard library has no hypergeometric
@@ -81,10 +63,8 @@ struct LinePoint {
 struct LineValues {
   double hValence0;  // valence part of g_H at L = 0
   double hValence1;  // d/dL of the valence part of g_H (exactly linear in L)
-  double e;          // valence part of g_E (no scale dependence)
-  // G1(x; -0.48 - 0.45 t + i, 3), i = 0, 1, 2: g_Htilde and the non-pole
-  // g_Etilde are sums of these with the weights above.
-  std::array<double, kHtTerms> htBasis;
+  double e;          // g_E (valence only, no scale dependence)
+  double ht;         // g_Htilde (no scale dependence)
 };
 
 // The scale-independent line functions at one t [GeV^2]: everything that
@@ -104,28 +84,19 @@ private:
   double fCoefEd;       // e_d^2 N_d 6/((m+2)(m+3)) of E^d_v
   double fHypergeometricEu;  // (m+2)/(m+4): 2F1 = 1 - z (m+2)/(m+4) for gamma = 4
   std::vector<double> fRatiosEd;  // term ratios of the E^d Gauss series, over z
-  std::array<double, kHtTerms> fCoefHt;  // 6/((m+i+2)(m+i+3)) of the Htilde basis
+  double fCoefHt;       // charge-weighted norm times 6/((m+2)(m+3)) of Htilde
 };
 
-// The sea on the line at one point, before the t-slope factors.
-struct SeaValues {
-  double h;  // strange sea S of H
-  double e;  // sea part of g_E over exp(b_E t) (0 for gk2009)
-};
-
-// S = sum_j c^s_j G2(x; m + j/2) with m = -delta_s - alpha'_s t: the strange
-// sea of H on the line without its t-slope factor; and the sea E,
-// 2 (5/9 + 1/9) N_E [G2(m) - 2 G2(m+1) + G2(m+2)] with (1-x)^7 = (1-x)^5 (1-x)^2,
-// without its exp(b_E t); at one t [GeV^2] and one scale.
+// S = sum_j c^s_j G2(x; -delta_s - alpha'_s t + j/2): the strange sea on the
+// line without its t-slope factor, at one t [GeV^2] and one scale.
 class SeaLine {
 public:
   SeaLine(double t, const ScaleParameters& s);
-  SeaValues at(const LinePoint& p) const;
+  double at(const LinePoint& p) const;
 
 private:
   double fExponent;                           // m = -delta_s - 0.15 t
   std::array<double, kExpansionTerms> fCoef;  // c^s_j 60/((m_j+3)(m_j+4)(m_j+5))
-  std::array<double, 3> fCoefE;               // seaENorm (1, -2, 1)_i 60/((m+i+3)(m+i+4)(m+i+5))
 };
 
 // 2[(5/9) kappa_s + 1/9]: u, d and s sea, quark plus antiquark, relative to

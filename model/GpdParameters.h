@@ -21,6 +21,9 @@
 
 namespace tostrel::gpd {
 
+// The parameter set of the model.
+enum class GpdSet { gk2012, gk2009 };
+
 // ---- Scale -----------------------------------------------------------------
 // Reference scale Q0^2 of the GK expansions [GeV^2].
 inline constexpr double kReferenceScale = 4.0;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ComptonFormFactors.h"
-#include "GpdOnLine.h"
+#include "Gk12OnLine.h"
 #include "PhysicsConstants.h"
 
 using tostrel::ComptonFormFactors;
@@ -175,7 +175,7 @@ TEST(Gk12, HtildeNormalisationAndSeaSlope) {
     EXPECT_NEAR(Ad, c.Ad, kSevenDigits * std::abs(c.Ad));
     EXPECT_NEAR(kAxialChargeU / Au, c.etaOverAu, kSevenDigits * c.etaOverAu);
     EXPECT_NEAR(kAxialChargeD / Ad, c.etaOverAd, kSevenDigits * c.etaOverAd);
-    EXPECT_NEAR(scaleParameters(c.mu2, GpdSet::gk2012, 0.0).bE, c.bE, kSevenDigits * c.bE);
+    EXPECT_NEAR(gk12ScaleParameters(scaleParameters(c.mu2, 0.0)).bE, c.bE, kSevenDigits * c.bE);
     // The normalisation holds by quadrature of the forward function at every L:
     // int_0^1 eta/A x^-0.48 (1-x)^3 sum_i c~_i x^i dx = eta.
     for (const auto* coeff : {&kCoeffHtU, &kCoeffHtD}) {
