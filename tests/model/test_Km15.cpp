@@ -223,19 +223,20 @@ TEST(Km15, ScaleFrozenBelowDeclaredRange) {
   EXPECT_THROW(evaluateKm15Cffs(1.0, -0.2, 2.0), std::invalid_argument);
 }
 
-// The contour quadrature: tripling the nodes per piece (8 -> 24) changes
-// H_sea at xi >= 0.05 by at most 2e-13 (notes); here an independent sum over
-// a 24-point rule on the same pieces.
-TEST(Km15, ContourConverged) {
+// The contour quadrature, by an independent sum: tripling the nodes per
+// piece (8 -> 24) changes H_sea at xi >= 0.05 by at most 2e-13 (notes); and
+// moving the contour to c = 0.5, still between the moments' poles (j < 0.25)
+// and the first pole of tan(pi j/2) (j = 1), changes it only by the
+// truncation at y = 10, about 1e-6 at xi >= 0.2 (notes).
+TEST(Km15, ContourConvergedAndFreeToMove) {
   const SeaModel model = km15SeaModel();
   const tostrel::GaussLegendreNodes rule = tostrel::gaussLegendre(24);
-  for (double xi : {0.05, 0.2, 0.35}) {
-    const double t = -0.3, Q2 = 2.5;
+  auto integral = [&](double c, double xi, double t, double Q2) {
     Complex sum = 0.0;
     for (std::size_t piece = 0; piece + 1 < kContourSplits.size(); ++piece) {
       const double lo = kContourSplits[piece], width = kContourSplits[piece + 1] - lo;
       for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
-        const Complex j(kContourAbscissa, lo + width * rule.nodes[i]);
+        const Complex j(c, lo + width * rule.nodes[i]);
         Complex f = 0.0;
         for (int nu = 0; nu < 3; ++nu) {
           const Evolution e = evolution(j + 2.0 * nu, kInputScale, Q2);
@@ -248,8 +249,15 @@ TEST(Km15, ContourConverged) {
         sum += width * rule.weights[i] * Complex((power * std::tan(0.5 * kPi * j) * f).real(), (power * f).real());
       }
     }
+    return sum;
+  };
+  for (double xi : {0.05, 0.2, 0.35}) {
+    const double t = -0.3, Q2 = 2.5;
     const Complex h = seaH(model, xi, t, Q2);
-    EXPECT_NEAR(std::abs(h - sum), 0.0, 1e-11 * std::abs(h)) << "xi = " << xi;
+    EXPECT_NEAR(std::abs(h - integral(kContourAbscissa, xi, t, Q2)), 0.0, 1e-11 * std::abs(h)) << "xi = " << xi;
+    if (xi >= 0.2) {
+      EXPECT_NEAR(std::abs(h - integral(0.5, xi, t, Q2)), 0.0, 1e-5) << "c = 0.5, xi = " << xi;
+    }
   }
 }
 
