@@ -38,13 +38,13 @@ const std::vector<region::Point>& points() {
 }
 
 // The CFF model of a benchmark's argument, named in its label.
-CffModel cffModelOf(benchmark::State& state) {
-  const CffModel m = static_cast<CffModel>(state.range(0));
+TOstrelCffModel cffModelOf(benchmark::State& state) {
+  const TOstrelCffModel m = static_cast<TOstrelCffModel>(state.range(0));
   state.SetLabel(std::string(cffModelName(m)));
   return m;
 }
 void allCffModels(benchmark::internal::Benchmark* b) {
-  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15}) b->Arg(static_cast<int>(m));
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15}) b->Arg(static_cast<int>(m));
 }
 
 void BM_Construction(benchmark::State& state) {

@@ -52,33 +52,18 @@ struct TOstrel::Impl {
   double interferenceScale = 0.0;               // prefactor / (xB y^3 t): <N/(P1 P2)> to nb/GeV^4
 
   tostrel::gpd::GpdSet gpdSet() const {
-    return options.cffModel == CffModel::gk2009 ? tostrel::gpd::GpdSet::gk2009 : tostrel::gpd::GpdSet::gk2012;
+    return options.cffModel == TOstrelCffModel::kGk2009 ? tostrel::gpd::GpdSet::gk2009 : tostrel::gpd::GpdSet::gk2012;
   }
 
   // The CFFs of the chosen model at (xB, t, Q2), each at its own skewness
   // argument.
   tostrel::ComptonFormFactors cffs(double xB, double t, double Q2) const {
     const double xi = tostrel::skewness(xB);
-    if (options.cffModel == CffModel::km15)
+    if (options.cffModel == TOstrelCffModel::kKm15)
       return km15Tables ? km15Tables->lookup(xi, t, Q2) : tostrel::km15::evaluateKm15Cffs(xi, t, Q2);
     return tables ? tables->lookup(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
   }
 };
-
-std::string_view cffModelName(CffModel model) {
-  switch (model) {
-    case CffModel::gk2012: return "gk2012";
-    case CffModel::gk2009: return "gk2009";
-    case CffModel::km15: return "km15";
-  }
-  return "unknown";
-}
-
-std::optional<CffModel> parseCffModel(std::string_view name) {
-  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15})
-    if (name == cffModelName(m)) return m;
-  return std::nullopt;
-}
 
 TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 
@@ -87,7 +72,7 @@ TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
     throw std::invalid_argument("TOstrel: beam energy " + std::to_string(beamEnergy) + " GeV is not positive and finite");
   fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, std::nullopt, std::nullopt});
   if (!options.cffTables) return;
-  if (options.cffModel == CffModel::km15)
+  if (options.cffModel == TOstrelCffModel::kKm15)
     fImpl->km15Tables.emplace();
   else
     fImpl->tables.emplace(options.dTerm, fImpl->gpdSet());

@@ -4,7 +4,7 @@
 // electron, Kelly form factors), DVCS squared and its interference with
 // Bethe-Heitler at twist two in the harmonic form of Belitsky, Mueller,
 // Kirchner (Nucl. Phys. B629 (2002) 323), with the Compton form factors of a
-// choice of models (CffModel) taken at xi = xB / (2 - xB).
+// choice of models (TOstrelCffModel) taken at xi = xB / (2 - xB).
 //
 // All cross-sections are d^4 sigma / (dQ^2 dxB dt dphi) in nb/GeV^4, with t
 // negative in GeV^2 and phi the Trento azimuth of the real photon about the
@@ -18,26 +18,37 @@
 #include <string_view>
 
 // The model of the Compton form factors.
-enum class CffModel {
+enum class TOstrelCffModel {
   // Goloskokov-Kroll double-distribution GPDs with the parameters of Kroll,
   // Moutarde, Sabatie (EPJC 73 (2013) 2278): sea E, three-term Htilde,
   // non-pole Etilde and their pion pole. The default.
-  gk2012,
+  kGk2012,
   // The earlier parameter set of the same GPD model: valence E only, a
   // single-term Htilde and a pure pion pole with an axial-dipole residue.
-  gk2009,
+  kGk2009,
   // The global fit KM15 of Kumericki and Mueller (arXiv:1512.09014): sea H in
   // conformal moments with leading-order evolution, valence H and Htilde on
   // the line x = xi with dispersion integrals, its own subtraction constant
   // (the D-term option does not apply) and pion pole. Below Q^2 = 1.5 GeV^2,
   // the lower end of its range, its scale is frozen at 1.5 GeV^2.
-  km15,
+  kKm15,
 };
 
-// The name of a CFF model as users write it: "gk2012", "gk2009", "km15".
-std::string_view cffModelName(CffModel model);
-// The model of a name (as cffModelName writes it); nothing for an unknown name.
-std::optional<CffModel> parseCffModel(std::string_view name);
+// The name of a CFF model, as a command line spells it: "gk2012", "gk2009", "km15".
+inline const char* cffModelName(TOstrelCffModel model) {
+  switch (model) {
+    case TOstrelCffModel::kGk2009: return "gk2009";
+    case TOstrelCffModel::kKm15: return "km15";
+    default: return "gk2012";
+  }
+}
+
+// The CFF model of a name (exactly as cffModelName writes it), or nothing.
+inline std::optional<TOstrelCffModel> cffModelFromName(std::string_view name) {
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15})
+    if (name == cffModelName(m)) return m;
+  return std::nullopt;
+}
 
 // Model choices that can be switched for tests and studies.
 struct TOstrelOptions {
@@ -56,7 +67,7 @@ struct TOstrelOptions {
   // about 1e-9, but about 30 microseconds per Kin, 100 for km15; for tests).
   bool cffTables = true;
   // The Compton-form-factor model.
-  CffModel cffModel = CffModel::gk2012;
+  TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;
 };
 
 class TOstrel {

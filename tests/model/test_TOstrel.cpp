@@ -112,7 +112,7 @@ constexpr double kTableCffAccuracy = 2e-3;
 // reproduce the 7-digit references; so must the sum, which is the total.
 TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, false, CffModel::gk2009});
+    TOstrel model(5.75, TOstrelOptions{dTerm, false, TOstrelCffModel::kGk2009});
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -135,7 +135,7 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
 // Q2 = 2.5, xB = 0.36 its c0 and c1 parts cancel to 0.5 %.)
 TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, true, CffModel::gk2009});
+    TOstrel model(5.75, TOstrelOptions{dTerm, true, TOstrelCffModel::kGk2009});
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -150,7 +150,7 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
 
 // The default model is gk2012 with the D-term and tables.
 TEST(TOstrel, DefaultModelHasTheDTerm) {
-  TOstrel byDefault(5.75), withDTerm(5.75, TOstrelOptions{true, true, CffModel::gk2012});
+  TOstrel byDefault(5.75), withDTerm(5.75, TOstrelOptions{true, true, TOstrelCffModel::kGk2012});
   EXPECT_EQ(average(byDefault, 0.36, 2.5, -0.25), average(withDTerm, 0.36, 2.5, -0.25));
 }
 
@@ -167,7 +167,7 @@ TEST(TOstrel, FullModelAtFixedAzimuth) {
       {2.50, 0.360, -0.250, 90, 3.368440e-02, 6.319991e-03, -2.626771e-03, 1.788794e-02},
       {4.00, 0.480, -0.950, 180, 4.833874e-04, 1.362512e-04, -1.343289e-04, 0},
   };
-  TOstrel model(5.75, TOstrelOptions{false, false, CffModel::gk2009});
+  TOstrel model(5.75, TOstrelOptions{false, false, TOstrelCffModel::kGk2009});
   std::array<double, 4> plus{};
   for (const auto& c : cases) {
     model.Kin(c.xB, c.Q2, c.t);
@@ -351,13 +351,13 @@ TEST(TOstrel, FiniteAndPositiveOverDenseScanOfTheRegion) {
 // points (tolerances as for the default model above). KM15 carries its own
 // subtraction constant, so the D-term option leaves it unchanged.
 TEST(TOstrel, CffModelSwitch) {
-  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15})
-    EXPECT_EQ(parseCffModel(cffModelName(m)), m) << cffModelName(m);
-  EXPECT_EQ(cffModelName(CffModel::km15), "km15");
-  for (const char* bad : {"", "KM15", "gk", "gk2012 "}) EXPECT_FALSE(parseCffModel(bad).has_value()) << bad;
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15})
+    EXPECT_EQ(cffModelFromName(cffModelName(m)), m) << cffModelName(m);
+  EXPECT_STREQ(cffModelName(TOstrelCffModel::kKm15), "km15");
+  for (const char* bad : {"", "KM15", "gk", "gk2012 "}) EXPECT_FALSE(cffModelFromName(bad).has_value()) << bad;
 
   std::array<double, 4> dvcs{};
-  for (CffModel m : {CffModel::gk2012, CffModel::gk2009, CffModel::km15}) {
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15}) {
     TOstrel tables(5.75, TOstrelOptions{true, true, m}), direct(5.75, TOstrelOptions{true, false, m});
     for (int i = 0; i < 3; ++i) {
       const auto& r = kWithDTerm[i];
@@ -372,7 +372,7 @@ TEST(TOstrel, CffModelSwitch) {
   // The three models differ, by more than the tables' accuracy.
   EXPECT_GT(std::abs(dvcs[0] / dvcs[1] - 1.0), 0.05);
   EXPECT_GT(std::abs(dvcs[2] / dvcs[0] - 1.0), 0.05);
-  TOstrel km15With(5.75, TOstrelOptions{true, false, CffModel::km15});
-  TOstrel km15Without(5.75, TOstrelOptions{false, false, CffModel::km15});
+  TOstrel km15With(5.75, TOstrelOptions{true, false, TOstrelCffModel::kKm15});
+  TOstrel km15Without(5.75, TOstrelOptions{false, false, TOstrelCffModel::kKm15});
   EXPECT_EQ(average(km15With, 0.36, 2.5, -0.25), average(km15Without, 0.36, 2.5, -0.25));
 }
