@@ -48,8 +48,12 @@ HtBasisLine::HtBasisLine(double t) : fExponent(-kValenceIntercept - kValenceSlop
 }
 
 std::array<double, kHtTerms> HtBasisLine::at(const LinePoint& p) const {
+  return at(p, std::exp(fExponent * p.logZ));
+}
+
+std::array<double, kHtTerms> HtBasisLine::at(const LinePoint& p, double zPower) const {
   std::array<double, kHtTerms> basis{};
-  double zStep = std::exp(fExponent * p.logZ) * p.factor1;  // z^(m_t + i) (1-x)/(1+x)^2
+  double zStep = zPower * p.factor1;  // z^(m_t + i) (1-x)/(1+x)^2
   for (int i = 0; i < kHtTerms; ++i) {
     basis[i] = fCoef[i] * zStep;
     zStep *= p.z;
@@ -66,9 +70,11 @@ SeaELine::SeaELine(double t, const Gk12ScaleParameters& s) : fExponent(-s.deltaS
   }
 }
 
-double SeaELine::at(const LinePoint& p) const {
-  const double zPower = std::exp(fExponent * p.logZ) * p.factor2;  // z^m (1-x)^2/(1+x)^3
-  return zPower * (fCoef[0] + p.z * (fCoef[1] + p.z * fCoef[2]));
+double SeaELine::at(const LinePoint& p) const { return at(p, std::exp(fExponent * p.logZ)); }
+
+double SeaELine::at(const LinePoint& p, double zPower) const {
+  // z^m (1-x)^2/(1+x)^3 times the three steps in z.
+  return zPower * p.factor2 * (fCoef[0] + p.z * (fCoef[1] + p.z * fCoef[2]));
 }
 
 }  // namespace tostrel::gpd

@@ -35,6 +35,11 @@ class HtBasisLine {
 public:
   explicit HtBasisLine(double t);
   std::array<double, kHtTerms> at(const LinePoint& p) const;
+  // The same with zPower = z^(exponent()) supplied: the exponent is that of
+  // the gk2009 Htilde, ValenceLine's -0.48 - 0.45 t.
+  std::array<double, kHtTerms> at(const LinePoint& p, double zPower) const;
+
+  double exponent() const { return fExponent; }
 
 private:
   double fExponent;                        // m_t = -0.48 - 0.45 t
@@ -48,6 +53,11 @@ class SeaELine {
 public:
   SeaELine(double t, const Gk12ScaleParameters& s);
   double at(const LinePoint& p) const;
+  // The same with zPower = z^(exponent()) supplied: the exponent is that of
+  // SeaLine at the same t and scale.
+  double at(const LinePoint& p, double zPower) const;
+
+  double exponent() const { return fExponent; }
 
 private:
   double fExponent;              // m
