@@ -1,7 +1,10 @@
 // The public model object: reference values, region, outputs and arguments.
 #include "TOstrel.h"
 
+#include "CffTables.h"
+#include "ComptonFormFactors.h"
 #include "GeneratorRegion.h"
+#include "Km15Tables.h"
 
 #include <gtest/gtest.h>
 
@@ -375,4 +378,22 @@ TEST(TOstrel, CffModelSwitch) {
   TOstrel km15With(5.75, TOstrelOptions{true, false, TOstrelCffModel::kKm15});
   TOstrel km15Without(5.75, TOstrelOptions{false, false, TOstrelCffModel::kKm15});
   EXPECT_EQ(average(km15With, 0.36, 2.5, -0.25), average(km15Without, 0.36, 2.5, -0.25));
+}
+
+// Every point of the generator's region, its edges included, lies inside the
+// CFF tables of each model at the argument that model takes: no trial falls
+// back to the slow direct evaluation.
+TEST(TOstrel, CffTablesCoverTheGeneratorRegion) {
+  constexpr int kSteps = 40;
+  int outsideGk = 0, outsideKm15 = 0;
+  for (int i = 0; i <= kSteps; ++i)
+    for (int j = 0; j <= kSteps; ++j)
+      for (int k = 0; k <= kSteps; ++k) {
+        const auto p = region::at(double(i) / kSteps, double(j) / kSteps, double(k) / kSteps);
+        const double xi = tostrel::skewness(p.xB);
+        outsideGk += !tostrel::CffTables::covers(xi, p.t, p.Q2);
+        outsideKm15 += !tostrel::Km15Tables::covers(xi, p.t, p.Q2);
+      }
+  EXPECT_EQ(outsideGk, 0);
+  EXPECT_EQ(outsideKm15, 0);
 }
