@@ -1,7 +1,8 @@
 // Cost of the full cross-section model (Bethe-Heitler, DVCS, interference):
 // its construction (the CFF tables) and per trial Kin + GetSigma (the
 // generator's pair) for each CFF model, and a single-azimuth evaluation, over
-// kinematics drawn from the generator's region.
+// kinematics drawn from the generator's region. The default formulas (exact
+// kinematics); the ones named Bmk2002 with the 2002 formulas, for comparison.
 #include "TOstrel.h"
 
 #include "GeneratorRegion.h"
@@ -47,8 +48,20 @@ void allCffModels(benchmark::internal::Benchmark* b) {
   for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15}) b->Arg(static_cast<int>(m));
 }
 
+TOstrelOptions withCffModel(TOstrelCffModel m) {
+  TOstrelOptions o;
+  o.cffModel = m;
+  return o;
+}
+
+TOstrelOptions bmk2002() {
+  TOstrelOptions o;
+  o.formulas = TOstrelFormulas::kBmk2002;
+  return o;
+}
+
 void BM_Construction(benchmark::State& state) {
-  const TOstrelOptions options{true, true, cffModelOf(state)};
+  const TOstrelOptions options = withCffModel(cffModelOf(state));
   for (auto _ : state) {
     TOstrel model(region::kBeamEnergy, options);
     benchmark::DoNotOptimize(&model);
@@ -56,8 +69,16 @@ void BM_Construction(benchmark::State& state) {
 }
 BENCHMARK(BM_Construction)->Apply(allCffModels)->Unit(benchmark::kMillisecond);
 
-void BM_KinGetSigma(benchmark::State& state) {
-  TOstrel model(region::kBeamEnergy, TOstrelOptions{true, true, cffModelOf(state)});
+void BM_ConstructionBmk2002(benchmark::State& state) {
+  for (auto _ : state) {
+    TOstrel model(region::kBeamEnergy, bmk2002());
+    benchmark::DoNotOptimize(&model);
+  }
+}
+BENCHMARK(BM_ConstructionBmk2002)->Unit(benchmark::kMillisecond);
+
+void kinGetSigma(benchmark::State& state, const TOstrelOptions& options) {
+  TOstrel model(region::kBeamEnergy, options);
   std::array<double, 4> sigma{};
   std::size_t i = 0;
   for (auto _ : state) {
@@ -67,6 +88,11 @@ void BM_KinGetSigma(benchmark::State& state) {
     benchmark::DoNotOptimize(sigma);
   }
 }
+
+void BM_KinGetSigmaBmk2002(benchmark::State& state) { kinGetSigma(state, bmk2002()); }
+BENCHMARK(BM_KinGetSigmaBmk2002);
+
+void BM_KinGetSigma(benchmark::State& state) { kinGetSigma(state, withCffModel(cffModelOf(state))); }
 BENCHMARK(BM_KinGetSigma)->Apply(allCffModels);
 
 void BM_KinSigmaAtPhi(benchmark::State& state) {

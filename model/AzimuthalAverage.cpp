@@ -21,7 +21,7 @@ constexpr int kTrapezoidMaxIntervals = 1 << 20;
 // N(c)/(P1 P2) at the Trento azimuth phi, with the digit-keeping P1.
 double integrand(const BmkKinematics& kin, const HarmonicNumerator& n, double phiTrento) {
   const double c = -std::cos(phiTrento);  // cos(phi_BMK), phi_BMK = pi - phi_Trento
-  const double numerator = n.n0 + kin.K * c * (n.n1OverK + kin.K * c * n.n2OverK2);
+  const double numerator = n.n0 + kin.K * c * (n.n1OverK + kin.K * c * (n.n2OverK2 + kin.K * c * n.n3OverK3));
   const double p1 = p1AtPhi(kin, phiTrento);
   return numerator / (p1 * (kin.s - p1));
 }
@@ -54,19 +54,21 @@ double averageByTrapezoid(const BmkKinematics& kin, const HarmonicNumerator& n) 
 PropagatorMoments propagatorMoments(const BmkKinematics& kin) {
   if (std::abs(kin.s) < kSmallS)
     return {averageByTrapezoid(kin, {1.0, 0.0, 0.0}), averageByTrapezoid(kin, {0.0, 1.0, 0.0}),
-            averageByTrapezoid(kin, {0.0, 0.0, 1.0})};
-  // n1/b and n2/b^2 from the ratios over K (b/K = -2/d): finite as K -> 0.
+            averageByTrapezoid(kin, {0.0, 0.0, 1.0}), averageByTrapezoid(kin, {0.0, 0.0, 0.0, 1.0})};
+  // n1/b, n2/b^2 and n3/b^3 from the ratios over K (b/K = -2/d): finite as K -> 0.
   const double r1 = -0.5 * kin.d;        // (n1/b) per unit n1/K
   const double r2 = 0.25 * kin.d * kin.d;  // (n2/b^2) per unit n2/K^2
+  const double r3 = r1 * r2;               // (n3/b^3) per unit n3/K^3
   const double a1 = kin.a1;
   const double a2 = kin.a2;
   const double meanInvP1 = std::copysign(1.0, a1) / std::sqrt(kin.a1SqMinusB2);
   const double meanInvP2 = std::copysign(1.0, a2) / std::sqrt(kin.a2SqMinusB2);
-  // Each moment is -n2/b^2 + [N(-a1/b) <1/P1> + N(a2/b) <1/P2>]/s for its unit numerator.
+  // Each moment is q0 + [N(-a1/b) <1/P1> + N(a2/b) <1/P2>]/s for its unit numerator.
   PropagatorMoments m{};
   m.m0 = (meanInvP1 + meanInvP2) * kin.invS;
   m.m1 = r1 * (a2 * meanInvP2 - a1 * meanInvP1) * kin.invS;
   m.m2 = r2 * ((a1 * a1 * meanInvP1 + a2 * a2 * meanInvP2) * kin.invS - 1.0);
+  m.m3 = r3 * ((a2 * a2 * a2 * meanInvP2 - a1 * a1 * a1 * meanInvP1) * kin.invS - (a2 - a1));
   return m;
 }
 

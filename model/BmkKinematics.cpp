@@ -83,6 +83,12 @@ KinematicsDefect computeBmkKinematics(double beamEnergy, double xB, double Q2, d
   k.tMin = tMin;
   k.K2 = std::max(0.0, (tMin - t) * invQ2 * (1.0 - xB) * k.ly * brace);
   k.K = std::sqrt(k.K2);
+  // The same product without l_y: K~^2/Q^2, since (1 - xB) sqrt(1 + eps^2) Q^2 =
+  // [xB(1 - xB) + eps^2/4](t_min - t_max).
+  k.kTilde2 = std::max(0.0, (tMin - t) * invQ2 * (1.0 - xB) * brace);
+  k.tPrimeOverQ2 = (t - tMin) * invQ2;
+  k.rootMinusOne = eps2 / (1.0 + root);
+  k.uy = 2.0 - 2.0 * y + y * y + 0.5 * eps2 * y * y;
 
   const double tq = t * invQ2;
   k.tOverQ2 = tq;

@@ -1,7 +1,9 @@
 #pragma once
 // Kinematic functions of e p -> e' p' gamma in the notation of A.V. Belitsky,
 // D. Mueller, A. Kirchner, Nucl. Phys. B629 (2002) 323 (BMK), eqs. (28)-(30):
-// y, epsilon, K, J, the lepton propagators P1, P2 and the limits of t.
+// y, epsilon, K, J, the lepton propagators P1, P2 and the limits of t; and
+// the few more of A.V. Belitsky, D. Mueller, Y. Ji, arXiv:1212.6674 (BMJ
+// 2012) that its exact-kinematics harmonics use (K~, t', l_y, u_y).
 // Massless electron, proton target at rest. t is negative and is used with its
 // sign everywhere.
 
@@ -33,6 +35,11 @@ struct BmkKinematics {
   double tMin;        // t_min, the limit of t nearest zero [GeV^2]
   double K2;          // K^2, clamped at 0 against rounding
   double K;           // K >= 0
+  double kTilde2;     // K~^2 / Q^2 = [xB(1 - xB) + eps^2/4](t_min - t)(t - t_max)/Q^4 >= 0 (BMJ 2012);
+                      // K^2 = l_y K~^2/Q^2 (kept apart: K~ does not vanish with l_y)
+  double tPrimeOverQ2;  // (t - t_min)/Q^2 <= 0
+  double rootMinusOne;  // sqrt(1 + eps^2) - 1 = eps^2/(1 + sqrt(1 + eps^2)), free of cancellation
+  double uy;          // 2 - 2y + y^2 + eps^2 y^2/2, BMJ 2012's DVCS lepton factor
   double J;           // J
   double tCollinear;  // t_c: P1 vanishes at phi_Trento = 0 when t = t_c [GeV^2]
   double kappa;       // kappa, with J^2 - 4K^2 = kappa (t - t_c)^2 [GeV^-4]

@@ -1,6 +1,7 @@
 #include "CffTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -11,169 +12,341 @@
 namespace tostrel {
 namespace {
 
-constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi
+constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi; index kPoints is x = xi
+constexpr int kSamples = kPoints + 1;
+constexpr int kStencil = 4;                        // nodes of the cubic interpolation per axis
+// The line functions sampled per point: the valence ones, the Htilde basis and
+// the non-pole Etilde, then the sea of H and the sea E at each scale node.
+enum Line { kLineH0, kLineH1, kLineE, kLineHt0, kLineHt1, kLineHt2, kLineEt, kLines };
+
+// The number of cells of width at most step that span range (at least minimum).
+int cellsFor(double range, double step, int minimum) {
+  return std::max(minimum, static_cast<int>(std::ceil(range / step)));
+}
+
+constexpr double kSixth = 1.0 / 6.0;
+
+// Four-point Lagrange weights for nodes at -1, 0, 1, 2 and the point s in [0, 1].
+std::array<double, kStencil> centredWeights(double s) {
+  const double sp = s + 1.0, sm = s - 1.0, s2 = s - 2.0;
+  return {-kSixth * s * sm * s2, 0.5 * sp * sm * s2, -0.5 * sp * s * s2, kSixth * sp * s * sm};
+}
+
+// Four-point Lagrange weights for nodes at 0, 1, 2, 3 and the point s in [0, 3].
+std::array<double, kStencil> leftWeights(double s) {
+  const double s1 = s - 1.0, s2 = s - 2.0, s3 = s - 3.0;
+  return {-kSixth * s1 * s2 * s3, 0.5 * s * s2 * s3, -0.5 * s * s1 * s3, kSixth * s * s1 * s2};
+}
+
+// The weighted sum over the 4 x 4 nodes of a lookup: 24 values, the Htilde
+// basis and Etilde (Re, Im), then H and E (Re, Im) at four consecutive scale
+// nodes.
+// Along t within each of the four rows of xi first, the rows independently
+// (short chains of additions), then across the rows. Both kernels below make
+// exactly the same operations on each value, in the same order, and give the
+// same result to the last bit; the wide one is faster where the processor has it.
+constexpr int kStencilValues = CffTables::kValues + CffTables::kScaleValues * kStencil;
+struct StencilSums {
+  double v[kStencilValues];
+};
+
+// One row of four nodes and where the values of a node lie in it.
+struct StencilRows {
+  const double* first;    // node (i - 1, j - 1)
+  std::size_t rowStep;    // doubles from one row of xi to the next
+  std::size_t nodeStep;   // doubles from one t node to the next
+  std::size_t hOffset;    // offset of H and E at the first of the four scale nodes
+};
+
+// Two doubles side by side (GCC and Clang vector extension: SSE2 on x86-64,
+// NEON on AArch64, plain pairs elsewhere): packed multiply-adds without shuffles.
+typedef double Pair __attribute__((vector_size(16)));
+
+Pair load(const double* p) {
+  Pair v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+StencilSums sumPairs(const StencilRows& rows, const std::array<double, kStencil>& wu,
+                     const std::array<double, kStencil>& wt) {
+  constexpr int kPairs = kStencilValues / 2;
+  Pair total[kPairs] = {};
+  const Pair wt0 = {wt[0], wt[0]}, wt1 = {wt[1], wt[1]}, wt2 = {wt[2], wt[2]}, wt3 = {wt[3], wt[3]};
+  const double* row = rows.first;
+  for (int a = 0; a < kStencil; ++a, row += rows.rowStep) {
+    const Pair wa = {wu[a], wu[a]};
+    const double* n0 = row;
+    const double* n1 = n0 + rows.nodeStep;
+    const double* n2 = n1 + rows.nodeStep;
+    const double* n3 = n2 + rows.nodeStep;
+    for (int k = 0; k < kPairs; ++k) {
+      const std::size_t offset = k < CffTables::kValues / 2 ? 2 * k : rows.hOffset + 2 * (k - CffTables::kValues / 2);
+      const Pair along = wt0 * load(n0 + offset) + wt1 * load(n1 + offset) + wt2 * load(n2 + offset) +
+                         wt3 * load(n3 + offset);
+      total[k] += wa * along;
+    }
+  }
+  StencilSums sums;
+  __builtin_memcpy(sums.v, total, sizeof sums.v);
+  return sums;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOSTREL_WIDE_KERNEL 1
+// The same with four doubles side by side, compiled for AVX2 (chosen at run
+// time). No fused multiply-add: AVX2 does not include it, and the build
+// forbids contraction.
+__attribute__((target("avx2"))) StencilSums sumQuads(const StencilRows& rows, const std::array<double, kStencil>& wu,
+                                                      const std::array<double, kStencil>& wt) {
+  typedef double Quad __attribute__((vector_size(32)));
+  constexpr int kQuads = kStencilValues / 4;
+  constexpr int kValueQuads = CffTables::kValues / 4;
+  static_assert(CffTables::kValues % 4 == 0 && CffTables::kScaleValues % 4 == 0, "values fill whole quads");
+  Quad total[kQuads] = {};
+  const Quad wt0 = {wt[0], wt[0], wt[0], wt[0]}, wt1 = {wt[1], wt[1], wt[1], wt[1]},
+             wt2 = {wt[2], wt[2], wt[2], wt[2]}, wt3 = {wt[3], wt[3], wt[3], wt[3]};
+  const double* row = rows.first;
+  for (int a = 0; a < kStencil; ++a, row += rows.rowStep) {
+    const Quad wa = {wu[a], wu[a], wu[a], wu[a]};
+    const double* n0 = row;
+    const double* n1 = n0 + rows.nodeStep;
+    const double* n2 = n1 + rows.nodeStep;
+    const double* n3 = n2 + rows.nodeStep;
+    for (int k = 0; k < kQuads; ++k) {
+      const std::size_t offset = k < kValueQuads ? 4 * k : rows.hOffset + 4 * (k - kValueQuads);
+      Quad x0, x1, x2, x3;
+      __builtin_memcpy(&x0, n0 + offset, sizeof x0);
+      __builtin_memcpy(&x1, n1 + offset, sizeof x1);
+      __builtin_memcpy(&x2, n2 + offset, sizeof x2);
+      __builtin_memcpy(&x3, n3 + offset, sizeof x3);
+      const Quad along = wt0 * x0 + wt1 * x1 + wt2 * x2 + wt3 * x3;
+      total[k] += wa * along;
+    }
+  }
+  StencilSums sums;
+  __builtin_memcpy(sums.v, total, sizeof sums.v);
+  return sums;
+}
+
+bool wideKernelAvailable() { return __builtin_cpu_supports("avx2"); }
+#else
+bool wideKernelAvailable() { return false; }
+#endif
+
+// The cell of u (in node units) with a centred stencil: the lower node i in
+// [1, nodes - 3] and the position s = u - i.
+struct Cell {
+  int index;
+  double fraction;
+};
+Cell centredCell(double u, int nodes) {
+  const int i = std::clamp(static_cast<int>(u), 1, nodes - 3);
+  return {i, u - i};
+}
 
 }  // namespace
 
+CffBox defaultCffBox() {
+  return cffBoxOf(KinematicRegion{5.75, 1.0, 4.0, 0.0, 0.5, -1.0}, SkewnessChoice::kExact);
+}
+
 CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
-    : fWithDTerm(withDTerm),
+    : CffTables(defaultCffBox(), withDTerm, Kernel::kFastest, set) {}
+
+CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdSet set)
+    : fBox(box),
+      fWithDTerm(withDTerm),
       fSet(set),
-      fNodes(static_cast<std::size_t>(kTableXiNodes) * kTableTNodes),
-      fLogXiMin(std::log(kTableXiMin)),
-      fInverseLogXiStep((kTableXiNodes - 1) / (std::log(kTableXiMax) - fLogXiMin)) {
+      fWideKernel(kernel == Kernel::kFastest && wideKernelAvailable()) {
   const bool gk2012 = set == gpd::GpdSet::gk2012;
-  std::array<gpd::ScaleParameters, kScaleNodes> scales;
-  std::array<gpd::Gk12ScaleParameters, kScaleNodes> scales12;
-  for (int k = 0; k < kScaleNodes; ++k) {
-    scales[k] = gpd::scaleParameters(kTableScaleNodes[k]);
-    scales12[k] = gpd::gk12ScaleParameters(scales[k]);
+  // Nodes: the box's edges are nodes 1 and n - 2, with one more beyond each.
+  const double uMin = std::log(box.xiMin), uMax = std::log(box.xiMax);
+  const int xiCells = cellsFor(uMax - uMin, kTableLogXiStep, 1);
+  const double hu = (uMax - uMin) / xiCells;
+  fXiNodes = xiCells + 3;
+  fLogXi0 = uMin - hu;
+  fInverseLogXiStep = 1.0 / hu;
+  const int tCells = cellsFor(-box.tMin, kTableTStep, 1);
+  const double ht = -box.tMin / tCells;
+  fTNodes = tCells + 3;
+  fT0 = box.tMin - ht;
+  fInverseTStep = 1.0 / ht;
+  // Scale nodes from the floor (never below it: one-sided stencils at the ends).
+  fL0 = std::log(gpd::kScaleFloor / gpd::kReferenceScale);
+  const double lRange = std::log(std::max(box.mu2Max, gpd::kScaleFloor) / gpd::kReferenceScale) - fL0;
+  const int lCells = cellsFor(lRange, kTableScaleStep, kStencil - 1);
+  const double hl = lRange > 0.0 ? lRange / lCells : kTableScaleStep;
+  fScaleNodes = lCells + 1;
+  fInverseLStep = 1.0 / hl;
+  fStride = kValues + kScaleValues * fScaleNodes;
+  fNodes.assign(static_cast<std::size_t>(fXiNodes) * fTNodes * fStride, 0.0);
+
+  std::vector<gpd::ScaleParameters> scales;
+  std::vector<gpd::Gk12ScaleParameters> scales12;
+  for (int q = 0; q < fScaleNodes; ++q) {
+    scales.push_back(gpd::scaleParameters(gpd::kReferenceScale * std::exp(fL0 + q * hl)));
+    scales12.push_back(gpd::gk12ScaleParameters(scales.back()));
     // gk2009: its single Htilde term in the place of the first basis function.
-    fHtWeights[k] = gk2012 ? scales12[k].htWeights : std::array<double, gpd::kHtTerms>{1.0, 0.0, 0.0};
-    fScaleL[k] = scales[k].L;
+    fHtWeights.push_back(gk2012 ? scales12.back().htWeights : std::array<double, gpd::kHtTerms>{1.0, 0.0, 0.0});
   }
-  for (int k = 0; k + 1 < kScaleNodes; ++k) fInverseStepL[k] = 1.0 / (fScaleL[k + 1] - fScaleL[k]);
-  fInverseStepL[kScaleNodes - 1] = 0.0;
   // Everything that depends on t alone, once per t node.
+  std::vector<double> tNodes(fTNodes);
   std::vector<gpd::ValenceLine> valence;
   std::vector<gpd::HtBasisLine> htBasis;
-  std::vector<gpd::SeaLine> seaLines;    // [j * kScaleNodes + q]
-  std::vector<gpd::SeaELine> seaELines;  // likewise
-  for (int j = 0; j < kTableTNodes; ++j) {
-    valence.emplace_back(tableTNode(j));
-    htBasis.emplace_back(tableTNode(j));
-    for (int q = 0; q < kScaleNodes; ++q) {
-      seaLines.emplace_back(tableTNode(j), scales[q]);
-      seaELines.emplace_back(tableTNode(j), scales12[q]);
+  std::vector<std::array<double, gpd::kHtTerms>> etWeights;  // non-pole Etilde from the basis
+  std::vector<gpd::SeaLine> seaLines;          // [j * fScaleNodes + q]
+  std::vector<gpd::SeaELine> seaELines;        // likewise
+  std::vector<double> seaSlopeFactor;          // exp(b_s t) at [j * fScaleNodes + q]
+  std::vector<double> seaESlopeFactor;         // exp(b_E t) likewise
+  for (int j = 0; j < fTNodes; ++j) {
+    tNodes[j] = fT0 + j * ht;
+    valence.emplace_back(tNodes[j]);
+    htBasis.emplace_back(tNodes[j]);
+    etWeights.push_back(gpd::etNonPoleWeights(tNodes[j]));
+    for (int q = 0; q < fScaleNodes; ++q) {
+      seaLines.emplace_back(tNodes[j], scales[q]);
+      seaELines.emplace_back(tNodes[j], scales12[q]);
+      seaSlopeFactor.push_back(std::exp(scales[q].bS * tNodes[j]));
+      seaESlopeFactor.push_back(std::exp(scales12[q].bE * tNodes[j]));
     }
   }
+  // The powers z^m of the line functions step from one t node to the next by
+  // a constant factor, since m is linear in t: z^(m + dm) = z^m z^dm.
+  const double stepV = -gpd::kValenceSlopeH * ht;
+  const double stepT = -gpd::kValenceSlopeHt * ht;
+  const double stepS = -gpd::kSeaSlope * ht;
+
+  const int lines = kLines + 2 * fScaleNodes;
+  // samples[(j * lines + line) * kSamples + k]: line function at point k, t node j.
+  std::vector<double> samples(static_cast<std::size_t>(fTNodes) * lines * kSamples);
+  std::vector<double> zSea(fScaleNodes);
   constexpr double pi = std::numbers::pi;
-  // The last entry of each sample array is the point x = xi itself.
-  std::vector<gpd::LinePoint> points;
-  std::array<double, kPoints + 1> v0{}, v1{}, e{}, et{};
-  std::array<std::array<double, kPoints + 1>, gpd::kHtTerms> ht{};
-  std::array<std::array<double, kPoints + 1>, kScaleNodes> sea{}, seaE{};
-  for (int i = 0; i < kTableXiNodes; ++i) {
-    const double xi = std::exp(fLogXiMin + i / fInverseLogXiStep);
+  for (int i = 0; i < fXiNodes; ++i) {
+    const double xi = std::exp(fLogXi0 + i * hu);
     const DispersionNodes nodes(xi);
-    points.clear();
-    for (int k = 0; k < kPoints; ++k) points.emplace_back(nodes.x(k));
-    points.emplace_back(xi);
-    for (int j = 0; j < kTableTNodes; ++j) {
-      const std::array<double, gpd::kHtTerms> etWeights = gpd::etNonPoleWeights(tableTNode(j));
-      for (int k = 0; k <= kPoints; ++k) {
-        const gpd::LineValues v = valence[j].at(points[k]);
-        v0[k] = v.hValence0;
-        v1[k] = v.hValence1;
-        e[k] = v.e;
+    for (int k = 0; k < kSamples; ++k) {
+      const gpd::LinePoint p(k < kPoints ? nodes.x(k) : xi);
+      double zV = std::exp(valence[0].exponentV() * p.logZ);
+      double zT = std::exp(valence[0].exponentT() * p.logZ);
+      for (int q = 0; q < fScaleNodes; ++q) zSea[q] = std::exp(seaLines[q].exponent() * p.logZ);
+      const double rV = std::exp(stepV * p.logZ);
+      const double rT = std::exp(stepT * p.logZ);
+      const double rS = std::exp(stepS * p.logZ);
+      for (int j = 0; j < fTNodes; ++j) {
+        double* out = &samples[static_cast<std::size_t>(j) * lines * kSamples + k];
+        const gpd::LineValues v = valence[j].at(p, zV, zT);
+        out[kLineH0 * kSamples] = v.hValence0;
+        out[kLineH1 * kSamples] = v.hValence1;
+        out[kLineE * kSamples] = v.e;
         const std::array<double, gpd::kHtTerms> basis =
-            gk2012 ? htBasis[j].at(points[k]) : std::array<double, gpd::kHtTerms>{v.ht, 0.0, 0.0};
-        et[k] = 0.0;
+            gk2012 ? htBasis[j].at(p, zT) : std::array<double, gpd::kHtTerms>{v.ht, 0.0, 0.0};
+        double et = 0.0;
         for (int b = 0; b < gpd::kHtTerms; ++b) {
-          ht[b][k] = basis[b];
-          if (gk2012) et[k] += etWeights[b] * basis[b];
+          out[(kLineHt0 + b) * kSamples] = basis[b];
+          et += etWeights[j][b] * basis[b];
         }
-        for (int q = 0; q < kScaleNodes; ++q) {
-          const std::size_t jq = static_cast<std::size_t>(j) * kScaleNodes + q;
-          sea[q][k] = seaLines[jq].at(points[k]);
-          seaE[q][k] = gk2012 ? seaELines[jq].at(points[k]) : 0.0;
+        out[kLineEt * kSamples] = gk2012 ? et : 0.0;
+        for (int q = 0; q < fScaleNodes; ++q) {
+          const std::size_t jq = static_cast<std::size_t>(j) * fScaleNodes + q;
+          out[(kLines + q) * kSamples] = seaLines[jq].at(p, zSea[q]);
+          out[(kLines + fScaleNodes + q) * kSamples] = gk2012 ? seaELines[jq].at(p, zSea[q]) : 0.0;
+          zSea[q] *= rS;
         }
+        zV *= rV;
+        zT *= rT;
       }
-      const double delta = withDTerm ? dTermSubtraction(tableTNode(j)) : 0.0;
-      Node& node = fNodes[static_cast<std::size_t>(i) * kTableTNodes + j];
-      node.values[kV0Re] = nodes.vectorRealPart(v0.data(), v0[kPoints]) + delta;
-      node.values[kV0Im] = pi * v0[kPoints];
-      node.values[kV1Re] = nodes.vectorRealPart(v1.data(), v1[kPoints]);
-      node.values[kV1Im] = pi * v1[kPoints];
-      node.values[kERe] = nodes.vectorRealPart(e.data(), e[kPoints]) - delta;
-      node.values[kEIm] = pi * e[kPoints];
+    }
+    for (int j = 0; j < fTNodes; ++j) {
+      const double* g = &samples[static_cast<std::size_t>(j) * lines * kSamples];
+      auto line = [&](int l) { return g + static_cast<std::size_t>(l) * kSamples; };
+      auto at = [&](int l) { return line(l)[kPoints]; };
+      const double delta = withDTerm ? dTermSubtraction(tNodes[j]) : 0.0;
+      double* node = &fNodes[(static_cast<std::size_t>(i) * fTNodes + j) * fStride];
       for (int b = 0; b < gpd::kHtTerms; ++b) {
-        node.values[kHt0Re + 2 * b] = nodes.axialRealPart(ht[b].data(), ht[b][kPoints]);
-        node.values[kHt0Im + 2 * b] = pi * ht[b][kPoints];
+        node[kHt0Re + 2 * b] = nodes.axialRealPart(line(kLineHt0 + b), at(kLineHt0 + b));
+        node[kHt0Im + 2 * b] = pi * at(kLineHt0 + b);
       }
-      node.values[kEtRe] = nodes.axialRealPart(et.data(), et[kPoints]);
-      node.values[kEtIm] = pi * et[kPoints];
-      for (int q = 0; q < kScaleNodes; ++q) {
-        double* out = &node.sea[kSeaValues * q];
-        const double slopeFactor = std::exp(scales[q].bS * tableTNode(j));
-        out[kSeaHRe] = slopeFactor * nodes.vectorRealPart(sea[q].data(), sea[q][kPoints]);
-        out[kSeaHIm] = slopeFactor * pi * sea[q][kPoints];
-        const double slopeFactorE = std::exp(scales12[q].bE * tableTNode(j));
-        out[kSeaERe] = slopeFactorE * nodes.vectorRealPart(seaE[q].data(), seaE[q][kPoints]);
-        out[kSeaEIm] = slopeFactorE * pi * seaE[q][kPoints];
+      node[kEtRe] = nodes.axialRealPart(line(kLineEt), at(kLineEt));
+      node[kEtIm] = pi * at(kLineEt);
+      const double eRe = nodes.vectorRealPart(line(kLineE), at(kLineE)) - delta;
+      const double eIm = pi * at(kLineE);
+      // H = V0 + L V1 + F(kappa_s) exp(b_s t) S at each scale node.
+      const double v0Re = nodes.vectorRealPart(line(kLineH0), at(kLineH0)) + delta;
+      const double v0Im = pi * at(kLineH0);
+      const double v1Re = nodes.vectorRealPart(line(kLineH1), at(kLineH1));
+      const double v1Im = pi * at(kLineH1);
+      // E = valence + exp(b_E t) times the sea line at each scale node.
+      for (int q = 0; q < fScaleNodes; ++q) {
+        const gpd::ScaleParameters& sq = scales[q];
+        const std::size_t jq = static_cast<std::size_t>(j) * fScaleNodes + q;
+        const double sea = gpd::seaFlavourFactor(sq.kappaS) * seaSlopeFactor[jq];
+        double* atScale = node + kValues + kScaleValues * q;
+        atScale[kHRe] = v0Re + sq.L * v1Re + sea * nodes.vectorRealPart(line(kLines + q), at(kLines + q));
+        atScale[kHIm] = v0Im + sq.L * v1Im + sea * pi * at(kLines + q);
+        const int seaE = kLines + fScaleNodes + q;
+        atScale[kERe] = eRe + seaESlopeFactor[jq] * nodes.vectorRealPart(line(seaE), at(seaE));
+        atScale[kEIm] = eIm + seaESlopeFactor[jq] * pi * at(seaE);
       }
     }
   }
 }
 
-bool CffTables::covers(double xi, double t, double Q2) {
-  return xi >= kTableXiMin && xi <= kTableXiMax && t >= kTableTMin && t <= 0.0 &&
-         gpd::cffScale(Q2) <= kTableScaleMax;
+bool CffTables::covers(double xi, double t, double Q2) const {
+  return xi >= fBox.xiMin && xi <= fBox.xiMax && t >= fBox.tMin && t <= 0.0 && gpd::cffScale(Q2) <= fBox.mu2Max;
 }
 
 ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
-  if (!covers(xi, t, Q2)) return evaluateCffs(xi, t, Q2, fWithDTerm, fSet);
+  return covers(xi, t, Q2) ? interpolate(xi, t, Q2) : evaluateCffs(xi, t, Q2, fWithDTerm, fSet);
+}
+
+ComptonFormFactors CffTables::interpolate(double xi, double t, double Q2) const {
   // Both logarithms first, one after the other: a call to the library
   // saves nothing across it, so calls later on would store and reload the
   // sums of the interpolation.
   const double mu2 = gpd::cffScale(Q2);
   const double logXi = std::log(xi);
   const double L = std::log(mu2 / gpd::kReferenceScale);
-  const TableCell cx = tableCellOf((logXi - fLogXiMin) * fInverseLogXiStep, kTableXiNodes);
-  const TableCell ct = tableCellOf((t - kTableTMin) * kTableInverseTStep, kTableTNodes);
-  // The scale cell by counting the inner nodes below mu^2, free of branches:
-  // it changes at random from one trial to the next, and a loop that stops
-  // at it would be mispredicted.
-  int q = 0;
-  for (int k = 1; k < kScaleNodes - 1; ++k) q += mu2 > kTableScaleNodes[k];
+  const Cell cu = centredCell((logXi - fLogXi0) * fInverseLogXiStep, fXiNodes);
+  const Cell ct = centredCell((t - fT0) * fInverseTStep, fTNodes);
+  const double lu = (L - fL0) * fInverseLStep;
+  const int q = std::clamp(static_cast<int>(lu) - 1, 0, fScaleNodes - kStencil);
+  const std::array<double, kStencil> wu = centredWeights(cu.fraction);
+  const std::array<double, kStencil> wt = centredWeights(ct.fraction);
+  const std::array<double, kStencil> wl = leftWeights(lu - q);
 
-  const Node* corner[4];
-  corner[0] = &fNodes[static_cast<std::size_t>(cx.index) * kTableTNodes + ct.index];
-  corner[1] = corner[0] + 1;
-  corner[2] = corner[0] + kTableTNodes;
-  corner[3] = corner[2] + 1;
-  const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction),
-                            (1.0 - cx.fraction) * ct.fraction, cx.fraction * (1.0 - ct.fraction),
-                            cx.fraction * ct.fraction};
-  // Bilinear in (ln xi, t) with one weight per corner for all values (the
-  // sea at scale nodes q and q + 1 included); the sums start from the first
-  // corner rather than from zero.
-  constexpr int kSeaPair = 2 * kSeaValues;
-  std::array<double, kValues> v;
-  std::array<double, kSeaPair> sea;  // the sea values at node q, then at node q + 1
-  for (int c = 0; c < 4; ++c) {
-    const Node& a = *corner[c];
-    const double w = weight[c];
-    const double* s = &a.sea[kSeaValues * q];
-    if (c == 0) {
-      for (int k = 0; k < kValues; ++k) v[k] = w * a.values[k];
-      for (int k = 0; k < kSeaPair; ++k) sea[k] = w * s[k];
-    } else {
-      for (int k = 0; k < kValues; ++k) v[k] += w * a.values[k];
-      for (int k = 0; k < kSeaPair; ++k) sea[k] += w * s[k];
-    }
+  // Tensor product over the 4 x 4 nodes of (ln xi, t), then cubic in L.
+  const StencilRows rows{&fNodes[(static_cast<std::size_t>(cu.index - 1) * fTNodes + (ct.index - 1)) * fStride],
+                         static_cast<std::size_t>(fTNodes) * fStride, static_cast<std::size_t>(fStride),
+                         static_cast<std::size_t>(kValues + kScaleValues * q)};
+#ifdef TOSTREL_WIDE_KERNEL
+  const StencilSums sums = fWideKernel ? sumQuads(rows, wu, wt) : sumPairs(rows, wu, wt);
+#else
+  const StencilSums sums = sumPairs(rows, wu, wt);
+#endif
+  // Cubic in L: H and E from the scale nodes, and the Htilde weights.
+  const double* h = sums.v + kValues;
+  double hRe = 0.0, hIm = 0.0, eRe = 0.0, eIm = 0.0;
+  std::array<double, gpd::kHtTerms> w{};
+  for (int c = 0; c < kStencil; ++c) {
+    const double* atScale = h + kScaleValues * c;
+    hRe += wl[c] * atScale[kHRe];
+    hIm += wl[c] * atScale[kHIm];
+    eRe += wl[c] * atScale[kERe];
+    eIm += wl[c] * atScale[kEIm];
+    for (int b = 0; b < gpd::kHtTerms; ++b) w[b] += wl[c] * fHtWeights[q + c][b];
   }
-  // Then linear in L between the two scale nodes.
-  const double fl = (L - fScaleL[q]) * fInverseStepL[q];
-  std::array<double, kSeaValues> seaAt;
-  for (int k = 0; k < kSeaValues; ++k) seaAt[k] = sea[k] + fl * (sea[kSeaValues + k] - sea[k]);
-  // exp(b_s t) is in the table; the flavour factor of kappa_s, which curves
-  // too much in L for linear interpolation, is exact.
-  const double seaFactor = gpd::seaFlavourFactor(gpd::seaKappa(L));
-  // The Htilde weights, linear in L between the scale nodes.
-  const std::array<double, gpd::kHtTerms>& w0 = fHtWeights[q];
-  const std::array<double, gpd::kHtTerms>& w1 = fHtWeights[q + 1];
   double htRe = 0.0, htIm = 0.0;
   for (int b = 0; b < gpd::kHtTerms; ++b) {
-    const double wb = w0[b] + fl * (w1[b] - w0[b]);
-    htRe += wb * v[kHt0Re + 2 * b];
-    htIm += wb * v[kHt0Im + 2 * b];
+    htRe += w[b] * sums.v[kHt0Re + 2 * b];
+    htIm += w[b] * sums.v[kHt0Im + 2 * b];
   }
 
   ComptonFormFactors f;
-  f.H = {v[kV0Re] + L * v[kV1Re] + seaFactor * seaAt[kSeaHRe], v[kV0Im] + L * v[kV1Im] + seaFactor * seaAt[kSeaHIm]};
-  f.E = {v[kERe] + seaAt[kSeaERe], v[kEIm] + seaAt[kSeaEIm]};
+  f.H = {hRe, hIm};
+  f.E = {eRe, eIm};
   f.Ht = {htRe, htIm};
-  f.Et = {pionPoleEt(xi, t, fSet) + v[kEtRe], v[kEtIm]};
+  f.Et = {pionPoleEt(xi, t, fSet) + sums.v[kEtRe], sums.v[kEtIm]};
   return f;
 }
 

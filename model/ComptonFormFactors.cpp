@@ -14,6 +14,11 @@ namespace tostrel {
 
 double skewness(double xB) { return xB / (2.0 - xB); }
 
+double exactSkewness(double xB, double t, double Q2) {
+  // xB (1 + t/2Q^2)/(2 - xB + xB t/Q^2) over a single division.
+  return xB * (Q2 + 0.5 * t) / ((2.0 - xB) * Q2 + xB * t);
+}
+
 double dTermSubtraction(double t) {
   // 4 sum_q e_q^2 d^q with the D-term shared equally among u, d and s:
   // (4/3)(e_u^2 + e_d^2 + e_s^2)(d1 + d3 + d5) = (8/9)(d1 + d3 + d5).

@@ -7,8 +7,12 @@
 // line x = xi, real parts by the dispersion integral, Re Etilde from the pion
 // pole (Im Etilde = 0), plus an optional D-term subtraction constant.
 //
-// Skewness: the CFFs take xi, not xB. The caller converts with skewness(xB),
-// xi = xB / (2 - xB), BMK's leading-twist choice, used everywhere in the model.
+// Skewness: the CFFs take xi, not xB; xi is the only kinematic argument of the
+// GPD model besides t and the scale mu^2 = max(Q^2, 1.69 GeV^2). The caller
+// converts: exactSkewness(xB, t, Q2) for the exact-kinematics model (every
+// use of xi in the GPD model takes it: the GPDs on the line x = xi, the pole
+// of the dispersion integral, Re Etilde = G_P/(2 xi)), skewness(xB) =
+// xB/(2 - xB) for the 2002 leading-twist formulas. The D-term depends on t alone.
 
 #include <complex>
 
@@ -24,14 +28,24 @@ struct ComptonFormFactors {
   std::complex<double> Et;  // Etilde: real at this order
 };
 
-// xi = xB / (2 - xB) for Bjorken xB in (0, 1).
+// xi = xB / (2 - xB) for Bjorken xB in (0, 1): BMK 2002's leading-twist skewness.
 double skewness(double xB);
+
+// xi = xB (1 + t/(2Q^2)) / (2 - xB + xB t/Q^2) = -qbar^2/(P.qbar), qbar = (q1 + q2)/2,
+// P = P1 + P2: the skewness of the exact-kinematics model (exact-kinematics.md,
+// section 1), for xB in (0, 1), t <= 0 and Q2 > 0 [GeV^2]. Equals skewness(xB) at t = 0.
+double exactSkewness(double xB, double t, double Q2);
 
 // D-term subtraction constant Delta(t) = (8/9)(d1 + d3 + d5)(1 - t/M_D^2)^-alpha_D
 // for t <= 0 [GeV^2]: a real, xi- and scale-independent constant added as
 // Re H += Delta, Re E -= Delta. A model choice of ours (the double-
-// distribution GPDs have no D-term); it fixes the sign of the interference at
-// Jefferson-Lab kinematics.
+// distribution GPDs have no D-term). Without it Re C^I has the opposite sign
+// at Jefferson-Lab kinematics, and so has the unpolarised interference near
+// phi_Trento = 0, where it is largest; near phi_Trento = pi its sign does not
+// change. At xB = 0.343, Q^2 = 1.82, t = -0.172 the interference at 7.5
+// degrees is +26.1 pb/GeV^4 without the D-term and -41.0 with it (2002
+// formulas; exact kinematics +16.8 and -22.7), at 172.5 degrees -11.1 and
+// -7.3 (exact: -6.8 and -8.1).
 double dTermSubtraction(double t);
 
 // The pion-pole part of Re Etilde of a parameter set (Im 0); t <= 0 [GeV^2],

@@ -70,13 +70,18 @@ double hypergeometric2F1(double a, double b, double c, double z) {
   return sum;
 }
 
-LinePoint::LinePoint(double xValue) : x(xValue) {
+LinePoint::LinePoint(double xValue) : x(xValue), w(0.0), invZ(0.0), wPowerEd(0.0) {
   z = 2.0 * x / (1.0 + x);
   logZ = std::log(z);
   sqrtZ = std::sqrt(z);
   const double onePlus = 1.0 + x;
   factor1 = (1.0 - x) / (onePlus * onePlus);
   factor2 = (1.0 - x) * (1.0 - x) / (onePlus * onePlus * onePlus);
+  if (z > kLinearTransformZ) {
+    w = (1.0 - x) / onePlus;
+    invZ = 1.0 / z;
+    wPowerEd = std::pow(w, kPowerEd - 1.0);
+  }
 }
 
 double crossoverProfile1(double xi, double m, double gamma) {
@@ -93,20 +98,20 @@ double crossoverProfile2(double xi, double m) {
 namespace {
 
 // Term ratios r_k of 2F1(a, b; c; z) = sum_k prod_{i<k} (r_i z), up to the
-// length at which the series at z = 1 has converged: for the E^d series
-// (c - a - b = 4.6 > 0) the terms at z < 1 are smaller and the sum larger
-// (it falls monotonically with z), so the same length suffices for every
-// point 0 < x < 1.
-std::vector<double> seriesRatios(double a, double b, double c) {
+// length at which the series at z = zMax has converged to kSeriesTolerance
+// with all its terms counted in magnitude; at smaller z the terms are smaller
+// still, so the same length suffices for every z in [0, zMax]. (Each use
+// stops at its own convergence; the length is a bound.)
+std::vector<double> seriesRatios(double a, double b, double c, double zMax) {
   std::vector<double> ratios;
   double term = 1.0;
   double sum = 1.0;
   for (int k = 0; k < kSeriesMaxTerms; ++k) {
     const double r = (a + k) * (b + k) / ((c + k) * (k + 1.0));
     ratios.push_back(r);
-    term *= r;
-    sum += term;
-    if (std::abs(term) <= kSeriesTolerance * std::abs(sum)) break;
+    term *= r * zMax;
+    sum += std::abs(term);
+    if (std::abs(term) <= kSeriesTolerance * sum) break;
   }
   return ratios;
 }
@@ -127,7 +132,14 @@ ValenceLine::ValenceLine(double t)
   fCoefEu = kChargeU2 * forwardNorm(kKappaU, kPowerEu) * bareE;
   fCoefEd = kChargeD2 * forwardNorm(kKappaD, kPowerEd) * bareE;
   fHypergeometricEu = (m + 2.0) / (m + 4.0);
-  fRatiosEd = seriesRatios(3.0 - kPowerEd, m + 2.0, m + 4.0);
+  // The series in z serves z <= kLinearTransformZ, the one in w = 1 - z
+  // serves w < 1 - kLinearTransformZ.
+  fRatiosEd = seriesRatios(3.0 - kPowerEd, m + 2.0, m + 4.0, kLinearTransformZ);
+  const double a = 3.0 - kPowerEd, b = m + 2.0, c = m + 4.0;
+  fTransformA = std::tgamma(c) * std::tgamma(kPowerEd - 1.0) / std::tgamma(m + 1.0 + kPowerEd);
+  fTransformB = (m + 2.0) * (m + 3.0) / ((1.0 - kPowerEd) * (2.0 - kPowerEd));
+  fTransformSlope = b / (a - 1.0);
+  fRatiosEdW = seriesRatios(-m - 1.0, kPowerEd - 2.0, kPowerEd, 1.0 - kLinearTransformZ);
   const double mT = fExponentT;
   const double chargeWeightedNormHt = kChargeU2 * forwardNorm(kAxialChargeU, kPowerHt) +
                                       kChargeD2 * forwardNorm(kAxialChargeD, kPowerHt);
@@ -135,25 +147,48 @@ ValenceLine::ValenceLine(double t)
 }
 
 LineValues ValenceLine::at(const LinePoint& p) const {
+  return at(p, std::exp(fExponentV * p.logZ), std::exp(fExponentT * p.logZ));
+}
+
+namespace {
+
+// sum_k prod_{i<k} (ratios_i u), stopped at a relative term size of kSeriesTolerance.
+double gaussSeries(const std::vector<double>& ratios, double u) {
+  double term = 1.0;
+  double sum = 1.0;
+  for (const double r : ratios) {
+    term *= r * u;
+    sum += term;
+    if (std::abs(term) <= kSeriesTolerance * std::abs(sum)) break;
+  }
+  return sum;
+}
+
+}  // namespace
+
+LineValues ValenceLine::at(const LinePoint& p, double zPowerV, double zPowerT) const {
   LineValues v{};
-  double zStep = std::exp(fExponentV * p.logZ) * p.factor1;  // z^(m + j/2) (1-x)/(1+x)^2
+  double zStep = zPowerV * p.factor1;  // z^(m + j/2) (1-x)/(1+x)^2
   const double g1 = zStep;
   for (int j = 0; j < kExpansionTerms; ++j) {
     v.hValence0 += fCoef0[j] * zStep;
     v.hValence1 += fCoef1[j] * zStep;
     zStep *= p.sqrtZ;
   }
-  // E^u: gamma = 4, a terminating series; E^d: gamma = 5.6, the Gauss series.
+  // E^u: gamma = 4, a terminating series; E^d: gamma = 5.6, the Gauss series,
+  // or near z = 1 its transformation, where z^m of g1 cancels against z^-m.
   const double hypU = 1.0 - p.z * fHypergeometricEu;
-  double term = 1.0;
-  double hypD = 1.0;
-  for (const double r : fRatiosEd) {
-    term *= r * p.z;
-    hypD += term;
-    if (std::abs(term) <= kSeriesTolerance * std::abs(hypD)) break;
+  double eD = 0.0;
+  if (p.z > kLinearTransformZ) {
+    const double z2 = p.invZ * p.invZ;
+    eD = p.factor1 * z2 *
+         (fTransformA * (1.0 + fTransformSlope * p.w * p.invZ) +
+          fTransformB * p.wPowerEd * p.invZ * gaussSeries(fRatiosEdW, p.w));
+  } else {
+    eD = g1 * gaussSeries(fRatiosEd, p.z);
   }
-  v.e = g1 * (fCoefEu * hypU + fCoefEd * hypD);
-  v.ht = fCoefHt * std::exp(fExponentT * p.logZ) * p.factor1;
+  v.e = g1 * fCoefEu * hypU + fCoefEd * eD;
+  v.ht = fCoefHt * zPowerT * p.factor1;
   return v;
 }
 
@@ -164,8 +199,10 @@ SeaLine::SeaLine(double t, const ScaleParameters& s) : fExponent(-s.deltaS - kSe
   }
 }
 
-double SeaLine::at(const LinePoint& p) const {
-  double zStep = std::exp(fExponent * p.logZ) * p.factor2;
+double SeaLine::at(const LinePoint& p) const { return at(p, std::exp(fExponent * p.logZ)); }
+
+double SeaLine::at(const LinePoint& p, double zPower) const {
+  double zStep = zPower * p.factor2;
   double sum = 0.0;
   for (int j = 0; j < kExpansionTerms; ++j) {
     sum += fCoef[j] * zStep;

@@ -48,6 +48,11 @@ double crossoverProfile1(double xi, double m, double gamma);
 // G2(xi; m): profile n = 2 with forward term x^m (1-x)^5 at x = xi.
 double crossoverProfile2(double xi, double m);
 
+// Above this z the E^d Gauss series in z is replaced by its linear
+// transformation to 1 - z, which converges the faster the nearer z is to 1
+// (at z = 1/2, x = 1/3, both need about 50 terms).
+inline constexpr double kLinearTransformZ = 0.5;
+
 // Quantities of one point x (0 < x < 1) shared by all G1, G2 evaluations.
 struct LinePoint {
   explicit LinePoint(double x);
@@ -57,6 +62,11 @@ struct LinePoint {
   double sqrtZ;    // sqrt(z): steps m -> m + 1/2 of the expansions
   double factor1;  // (1-x)/(1+x)^2 of G1
   double factor2;  // (1-x)^2/(1+x)^3 of G2
+  // For z > kLinearTransformZ only (0 otherwise): w = 1 - z = (1-x)/(1+x),
+  // 1/z and w^(gamma_d - 1) of the transformed E^d series.
+  double w;
+  double invZ;
+  double wPowerEd;
 };
 
 // Pieces of the charge-weighted GPDs g = Im F / pi at one point x = xi.
@@ -74,6 +84,12 @@ class ValenceLine {
 public:
   explicit ValenceLine(double t);
   LineValues at(const LinePoint& p) const;
+  // The same with the two powers supplied: zPowerV = z^(exponentV()),
+  // zPowerT = z^(exponentT()) (the tables step them from one t node to the next).
+  LineValues at(const LinePoint& p, double zPowerV, double zPowerT) const;
+
+  double exponentV() const { return fExponentV; }
+  double exponentT() const { return fExponentT; }
 
 private:
   double fExponentV;  // m of the valence H, E trajectory, -0.48 - 0.90 t
@@ -84,6 +100,14 @@ private:
   double fCoefEd;       // e_d^2 N_d 6/((m+2)(m+3)) of E^d_v
   double fHypergeometricEu;  // (m+2)/(m+4): 2F1 = 1 - z (m+2)/(m+4) for gamma = 4
   std::vector<double> fRatiosEd;  // term ratios of the E^d Gauss series, over z
+  // E^d above kLinearTransformZ, from 2F1(a, b; c; z) with a = 3 - gamma,
+  // b = m + 2, c = m + 4 (c - a - b = gamma - 1 not an integer):
+  // 2F1 = A z^-b [1 + b w/((a - 1) z)] + B w^(gamma-1) z^(-m-3) 2F1(-m-1, gamma-2; gamma; w),
+  // A = Gamma(c) Gamma(gamma-1)/Gamma(m+1+gamma), B = (m+2)(m+3)/((1-gamma)(2-gamma)).
+  double fTransformA;
+  double fTransformB;
+  double fTransformSlope;          // b/(a - 1)
+  std::vector<double> fRatiosEdW;  // term ratios of 2F1(-m-1, gamma-2; gamma; w), over w
   double fCoefHt;       // charge-weighted norm times 6/((m+2)(m+3)) of Htilde
 };
 
@@ -93,6 +117,10 @@ class SeaLine {
 public:
   SeaLine(double t, const ScaleParameters& s);
   double at(const LinePoint& p) const;
+  // The same with zPower = z^(exponent()) supplied.
+  double at(const LinePoint& p, double zPower) const;
+
+  double exponent() const { return fExponent; }
 
 private:
   double fExponent;                           // m = -delta_s - 0.15 t

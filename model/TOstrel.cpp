@@ -1,6 +1,7 @@
 #include "TOstrel.h"
 
 #include "BetheHeitler.h"
+#include "BmjHarmonics.h"
 #include "BmkKinematics.h"
 #include "CffTables.h"
 #include "ComptonFormFactors.h"
@@ -8,7 +9,9 @@
 #include "FormFactors.h"
 #include "Km15.h"
 #include "Km15Tables.h"
+#include "TableRegion.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -35,34 +38,62 @@ void writeComponents(double bh, double dvcs, double interference, double* sigma)
   sigma[kTotal] = bh + dvcs + interference;
 }
 
+tostrel::KinematicRegion regionOf(double beamEnergy, const TOstrelRegion& r) {
+  return {beamEnergy, r.Q2Min, r.Q2Max, r.xBMin, r.xBMax, r.tMin};
+}
+
 }  // namespace
 
 struct TOstrel::Impl {
   double beamEnergy;                        // [GeV]
   TOstrelOptions options;                   // model choices
+  bool exact;                               // the exact-kinematics formulas (else BMK 2002)
+  bool km15;                                // the KM15 CFFs (else a GK parameter set)
   std::optional<tostrel::CffTables> tables;      // the GK CFF tables, unless evaluated directly
   std::optional<tostrel::Km15Tables> km15Tables; // the KM15 tables, likewise
   bool physical = false;                    // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
+  tostrel::DiracPauli ff{};                 // proton form factors at the last t
+  tostrel::ComptonFormFactors cff{};        // CFFs at the last Kin
   tostrel::BhCoefficients bh{};
   tostrel::HarmonicNumerator bhNumerator{};     // of the Bethe-Heitler average
   double bhScale = 0.0;                         // prefactor x normalisation: <N/(P1 P2)> to nb/GeV^4
   double dvcs = 0.0;                            // DVCS squared [nb/GeV^4], phi-independent
-  tostrel::InterferenceCoefficients interference{};  // c0, c1/K, s1/K for lambda = +1
+  tostrel::HarmonicNumerator interferenceNumerator{};  // of the interference average
   double interferenceScale = 0.0;               // prefactor / (xB y^3 t): <N/(P1 P2)> to nb/GeV^4
+  // Exact: the Trento cosines a_0, a_1/K, a_2, a_3/K; the sines b_1, b_2 are
+  // made on the first SigmaAtPhi after a Kin (GetSigma does not need them).
+  std::array<double, 4> cosines{};
+  std::array<double, 2> sines{};
+  bool sinesReady = false;
+  // BMK 2002: c0, c1/K, s1/K for lambda = +1 (BMK angle).
+  tostrel::InterferenceCoefficients bmk{};
 
   tostrel::gpd::GpdSet gpdSet() const {
     return options.cffModel == TOstrelCffModel::kGk2009 ? tostrel::gpd::GpdSet::gk2009 : tostrel::gpd::GpdSet::gk2012;
   }
 
-  // The CFFs of the chosen model at (xB, t, Q2), each at its own skewness
-  // argument.
-  tostrel::ComptonFormFactors cffs(double xB, double t, double Q2) const {
-    const double xi = tostrel::skewness(xB);
-    if (options.cffModel == TOstrelCffModel::kKm15)
-      return km15Tables ? km15Tables->lookup(xi, t, Q2) : tostrel::km15::evaluateKm15Cffs(xi, t, Q2);
-    return tables ? tables->lookup(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
+  // The skewness the CFF model takes: KM15 was fitted at xB/(2 - xB) and
+  // keeps it with either formulas; the GK models take the exact one with the
+  // exact formulas.
+  double skewness(double xB, double t, double Q2) const {
+    return exact && !km15 ? tostrel::exactSkewness(xB, t, Q2) : tostrel::skewness(xB);
   }
+
+  // The CFFs from the tables where they cover the point, else directly
+  // evaluated, or zero where xi is outside (0, 1) and they are undefined.
+  tostrel::ComptonFormFactors cffs(double xi, double t, double Q2) const {
+    if (km15) {
+      if (km15Tables && km15Tables->covers(xi, t, Q2)) return km15Tables->interpolate(xi, t, Q2);
+      return xi > 0.0 && xi < 1.0 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2) : tostrel::ComptonFormFactors{};
+    }
+    if (tables && tables->covers(xi, t, Q2)) return tables->interpolate(xi, t, Q2);
+    return xi > 0.0 && xi < 1.0 ? tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet())
+                                : tostrel::ComptonFormFactors{};
+  }
+
+  void exactKin(double xB, double Q2, double t);
+  void bmkKin(double xB, double Q2, double t);
 };
 
 TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
@@ -70,32 +101,70 @@ TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
   if (!(beamEnergy > 0.0 && std::isfinite(beamEnergy)))
     throw std::invalid_argument("TOstrel: beam energy " + std::to_string(beamEnergy) + " GeV is not positive and finite");
-  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, std::nullopt, std::nullopt});
+  const tostrel::KinematicRegion region = regionOf(beamEnergy, options.tableRegion);
+  if (!tostrel::isValidRegion(region))
+    throw std::invalid_argument("TOstrel: the table region is empty or not finite");
+  const bool exact = options.formulas != TOstrelFormulas::kBmk2002;
+  const bool km15 = options.cffModel == TOstrelCffModel::kKm15;
+  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, exact, km15, std::nullopt, std::nullopt});
   if (!options.cffTables) return;
-  if (options.cffModel == TOstrelCffModel::kKm15)
-    fImpl->km15Tables.emplace();
-  else
-    fImpl->tables.emplace(options.dTerm, fImpl->gpdSet());
+  if (km15) {
+    fImpl->km15Tables.emplace(tostrel::cffBoxOf(region, tostrel::SkewnessChoice::kBmk2002));
+  } else {
+    const auto skewness = exact ? tostrel::SkewnessChoice::kExact : tostrel::SkewnessChoice::kBmk2002;
+    fImpl->tables.emplace(tostrel::cffBoxOf(region, skewness), options.dTerm, tostrel::CffTables::Kernel::kFastest,
+                          fImpl->gpdSet());
+  }
 }
 
 TOstrel::~TOstrel() = default;
+
+void TOstrel::Impl::exactKin(double xB, double Q2, double t) {
+  const tostrel::BmkKinematics& k = kin;
+  bh = tostrel::bhCoefficients(k, ff);
+  bhNumerator = tostrel::bhAverageNumerator(k, bh);
+  bhScale = k.prefactor * tostrel::bhNormalisation(k);
+  const double dvcsScale = k.prefactor / (k.y * k.y * Q2);  // apart from the CFFs: see conservingDvcs
+  dvcs = dvcsScale * tostrel::conservingDvcs(k, cff);
+  cosines = tostrel::conservingInterferenceCosines(k, ff, cff, /*overK=*/true);
+  // The average's numerator in c = cos(phi_BMK) = -cos(phi_Trento):
+  // n0 = a0 - a2, n1 = -a1 + 3 a3, n2 = 2 a2, n3 = -4 a3. In prescription
+  // R1_xi a_n vanishes like K^n; at K = 0 exactly the c^2 and c^3 moments
+  // vanish, and their coefficients are set to 0 there.
+  const double invK2 = k.K2 > 0.0 ? 1.0 / k.K2 : 0.0;
+  interferenceNumerator = {cosines[0] - cosines[2], 3.0 * cosines[3] - cosines[1], 2.0 * cosines[2] * invK2,
+                           -4.0 * cosines[3] * invK2};
+  interferenceScale = k.prefactor / (xB * k.y * k.y * k.y * t);
+  sinesReady = false;
+}
+
+void TOstrel::Impl::bmkKin(double xB, double Q2, double t) {
+  const tostrel::BmkKinematics& k = kin;
+  bh = tostrel::bhCoefficients(k, ff);
+  bhNumerator = tostrel::bhAverageNumerator(k, bh);
+  bhScale = k.prefactor * tostrel::bhNormalisation(k);
+  dvcs = k.prefactor * tostrel::dvcsSquared(xB, k.y, Q2, t, cff);
+  bmk = tostrel::interferenceCoefficients(xB, k.y, Q2, t, k.K2, ff.F1, ff.F2, cff);
+  interferenceNumerator = {bmk.c0, bmk.c1OverK, 0.0};
+  interferenceScale = k.prefactor / (xB * k.y * k.y * k.y * t);
+}
 
 void TOstrel::Kin(double xB, double Q2, double t) {
   Impl& m = *fImpl;
   // The form factors depend on t alone: started first, their chain of
   // divisions overlaps with the kinematics.
-  const auto ff = tostrel::protonFormFactors(-t);
+  m.ff = tostrel::protonFormFactors(-t);
   m.physical = tostrel::computeBmkKinematics(m.beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
-  const tostrel::BmkKinematics& k = m.kin;
-  // The CFF lookup first: its logarithms overlap with the Bethe-Heitler coefficients.
-  const tostrel::ComptonFormFactors f = m.cffs(xB, t, Q2);
-  m.bh = tostrel::bhCoefficients(k, ff);
-  m.bhNumerator = tostrel::bhAverageNumerator(k, m.bh);
-  m.bhScale = k.prefactor * tostrel::bhNormalisation(k);
-  m.dvcs = k.prefactor * tostrel::dvcsSquared(xB, k.y, Q2, t, f);
-  m.interference = tostrel::interferenceCoefficients(xB, k.y, Q2, t, k.K2, ff.F1, ff.F2, f);
-  m.interferenceScale = k.prefactor / (xB * k.y * k.y * k.y * t);
+  // The CFFs from the tables where they cover the point, else directly. The
+  // exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2 Q^2,
+  // or large xB with -t near Q^2): there the twist-two CFFs are undefined and
+  // taken as zero, leaving Bethe-Heitler.
+  m.cff = m.cffs(m.skewness(xB, t, Q2), t, Q2);
+  if (m.exact)
+    m.exactKin(xB, Q2, t);
+  else
+    m.bmkKin(xB, Q2, t);
 }
 
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* sigma) {
@@ -105,19 +174,17 @@ void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* 
   checkBeamPolarization(beamPolarization);
   const Impl& m = *fImpl;
   if (!m.physical) return writeComponents(0.0, 0.0, 0.0, sigma);
-  // One set of propagator averages serves both numerators. The sin(phi) term,
-  // the only one that depends on the beam helicity, averages to zero.
+  // One set of propagator averages serves both numerators. The sine terms,
+  // the only ones that depend on the beam helicity, average to zero.
   const tostrel::PropagatorMoments moments = tostrel::propagatorMoments(m.kin);
   const double bh = m.bhScale * tostrel::averageOverPropagators(moments, m.bhNumerator);
-  const double interference =
-      m.interferenceScale *
-      tostrel::averageOverPropagators(moments, {m.interference.c0, m.interference.c1OverK, 0.0});
+  const double interference = m.interferenceScale * tostrel::averageOverPropagators(moments, m.interferenceNumerator);
   writeComponents(bh, m.dvcs, interference, sigma);
 }
 
 void TOstrel::SigmaAtPhi(double phi, double beamPolarization, double* sigma) {
   checkBeamPolarization(beamPolarization);
-  const Impl& m = *fImpl;
+  Impl& m = *fImpl;
   if (!m.physical) return writeComponents(0.0, 0.0, 0.0, sigma);
   const tostrel::BmkKinematics& k = m.kin;
   // cos(phi_Trento) = 1 - 2 sin^2(phi/2); the digit-keeping P1 takes sin^2(phi/2).
@@ -127,8 +194,23 @@ void TOstrel::SigmaAtPhi(double phi, double beamPolarization, double* sigma) {
   const double p1 = tostrel::p1AtSinHalf2(k, sinHalf2);
   const double invP1P2 = 1.0 / (p1 * (k.s - p1));
   const double bh = m.bhScale * tostrel::bhNumeratorAt(k, m.bh, cosPhi) * invP1P2;
-  // cos(phi_BMK) = -cos(phi_Trento), sin(phi_BMK) = sin(phi_Trento).
-  const tostrel::InterferenceCoefficients& c = m.interference;
-  const double numerator = c.c0 + k.K * (-c.c1OverK * cosPhi + beamPolarization * c.s1OverK * std::sin(phi));
+  double numerator = 0.0;
+  if (m.exact) {
+    if (!m.sinesReady) {
+      m.sines = tostrel::conservingInterferenceSines(k, m.ff, m.cff);
+      m.sinesReady = true;
+    }
+    // Trento harmonics: cos(2 phi) = 2c^2 - 1, cos(3 phi) = c(4c^2 - 3), sin(2 phi) = 2 s c.
+    const std::array<double, 4>& a = m.cosines;
+    const double sinPhi = std::sin(phi);
+    const double c2 = cosPhi * cosPhi;
+    const double even = a[0] + k.K * cosPhi * (a[1] + a[3] * (4.0 * c2 - 3.0)) + a[2] * (2.0 * c2 - 1.0);
+    const double odd = sinPhi * (m.sines[0] + 2.0 * cosPhi * m.sines[1]);
+    numerator = even + beamPolarization * odd;
+  } else {
+    // cos(phi_BMK) = -cos(phi_Trento), sin(phi_BMK) = sin(phi_Trento).
+    const tostrel::InterferenceCoefficients& c = m.bmk;
+    numerator = c.c0 + k.K * (-c.c1OverK * cosPhi + beamPolarization * c.s1OverK * std::sin(phi));
+  }
   writeComponents(bh, m.dvcs, m.interferenceScale * numerator * invP1P2, sigma);
 }

@@ -2,9 +2,22 @@
 // TOstrel: the cross-section model of e p -> e' p' gamma on an unpolarised
 // proton at leading order: Bethe-Heitler (exact leading-order QED, massless
 // electron, Kelly form factors), DVCS squared and its interference with
-// Bethe-Heitler at twist two in the harmonic form of Belitsky, Mueller,
-// Kirchner (Nucl. Phys. B629 (2002) 323), with the Compton form factors of a
-// choice of models (TOstrelCffModel) taken at xi = xB / (2 - xB).
+// Bethe-Heitler, with the Compton form factors of a choice of models
+// (TOstrelCffModel). DVCS and the interference come from one of two sets of
+// formulas (TOstrelFormulas):
+// - exact (the default): the exact-kinematics harmonics of Belitsky, Mueller,
+//   Ji (arXiv:1212.6674, 2012) in photon-helicity Compton form factors, with
+//   the twist-two CFFs as the helicity-conserving ones and no helicity flip;
+//   the GK CFFs at xi = xB (1 + t/2Q^2)/(2 - xB + xB t/Q^2), those of KM15
+//   at the xi = xB/(2 - xB) it was fitted with. The cross-section is
+//   the square of an amplitude: positive by construction. (Where this xi is
+//   not in (0, 1), at t <= -2 Q^2 or at large xB with -t near Q^2, far
+//   outside the generator's region, the CFFs are undefined and DVCS and the
+//   interference are 0.)
+// - bmk2002: the twist-two harmonics of Belitsky, Mueller, Kirchner (Nucl.
+//   Phys. B629 (2002) 323) at leading power in t/Q^2 and M^2/Q^2, with the
+//   CFFs of every model at xi = xB/(2 - xB): the formulas before the exact
+//   kinematics, kept for comparison. It can turn negative near t = -1 GeV^2.
 //
 // All cross-sections are d^4 sigma / (dQ^2 dxB dt dphi) in nb/GeV^4, with t
 // negative in GeV^2 and phi the Trento azimuth of the real photon about the
@@ -50,6 +63,38 @@ inline std::optional<TOstrelCffModel> cffModelFromName(std::string_view name) {
   return std::nullopt;
 }
 
+// The formulas of DVCS squared and the interference (Bethe-Heitler is the same in both).
+enum class TOstrelFormulas {
+  kExact,    // BMJ 2012 exact kinematics, CFFs at the exact xi (the default)
+  kBmk2002,  // BMK 2002 leading power, CFFs at xi = xB/(2 - xB)
+};
+
+// The name of a set of formulas, as a command line spells it: "exact", "bmk2002".
+inline const char* formulasName(TOstrelFormulas formulas) {
+  return formulas == TOstrelFormulas::kBmk2002 ? "bmk2002" : "exact";
+}
+
+// The formulas of a name ("exact" or "bmk2002", exactly), or nothing.
+inline std::optional<TOstrelFormulas> formulasFromName(std::string_view name) {
+  if (name == "exact") return TOstrelFormulas::kExact;
+  if (name == "bmk2002") return TOstrelFormulas::kBmk2002;
+  return std::nullopt;
+}
+
+// The kinematic region, for the constructor's beam energy, over which the CFF
+// tables must hold: Q^2 in [Q2Min, Q2Max], xB in [xBMin, xBMax] (and above
+// the kinematic limit of the beam, the electron scattered backwards), t in
+// [tMin, t_min] (and above the backward limit t_max). The defaults cover the
+// generator's sampling region. Outside the tables the model is just as exact,
+// by direct evaluation of the CFFs, but about 40 times slower per Kin.
+struct TOstrelRegion {
+  double Q2Min = 1.0;  // [GeV^2], > 0
+  double Q2Max = 4.0;  // [GeV^2], >= Q2Min
+  double xBMin = 0.0;  // >= 0
+  double xBMax = 0.5;  // > xBMin, < 1
+  double tMin = -1.0;  // most negative t [GeV^2], < 0
+};
+
 // Model choices that can be switched for tests and studies.
 struct TOstrelOptions {
   // Add the D-term subtraction constant Delta(t) of the chiral quark-soliton
@@ -57,15 +102,21 @@ struct TOstrelOptions {
   // dependence extracted from Jefferson-Lab data (Burkert, Elouadrhiri, Girod,
   // Nature 557 (2018) 396) to the dispersion relations: Re H += Delta,
   // Re E -= Delta. On by default: the GPD model has no D-term, and without it
-  // the interference has the wrong sign near phi = pi at Jefferson-Lab
-  // kinematics. It changes DVCS and the interference, not Bethe-Heitler.
-  // GK models only: KM15 carries its own subtraction constant.
+  // Re C^I has the wrong sign at Jefferson-Lab kinematics, and so has the
+  // unpolarised interference near phi = 0, where it is largest (near phi = pi
+  // its sign does not change). It changes DVCS and the interference, not
+  // Bethe-Heitler. GK models only: KM15 carries its own subtraction constant.
   bool dTerm = true;
   // Interpolate the Compton form factors in tables built once by the
-  // constructor (about 80 ms; accurate to about 1e-3 of the largest part of
-  // each form factor). false: evaluate them directly at every Kin (exact to
-  // about 1e-9, but about 30 microseconds per Kin, 100 for km15; for tests).
+  // constructor over tableRegion (about 6 ms for the default region;
+  // accurate to 1e-5 of the largest part of each form factor). false:
+  // evaluate them directly at every Kin (exact to about 1e-9, but about 6
+  // microseconds per Kin, 200 for km15; for tests).
   bool cffTables = true;
+  // The formulas of DVCS squared and the interference.
+  TOstrelFormulas formulas = TOstrelFormulas::kExact;
+  // The region the CFF tables cover (unused without tables).
+  TOstrelRegion tableRegion{};
   // The Compton-form-factor model.
   TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;
 };
@@ -73,7 +124,9 @@ struct TOstrelOptions {
 class TOstrel {
 public:
   // beamEnergy: electron beam energy in the laboratory [GeV], target at rest;
-  // throws std::invalid_argument unless it is positive and finite.
+  // throws std::invalid_argument unless it is positive and finite, or when
+  // the table region is empty or not finite (Q2Min <= 0, Q2Max < Q2Min,
+  // xBMin < 0, xBMax <= xBMin, xBMax >= 1, tMin >= 0).
   explicit TOstrel(double beamEnergy);
   TOstrel(double beamEnergy, const TOstrelOptions& options);
   ~TOstrel();
@@ -97,8 +150,9 @@ public:
   // The same four components at the Trento azimuth phi [rad] for an electron
   // beam of longitudinal polarisation beamPolarization in [-1, 1] (outside it:
   // throws std::invalid_argument). Only the interference depends on it, through
-  // its sin(phi) term, linearly: Bethe-Heitler and DVCS squared (phi-independent
-  // at twist two) have no helicity-dependent part.
+  // its sin(phi) and sin(2 phi) terms (sin(phi) alone for bmk2002), linearly:
+  // Bethe-Heitler and DVCS squared (phi-independent with these twist-two CFFs)
+  // have no helicity-dependent part. sigma(phi, P) = sigma(2 pi - phi, -P).
   void SigmaAtPhi(double phi, double beamPolarization, double* sigma);
 
 private:

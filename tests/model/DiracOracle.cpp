@@ -1,119 +1,39 @@
 #include "DiracOracle.h"
 
+#include "DiracAlgebra.h"
+
 #include <cmath>
 #include <complex>
 #include <numbers>
 
 namespace oracle {
 
+using dirac::bar;
+using dirac::Complex;
+using dirac::cross;
+using dirac::dot3;
+using dirac::gammas;
+using dirac::identity;
+using dirac::kMetric;
+using dirac::Matrix;
+using dirac::minus;
+using dirac::operator*;
+using dirac::operator+;
+using dirac::operator-;
+using dirac::plus;
+using dirac::slash;
+using dirac::trace;
+using dirac::unit;
+using dirac::Vector3;
+
 namespace {
 
-using Complex = std::complex<double>;
-using Matrix = std::array<std::array<Complex, 4>, 4>;
-using Vector3 = std::array<double, 3>;
-
-constexpr std::array<double, 4> kMetric{1.0, -1.0, -1.0, -1.0};
-
-Matrix zero() { return Matrix{}; }
-
-Matrix identity() {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i) r[i][i] = 1.0;
-  return r;
-}
-
-Matrix operator*(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 4; ++k)
-      for (int j = 0; j < 4; ++j) r[i][j] += a[i][k] * b[k][j];
-  return r;
-}
-
-Matrix operator+(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r[i][j] = a[i][j] + b[i][j];
-  return r;
-}
-
-Matrix operator*(Complex s, const Matrix& a) {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r[i][j] = s * a[i][j];
-  return r;
-}
-
-Complex trace(const Matrix& a, const Matrix& b) {
-  Complex r = 0.0;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r += a[i][j] * b[j][i];
-  return r;
-}
-
 // gamma^mu (upper index) in the Dirac representation.
-std::array<Matrix, 4> makeGammas() {
-  std::array<Matrix, 4> g{};
-  const Complex i(0.0, 1.0);
-  // gamma^0 = diag(1, 1, -1, -1); gamma^k = [[0, sigma_k], [-sigma_k, 0]].
-  g[0][0][0] = g[0][1][1] = 1.0;
-  g[0][2][2] = g[0][3][3] = -1.0;
-  const std::array<Matrix, 3> pauliBlocks = [&] {
-    std::array<Matrix, 3> p{};
-    p[0][0][1] = p[0][1][0] = 1.0;
-    p[1][0][1] = -i;
-    p[1][1][0] = i;
-    p[2][0][0] = 1.0;
-    p[2][1][1] = -1.0;
-    return p;
-  }();
-  for (int k = 0; k < 3; ++k)
-    for (int a = 0; a < 2; ++a)
-      for (int b = 0; b < 2; ++b) {
-        g[k + 1][a][b + 2] = pauliBlocks[k][a][b];
-        g[k + 1][a + 2][b] = -pauliBlocks[k][a][b];
-      }
-  return g;
-}
-
-const std::array<Matrix, 4> kGamma = makeGammas();
-
-// p-slash = gamma^mu p_mu.
-Matrix slash(const FourVector& p) {
-  Matrix r = zero();
-  for (int mu = 0; mu < 4; ++mu) r = r + Complex(kMetric[mu] * p[mu]) * kGamma[mu];
-  return r;
-}
-
-// Dirac adjoint gamma^0 A^dagger gamma^0.
-Matrix bar(const Matrix& a) {
-  Matrix dagger{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) dagger[i][j] = std::conj(a[j][i]);
-  return kGamma[0] * dagger * kGamma[0];
-}
-
-FourVector minus(const FourVector& a, const FourVector& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]};
-}
-FourVector plus(const FourVector& a, const FourVector& b) {
-  return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]};
-}
-
-Vector3 cross(const Vector3& a, const Vector3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot3(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vector3 unit(const Vector3& a) {
-  const double n = std::sqrt(dot3(a, a));
-  return {a[0] / n, a[1] / n, a[2] / n};
-}
+const std::array<Matrix, 4>& kGamma = gammas();
 
 }  // namespace
 
-double dot(const FourVector& a, const FourVector& b) {
-  return a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3];
-}
+double dot(const FourVector& a, const FourVector& b) { return dirac::dot(a, b); }
 
 Event makeEvent(double E, double xB, double Q2, double t, double phi, double m) {
   Event e{};

@@ -109,9 +109,11 @@ TEST(AzimuthalAverage, BetheHeitlerClosedFormMatchesQuadrature) {
 }
 
 TEST(AzimuthalAverage, EachHarmonicOfTheNumeratorMatchesQuadrature) {
-  // The routine is generic in its numerator: check 1, c and c^2 separately
-  // (in units where n1 = K, n2 = K^2), so that no harmonic can hide behind another.
-  const HarmonicNumerator numerators[] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {0.7, -2.0, 3.0}};
+  // The routine is generic in its numerator: check 1, c, c^2 and c^3
+  // separately (in units where n1 = K, n2 = K^2, n3 = K^3), so that no
+  // harmonic can hide behind another.
+  const HarmonicNumerator numerators[] = {{1.0, 0.0, 0.0},      {0.0, 1.0, 0.0},       {0.0, 0.0, 1.0},
+                                          {0.0, 0.0, 0.0, 1.0}, {0.7, -2.0, 3.0},      {0.7, -2.0, 3.0, -1.5}};
   for (const auto& p : points()) {
     const auto kin = makeBmkKinematics(kE, p.xB, p.Q2, p.t);
     if (kin.K == 0.0) continue;  // c and c^2 terms vanish; covered below
@@ -120,7 +122,8 @@ TEST(AzimuthalAverage, EachHarmonicOfTheNumeratorMatchesQuadrature) {
       const double quadrature = averageByQuadrature([&](double phi) {
         const double c = -std::cos(phi);
         const double p1 = p1AtPhi(kin, phi);
-        return (n.n0 + n.n1OverK * kin.K * c + n.n2OverK2 * kin.K2 * c * c) / (p1 * (kin.s - p1));
+        return (n.n0 + n.n1OverK * kin.K * c + n.n2OverK2 * kin.K2 * c * c + n.n3OverK3 * kin.K2 * kin.K * c * c * c) /
+               (p1 * (kin.s - p1));
       });
       // A single harmonic can be far smaller than the partial fractions that
       // give it (at small K, <K^2 c^2/(P1 P2)> ~ K^2 from terms of order
@@ -129,24 +132,52 @@ TEST(AzimuthalAverage, EachHarmonicOfTheNumeratorMatchesQuadrature) {
       const double magnitude = averageByQuadrature([&](double phi) {
         const double c = -std::cos(phi);
         const double p1 = p1AtPhi(kin, phi);
-        return (std::abs(n.n0) + std::abs(n.n1OverK * kin.K * c) + std::abs(n.n2OverK2 * kin.K2 * c * c)) /
+        return (std::abs(n.n0) + std::abs(n.n1OverK * kin.K * c) + std::abs(n.n2OverK2 * kin.K2 * c * c) +
+                std::abs(n.n3OverK3 * kin.K2 * kin.K * c * c * c)) /
                std::abs(p1 * (kin.s - p1));
       });
-      const double scale = magnitude + std::abs(n.n1OverK / kin.bOverK) + std::abs(n.n2OverK2 / (kin.bOverK * kin.bOverK));
+      const double b = kin.bOverK;
+      // The cubic's partial fractions carry n3 (a2 - a1)/b^3 as well.
+      const double scale = magnitude + std::abs(n.n1OverK / b) + std::abs(n.n2OverK2 / (b * b)) +
+                           std::abs(n.n3OverK3 / (b * b * b)) * (1.0 + std::abs(kin.a2 - kin.a1));
       EXPECT_NEAR(closed, quadrature, kAverageTolerance * scale)
-          << p.name << " numerator " << n.n0 << ", " << n.n1OverK << " K, " << n.n2OverK2 << " K^2";
+          << p.name << " numerator " << n.n0 << ", " << n.n1OverK << " K, " << n.n2OverK2 << " K^2, " << n.n3OverK3
+          << " K^3";
     }
   }
 }
 
-TEST(AzimuthalAverage, InterferenceAverageOfTheModelMatchesQuadrature) {
-  // GetSigma's interference (closed form, numerator c0 + c1 c) against
-  // quadrature of SigmaAtPhi's over the azimuth, for the default model. The
-  // interference changes sign over phi and its average can be a small
-  // remainder of its c0 and c1 parts: the rounding scale is <|I|>.
-  TOstrel model(kE);
+// Within kCollinearScale of the collinear curve the exact-kinematics
+// interference average loses digits like 1/|t - t_c|: its numerator nearly
+// vanishes where P1 does, so the partial fraction over P1 (of order
+// 1/|t - t_c|) is a remainder of larger terms. (1e-12 at 2e-4 GeV^2, 1e-9 at
+// 2e-7 GeV^2; the formula sheet finds 7e-12 at 1e-4.)
+constexpr double kCollinearScale = 2e-4;  // [GeV^2]
+
+class InterferenceAverage : public ::testing::TestWithParam<TOstrelFormulas> {};
+INSTANTIATE_TEST_SUITE_P(Formulas, InterferenceAverage,
+                         ::testing::Values(TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002),
+                         [](const ::testing::TestParamInfo<TOstrelFormulas>& p) {
+                           return std::string(formulasName(p.param));
+                         });
+
+TEST_P(InterferenceAverage, OfTheModelMatchesQuadrature) {
+  // GetSigma's interference (closed form) against quadrature of SigmaAtPhi's
+  // over the azimuth. The interference changes sign over phi and its average
+  // can be a small remainder of its harmonics: the rounding scale is <|I|>.
+  TOstrelOptions options;
+  options.formulas = GetParam();
+  TOstrel model(kE, options);
   std::array<double, 4> sigma{};
-  for (const auto& p : points()) {
+  std::vector<Point> all = points();
+  // The formula sheet's reference points, and 1e-4 GeV^2 from the collinear curve.
+  for (const Point& r : {Point{"reference 1", 1.2, 0.12, -0.8}, Point{"reference 2", 1.5, 0.2, -0.15},
+                         Point{"reference 3", 2.0, 0.25, -0.35}, Point{"reference 4", 2.5, 0.36, -0.25},
+                         Point{"reference 5", 3.0, 0.45, -0.6}, Point{"reference 6", 4.0, 0.48, -0.95}})
+    all.push_back(r);
+  all.push_back(nearCollinear(2.0, 0.25, 1e-4));
+  all.push_back(nearCollinear(2.0, 0.25, -1e-4));
+  for (const auto& p : all) {
     model.Kin(p.xB, p.Q2, p.t);
     model.GetSigma(0.0, 0, sigma.data());
     const double closed = sigma[2];
@@ -157,7 +188,9 @@ TEST(AzimuthalAverage, InterferenceAverageOfTheModelMatchesQuadrature) {
     const double quadrature = averageByQuadrature(at);
     const double magnitude = averageByQuadrature([&](double phi) { return std::abs(at(phi)); });
     ASSERT_GT(magnitude, 0.0) << p.name;
-    EXPECT_NEAR(closed, quadrature, kAverageTolerance * magnitude) << p.name;
+    const double distance = std::abs(p.t - tCollinear(p.xB, p.Q2, leptonY(kE, p.xB, p.Q2)));
+    const double collinear = GetParam() == TOstrelFormulas::kExact ? std::max(1.0, kCollinearScale / distance) : 1.0;
+    EXPECT_NEAR(closed, quadrature, kAverageTolerance * collinear * magnitude) << p.name;
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "ComptonFormFactors.h"
 #include "DvcsInterference.h"
+#include "DvcsReferenceInputs.h"
 
 using tostrel::ComptonFormFactors;
 
@@ -121,25 +122,11 @@ const AverageCase kAverages[] = {
 // the CFFs are good to 1e-9: 1e-6 relative.
 constexpr double kReferenceTolerance = 1e-6;
 
-// The CFF inputs tabulated in the DVCS notes at the six reference points
-// (without the D-term), to 6 decimals; Im Etilde = 0.
-constexpr double kInputs[6][7] = {
-    // Re H, Im H, Re E, Im E, Re Ht, Im Ht, Re Et
-    {-1.697543, 2.804685, -0.884461, 0.807870, 0.753236, 1.621746, 13.768701},
-    {-0.165477, 10.258757, -0.713224, 3.333411, 3.303616, 2.802128, 90.757157},
-    {-0.553397, 5.240653, -0.419629, 1.829598, 2.015615, 1.880468, 23.803794},
-    {0.526347, 4.465282, 0.106940, 1.598567, 2.129451, 1.463037, 24.626115},
-    {0.100737, 1.935502, 0.062807, 0.697006, 1.115992, 0.830724, 5.032342},
-    {-0.070063, 1.088113, 0.007205, 0.395473, 0.676864, 0.588904, 2.013241},
-};
-// Half a unit in the 6th decimal of the inputs.
+// Half a unit in the 6th decimal of the tabulated CFF inputs (DvcsReferenceInputs.h).
 constexpr double kInputRounding = 5e-7;
 
-ComptonFormFactors cffsFrom(const double (&v)[7]) {
-  return {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], 0.0}};
-}
-
-ComptonFormFactors tabulatedCffs(int i) { return cffsFrom(kInputs[i]); }
+using reference::cffsFrom;
+ComptonFormFactors tabulatedCffs(int i) { return reference::dvcsInputs(i); }
 
 // The largest change of q, a quantity linear in the CFFs, when each tabulated
 // input moves by its rounding: kInputRounding sum_j |q(e_j)| over the unit inputs e_j.

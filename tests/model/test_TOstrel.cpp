@@ -1,8 +1,9 @@
-// The public model object: reference values, region, outputs and arguments.
+// The public model object: reference values of the 2002 formulas, region,
+// outputs and arguments (the exact-kinematics model's physics is in
+// test_ExactModel.cpp).
 #include "TOstrel.h"
 
 #include "CffTables.h"
-#include "ComptonFormFactors.h"
 #include "GeneratorRegion.h"
 #include "Km15Tables.h"
 
@@ -44,6 +45,14 @@ std::string where(double Q2, double xB, double t) {
   return "Q2 " + std::to_string(Q2) + " xB " + std::to_string(xB) + " t " + std::to_string(t);
 }
 
+// The 2002 formulas with the given D-term and CFF choices, and the gk2009
+// parameter set, which the reference values below were made with.
+TOstrelOptions bmk2002(bool dTerm, bool tables) {
+  TOstrelOptions o{dTerm, tables, TOstrelFormulas::kBmk2002};
+  o.cffModel = TOstrelCffModel::kGk2009;
+  return o;
+}
+
 TEST(TOstrel, BetheHeitlerReferenceValues) {
   struct Case {
     double Q2, xB, t, phi0, phi90, phi180, mean;
@@ -83,9 +92,9 @@ TEST(TOstrel, BetheHeitlerColumnsOfDvcsNotes) {
   }
 }
 
-// Azimuthal averages of the full model with the gk2009 set at the reference
-// points [nb/GeV^4]:
-// without the D-term (dvcs.md) and with it (section 8 of cff-model.md).
+// Azimuthal averages of the full model with the 2002 formulas and the gk2009
+// set at the reference points [nb/GeV^4]: without the D-term (dvcs.md) and
+// with it (section 8 of cff-model.md).
 struct AverageReference {
   double Q2, xB, t;
   double bh, dvcs, interference, total;
@@ -107,15 +116,15 @@ const AverageReference kWithDTerm[] = {
     {4.0, 0.48, -0.95, 5.124109e-3, 2.183531e-4, -7.008060e-4, 4.641656e-3},
 };
 
-// Accuracy of the interpolated Compton form factors: 2e-3 of the largest part
-// of each (the tables' tested bound; the worst case found is 1.2e-3).
-constexpr double kTableCffAccuracy = 2e-3;
+// Accuracy of the interpolated Compton form factors, relative to the largest
+// part of each (the tables' tested bound).
+constexpr double kTableCffAccuracy = tostrel::kTableAccuracy;
 
 // With directly evaluated form factors (good to 1e-9) every component must
 // reproduce the 7-digit references; so must the sum, which is the total.
-TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
+TEST(TOstrel, Bmk2002AgainstReferenceAveragesWithDirectFormFactors) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, false, TOstrelCffModel::kGk2009});
+    TOstrel model(5.75, bmk2002(dTerm, false));
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -128,7 +137,7 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
   }
 }
 
-// The default model (tables) to the accuracy the tables allow. DVCS is
+// The 2002 formulas with tables, to the accuracy the tables allow. DVCS is
 // quadratic in the form factors: 2 kTableCffAccuracy relative. The
 // interference is the cross term of the Bethe-Heitler amplitude with the DVCS
 // amplitude, |I| <= 2 sqrt(BH DVCS) at each azimuth, so an error of relative
@@ -136,9 +145,9 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithDirectFormFactors) {
 // 2 kTableCffAccuracy <sqrt(BH DVCS)> <= 2 kTableCffAccuracy sqrt(<BH> DVCS).
 // (The interference itself can be far smaller than that scale: at
 // Q2 = 2.5, xB = 0.36 its c0 and c1 parts cancel to 0.5 %.)
-TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
+TEST(TOstrel, Bmk2002AgainstReferenceAveragesWithTables) {
   for (bool dTerm : {false, true}) {
-    TOstrel model(5.75, TOstrelOptions{dTerm, true, TOstrelCffModel::kGk2009});
+    TOstrel model(5.75, bmk2002(dTerm, true));
     for (const auto& r : dTerm ? kWithDTerm : kWithoutDTerm) {
       const auto s = average(model, r.xB, r.Q2, r.t);
       const std::string w = where(r.Q2, r.xB, r.t) + (dTerm ? " with" : " without") + " D-term";
@@ -151,16 +160,60 @@ TEST(TOstrel, FullModelAgainstReferenceAveragesWithTables) {
   }
 }
 
-// The default model is gk2012 with the D-term and tables.
-TEST(TOstrel, DefaultModelHasTheDTerm) {
-  TOstrel byDefault(5.75), withDTerm(5.75, TOstrelOptions{true, true, TOstrelCffModel::kGk2012});
-  EXPECT_EQ(average(byDefault, 0.36, 2.5, -0.25), average(withDTerm, 0.36, 2.5, -0.25));
+// The default model: exact kinematics and the gk2012 set, with the D-term
+// and tables over the generator's region.
+TEST(TOstrel, DefaultModelIsExactWithTheDTermAndTables) {
+  const TOstrelOptions defaults{};
+  EXPECT_TRUE(defaults.dTerm);
+  EXPECT_TRUE(defaults.cffTables);
+  EXPECT_EQ(defaults.formulas, TOstrelFormulas::kExact);
+  EXPECT_EQ(defaults.cffModel, TOstrelCffModel::kGk2012);
+  TOstrel byDefault(5.75), spelled(5.75, TOstrelOptions{true, true, TOstrelFormulas::kExact});
+  TOstrel old(5.75, bmk2002(true, true));
+  const auto a = average(byDefault, 0.36, 2.5, -0.25);
+  EXPECT_EQ(a, average(spelled, 0.36, 2.5, -0.25));
+  EXPECT_NE(a[kDvcs], average(old, 0.36, 2.5, -0.25)[kDvcs]);
 }
 
-// Fixed Trento azimuth (dvcs.md: gk2009, no D-term, direct form factors): the three
+TEST(TOstrel, FormulaNames) {
+  EXPECT_STREQ(formulasName(TOstrelFormulas::kExact), "exact");
+  EXPECT_STREQ(formulasName(TOstrelFormulas::kBmk2002), "bmk2002");
+  EXPECT_EQ(formulasFromName("exact"), TOstrelFormulas::kExact);
+  EXPECT_EQ(formulasFromName("bmk2002"), TOstrelFormulas::kBmk2002);
+  for (const char* bad : {"", "Exact", "bmk", "bmk2002 ", "BMK2002"}) EXPECT_FALSE(formulasFromName(bad)) << bad;
+}
+
+// A table region stated by the caller: points inside it cost no direct
+// evaluation and agree with direct evaluation to the tables' accuracy; a
+// nonsensical region is refused.
+TEST(TOstrel, ConfiguredTableRegion) {
+  TOstrelOptions wide;
+  wide.tableRegion = TOstrelRegion{1.0, 8.0, 0.05, 0.6, -1.5};
+  TOstrelOptions direct = wide;
+  direct.cffTables = false;
+  TOstrel tables(11.0, wide), exact(11.0, direct);
+  for (const auto& p : {region::Point{6.0, 0.4, -1.4}, region::Point{1.5, 0.1, -0.3}, region::Point{7.5, 0.55, -1.0}}) {
+    const auto a = average(tables, p.xB, p.Q2, p.t);
+    const auto b = average(exact, p.xB, p.Q2, p.t);
+    ASSERT_GT(b[kBh], 0.0) << where(p.Q2, p.xB, p.t);
+    EXPECT_NEAR(a[kDvcs], b[kDvcs], 2.0 * kTableCffAccuracy * b[kDvcs]) << where(p.Q2, p.xB, p.t);
+    EXPECT_NEAR(a[kInt], b[kInt], 2.0 * kTableCffAccuracy * std::sqrt(b[kBh] * b[kDvcs])) << where(p.Q2, p.xB, p.t);
+  }
+  const TOstrelRegion bad[] = {{0.0, 4.0, 0.0, 0.5, -1.0}, {2.0, 1.0, 0.0, 0.5, -1.0}, {1.0, 4.0, 0.5, 0.5, -1.0},
+                               {1.0, 4.0, 0.0, 1.0, -1.0}, {1.0, 4.0, -0.1, 0.5, -1.0}, {1.0, 4.0, 0.0, 0.5, 0.0},
+                               {1.0, kNan, 0.0, 0.5, -1.0}};
+  for (const auto& r : bad) {
+    TOstrelOptions o;
+    o.tableRegion = r;
+    EXPECT_THROW(TOstrel(5.75, o), std::invalid_argument) << r.Q2Min << " " << r.Q2Max << " " << r.xBMin << " "
+                                                          << r.xBMax << " " << r.tMin;
+  }
+}
+
+// Fixed Trento azimuth (dvcs.md, no D-term, direct form factors): the three
 // components unpolarised, and the helicity-odd interference 1/2(sigma+ - sigma-)
 // = sigma(lambda = +1) - sigma(lambda = 0).
-TEST(TOstrel, FullModelAtFixedAzimuth) {
+TEST(TOstrel, Bmk2002AtFixedAzimuth) {
   struct Case {
     double Q2, xB, t, phiDeg, bh, dvcs, interference, helicityOdd;
   };
@@ -170,7 +223,7 @@ TEST(TOstrel, FullModelAtFixedAzimuth) {
       {2.50, 0.360, -0.250, 90, 3.368440e-02, 6.319991e-03, -2.626771e-03, 1.788794e-02},
       {4.00, 0.480, -0.950, 180, 4.833874e-04, 1.362512e-04, -1.343289e-04, 0},
   };
-  TOstrel model(5.75, TOstrelOptions{false, false, TOstrelCffModel::kGk2009});
+  TOstrel model(5.75, bmk2002(false, false));
   std::array<double, 4> plus{};
   for (const auto& c : cases) {
     model.Kin(c.xB, c.Q2, c.t);
@@ -189,9 +242,17 @@ TEST(TOstrel, FullModelAtFixedAzimuth) {
 
 // Measured at Jefferson Lab (xB 0.2-0.45, Q2 1.5-2.5, -t 0.15-0.4): for an
 // electron beam 1/2(sigma+ - sigma-) > 0 for 0 < phi < pi, and it vanishes at
-// 0 and pi (sin phi). The default model.
-TEST(TOstrel, HelicityDifferenceAtJeffersonLabKinematics) {
-  TOstrel model(5.75);
+// 0 and pi (sin phi). Both sets of formulas.
+class HelicityDifference : public ::testing::TestWithParam<TOstrelFormulas> {};
+INSTANTIATE_TEST_SUITE_P(Formulas, HelicityDifference,
+                         ::testing::Values(TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002),
+                         [](const ::testing::TestParamInfo<TOstrelFormulas>& p) {
+                           return std::string(formulasName(p.param));
+                         });
+TEST_P(HelicityDifference, AtJeffersonLabKinematics) {
+  TOstrelOptions options;
+  options.formulas = GetParam();
+  TOstrel model(5.75, options);
   std::array<double, 4> plus{}, minus{};
   for (double xB : {0.2, 0.28, 0.36, 0.45})
     for (double Q2 : {1.5, 2.0, 2.5})
@@ -308,6 +369,7 @@ TEST(TOstrel, BeamEnergyMustBePositive) {
   for (double e : {0.0, -5.75, kNan, std::numeric_limits<double>::infinity()})
     EXPECT_THROW(TOstrel{e}, std::invalid_argument) << e;
   EXPECT_NO_THROW(TOstrel(5.75, TOstrelOptions{false, true}));
+  EXPECT_NO_THROW(TOstrel(5.75, bmk2002(false, true)));
 }
 
 TEST(TOstrel, EvenInTheAzimuth) {
@@ -350,8 +412,8 @@ TEST(TOstrel, FiniteAndPositiveOverDenseScanOfTheRegion) {
 }  // namespace
 
 // The CFF-model switch: names as users write them, and every model through
-// the public object, tables against direct form factors at the reference
-// points (tolerances as for the default model above). KM15 carries its own
+// the public object with the exact formulas, tables against direct form
+// factors at the reference points (tolerances as for the 2002 formulas above). KM15 carries its own
 // subtraction constant, so the D-term option leaves it unchanged.
 TEST(TOstrel, CffModelSwitch) {
   for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15})
@@ -361,39 +423,30 @@ TEST(TOstrel, CffModelSwitch) {
 
   std::array<double, 4> dvcs{};
   for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15}) {
-    TOstrel tables(5.75, TOstrelOptions{true, true, m}), direct(5.75, TOstrelOptions{true, false, m});
+    TOstrelOptions withTables;
+    withTables.cffModel = m;
+    TOstrelOptions direct = withTables;
+    direct.cffTables = false;
+    TOstrel tables(5.75, withTables), exact(5.75, direct);
     for (int i = 0; i < 3; ++i) {
       const auto& r = kWithDTerm[i];
       const std::string w = where(r.Q2, r.xB, r.t) + " " + std::string(cffModelName(m));
-      const auto a = average(tables, r.xB, r.Q2, r.t), b = average(direct, r.xB, r.Q2, r.t);
+      const auto a = average(tables, r.xB, r.Q2, r.t), b = average(exact, r.xB, r.Q2, r.t);
       EXPECT_NEAR(a[kBh], r.bh, kSevenDigitTolerance * r.bh) << w;
-      EXPECT_NEAR(a[kDvcs], b[kDvcs], 2.0 * kTableCffAccuracy * b[kDvcs]) << w;
-      EXPECT_NEAR(a[kInt], b[kInt], 2.0 * kTableCffAccuracy * std::sqrt(b[kBh] * b[kDvcs])) << w;
+      const double accuracy = m == TOstrelCffModel::kKm15 ? tostrel::kKm15TableAccuracy : kTableCffAccuracy;
+      EXPECT_NEAR(a[kDvcs], b[kDvcs], 2.0 * accuracy * b[kDvcs]) << w;
+      EXPECT_NEAR(a[kInt], b[kInt], 2.0 * accuracy * std::sqrt(b[kBh] * b[kDvcs])) << w;
       if (i == 0) dvcs[static_cast<int>(m)] = b[kDvcs];
     }
   }
   // The three models differ, by more than the tables' accuracy.
   EXPECT_GT(std::abs(dvcs[0] / dvcs[1] - 1.0), 0.05);
   EXPECT_GT(std::abs(dvcs[2] / dvcs[0] - 1.0), 0.05);
-  TOstrel km15With(5.75, TOstrelOptions{true, false, TOstrelCffModel::kKm15});
-  TOstrel km15Without(5.75, TOstrelOptions{false, false, TOstrelCffModel::kKm15});
+  TOstrelOptions km15;
+  km15.cffModel = TOstrelCffModel::kKm15;
+  km15.cffTables = false;
+  TOstrelOptions km15NoDTerm = km15;
+  km15NoDTerm.dTerm = false;
+  TOstrel km15With(5.75, km15), km15Without(5.75, km15NoDTerm);
   EXPECT_EQ(average(km15With, 0.36, 2.5, -0.25), average(km15Without, 0.36, 2.5, -0.25));
-}
-
-// Every point of the generator's region, its edges included, lies inside the
-// CFF tables of each model at the argument that model takes: no trial falls
-// back to the slow direct evaluation.
-TEST(TOstrel, CffTablesCoverTheGeneratorRegion) {
-  constexpr int kSteps = 40;
-  int outsideGk = 0, outsideKm15 = 0;
-  for (int i = 0; i <= kSteps; ++i)
-    for (int j = 0; j <= kSteps; ++j)
-      for (int k = 0; k <= kSteps; ++k) {
-        const auto p = region::at(double(i) / kSteps, double(j) / kSteps, double(k) / kSteps);
-        const double xi = tostrel::skewness(p.xB);
-        outsideGk += !tostrel::CffTables::covers(xi, p.t, p.Q2);
-        outsideKm15 += !tostrel::Km15Tables::covers(xi, p.t, p.Q2);
-      }
-  EXPECT_EQ(outsideGk, 0);
-  EXPECT_EQ(outsideKm15, 0);
 }

@@ -1,0 +1,34 @@
+#pragma once
+// Test oracle: the amplitudes of e p -> e' p' gamma with explicit Dirac
+// spinors and matrices, the Bethe-Heitler one and the twist-two handbag
+// amplitude of the virtual Compton process in the light-cone frame of the two
+// photons (exact-kinematics.md, section 4), summed over spins at fixed beam
+// helicity. Nothing here shares a formula with the model's harmonic
+// expansions; the event comes from DiracOracle.h.
+
+#include <complex>
+
+#include "DiracOracle.h"
+
+namespace oracle {
+
+// The twist-two Compton form factors of the handbag amplitude.
+struct HandbagCffs {
+  std::complex<double> H, E, Ht, Et;
+};
+
+// At one beam helicity, divided by e^6 [GeV^-2]: 1/2 sum over the nucleon
+// spins, the final electron spin and the photon polarisations of |M_BH|^2,
+// |M_VCS|^2 and 2 Re(M_BH* M_VCS). Multiplied by the model's prefactor they
+// are the cross-section pieces.
+struct SpinSums {
+  double bh;
+  double dvcs;
+  double interference;
+};
+
+// For an electron beam of helicity lambda = +1 or -1, proton form factors F1,
+// F2 at the event's t, proton mass m [GeV].
+SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f, double m);
+
+}  // namespace oracle
