@@ -100,7 +100,7 @@ SkewnessFactors skewnessFactors(double xi);
 Complex seaCff(const ScaleFactors& s, const MomentFactors& m, const SkewnessFactors& x);
 
 // The same directly at xi in (0, 1), t [GeV^2], Q2 [GeV^2] (frozen below
-// kScaleFreeze): about 0.1 ms, most of it the scale factors.
+// kScaleFreeze): about 0.2 ms, most of it the scale factors.
 Complex seaH(const SeaModel& model, double xi, double t, double Q2, bool forE = false);
 
 // Im F_val(x, t) of a valence part on the line x = xi [dimensionless].
@@ -136,7 +136,7 @@ double pionPole(double xi, double t);
 // (its formulas stay finite and smooth), as an extrapolation.
 bool inDeclaredRange(double xB, double t, double Q2);
 
-// All four CFFs at xi in (0, 1), t [GeV^2], Q2 [GeV^2], directly: about 0.1
+// All four CFFs at xi in (0, 1), t [GeV^2], Q2 [GeV^2], directly: about 0.2
 // ms. Throws std::invalid_argument for xi outside (0, 1).
 ComptonFormFactors evaluateKm15Cffs(double xi, double t, double Q2);
 
