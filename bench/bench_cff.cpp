@@ -1,11 +1,13 @@
 // Cost of the Compton form factors: building the start-up tables, one table
-// lookup, one direct evaluation, over points of the generator's region.
+// lookup, one direct evaluation, for the GK tables (default set) and KM15,
+// over points of the generator's region.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "BmjHarmonics.h"
@@ -14,6 +16,8 @@
 #include "ComptonFormFactors.h"
 #include "DvcsInterference.h"
 #include "FormFactors.h"
+#include "Km15.h"
+#include "Km15Tables.h"
 
 namespace {
 
@@ -22,42 +26,50 @@ struct Point {
 };
 
 // Points uniform in xi over the default tables' range (the exact skewness
-// over the generator's region, [0.0257, 0.3286]), t [-1, -0.005] GeV^2,
-// Q2 [1, 4] GeV^2.
+// over the generator's region, [0.0257, 0.3286]; for KM15 xB/(2 - xB),
+// [0.049, 0.333]), t [-1, -0.005] GeV^2, Q2 [1, 4] GeV^2.
 constexpr std::size_t kPoints = 4096;  // a power of 2: the index wraps by a mask
 constexpr double kXiLow = 0.0257, kXiHigh = 0.3286;
-std::vector<Point> regionPoints() {
+constexpr double kKm15XiLow = 0.049, kKm15XiHigh = 0.333;
+std::vector<Point> regionPoints(double xiLow = kXiLow, double xiHigh = kXiHigh) {
   std::mt19937_64 engine(7);
   auto uniform = [&](double lo, double hi) {
     return lo + (hi - lo) * static_cast<double>(engine() >> 11) * 0x1.0p-53;
   };
   std::vector<Point> points;
   for (std::size_t i = 0; i < kPoints; ++i) {
-    const double xi = uniform(kXiLow, kXiHigh);
+    const double xi = uniform(xiLow, xiHigh);
     const double t = uniform(-1.0, -0.005);
     points.push_back({xi, t, uniform(1.0, 4.0)});
   }
   return points;
 }
 
+// Building the tables of one kind.
+template <typename Tables>
 void tableConstruction(benchmark::State& state) {
   for (auto _ : state) {
-    tostrel::CffTables tables;
+    Tables tables;
     benchmark::DoNotOptimize(&tables);
   }
 }
-BENCHMARK(tableConstruction)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(tableConstruction, tostrel::CffTables)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(tableConstruction, tostrel::Km15Tables)->Unit(benchmark::kMillisecond);
 
+// One lookup in the tables of one kind.
+template <typename Tables>
 void tableLookup(benchmark::State& state) {
-  const tostrel::CffTables tables;
-  const std::vector<Point> points = regionPoints();
+  const Tables tables;
+  const bool km15 = std::is_same_v<Tables, tostrel::Km15Tables>;
+  const std::vector<Point> points = km15 ? regionPoints(kKm15XiLow, kKm15XiHigh) : regionPoints();
   std::size_t i = 0;
   for (auto _ : state) {
     const Point& p = points[i++ & (kPoints - 1)];
     benchmark::DoNotOptimize(tables.lookup(p.xi, p.t, p.Q2));
   }
 }
-BENCHMARK(tableLookup);
+BENCHMARK_TEMPLATE(tableLookup, tostrel::CffTables);
+BENCHMARK_TEMPLATE(tableLookup, tostrel::Km15Tables);
 
 void directEvaluation(benchmark::State& state) {
   const std::vector<Point> points = regionPoints();
@@ -68,6 +80,17 @@ void directEvaluation(benchmark::State& state) {
   }
 }
 BENCHMARK(directEvaluation)->Unit(benchmark::kMicrosecond);
+
+// Direct KM15 evaluation, the scale factors of the sea included at every call.
+void km15DirectEvaluation(benchmark::State& state) {
+  const std::vector<Point> points = regionPoints(kKm15XiLow, kKm15XiHigh);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = points[i++ & (kPoints - 1)];
+    benchmark::DoNotOptimize(tostrel::km15::evaluateKm15Cffs(p.xi, p.t, p.Q2));
+  }
+}
+BENCHMARK(km15DirectEvaluation)->Unit(benchmark::kMicrosecond);
 
 // The 2002 DVCS squared and interference harmonics from a CFF set.
 void dvcsAndInterferenceCoefficients(benchmark::State& state) {

@@ -1,8 +1,8 @@
 // Cost of the full cross-section model (Bethe-Heitler, DVCS, interference):
-// its construction (the CFF tables), and per trial Kin + GetSigma (the
-// generator's pair) and a single-azimuth evaluation, over kinematics drawn
-// from the generator's region. The default model (exact kinematics); the
-// ones named Bmk2002 with the 2002 formulas, for comparison.
+// its construction (the CFF tables) and per trial Kin + GetSigma (the
+// generator's pair) for each CFF model, and a single-azimuth evaluation, over
+// kinematics drawn from the generator's region. The default formulas (exact
+// kinematics); the ones named Bmk2002 with the 2002 formulas, for comparison.
 #include "TOstrel.h"
 
 #include "GeneratorRegion.h"
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +38,22 @@ const std::vector<region::Point>& points() {
   return p;
 }
 
+// The CFF model of a benchmark's argument, named in its label.
+TOstrelCffModel cffModelOf(benchmark::State& state) {
+  const TOstrelCffModel m = static_cast<TOstrelCffModel>(state.range(0));
+  state.SetLabel(std::string(cffModelName(m)));
+  return m;
+}
+void allCffModels(benchmark::internal::Benchmark* b) {
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15}) b->Arg(static_cast<int>(m));
+}
+
+TOstrelOptions withCffModel(TOstrelCffModel m) {
+  TOstrelOptions o;
+  o.cffModel = m;
+  return o;
+}
+
 TOstrelOptions bmk2002() {
   TOstrelOptions o;
   o.formulas = TOstrelFormulas::kBmk2002;
@@ -44,12 +61,13 @@ TOstrelOptions bmk2002() {
 }
 
 void BM_Construction(benchmark::State& state) {
+  const TOstrelOptions options = withCffModel(cffModelOf(state));
   for (auto _ : state) {
-    TOstrel model(region::kBeamEnergy);
+    TOstrel model(region::kBeamEnergy, options);
     benchmark::DoNotOptimize(&model);
   }
 }
-BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Construction)->Apply(allCffModels)->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBmk2002(benchmark::State& state) {
   for (auto _ : state) {
@@ -74,8 +92,8 @@ void kinGetSigma(benchmark::State& state, const TOstrelOptions& options) {
 void BM_KinGetSigmaBmk2002(benchmark::State& state) { kinGetSigma(state, bmk2002()); }
 BENCHMARK(BM_KinGetSigmaBmk2002);
 
-void BM_KinGetSigma(benchmark::State& state) { kinGetSigma(state, TOstrelOptions{}); }
-BENCHMARK(BM_KinGetSigma);
+void BM_KinGetSigma(benchmark::State& state) { kinGetSigma(state, withCffModel(cffModelOf(state))); }
+BENCHMARK(BM_KinGetSigma)->Apply(allCffModels);
 
 void BM_KinSigmaAtPhi(benchmark::State& state) {
   TOstrel model(region::kBeamEnergy);

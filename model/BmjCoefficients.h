@@ -4,7 +4,7 @@
 // 2012), for an unpolarised proton and a longitudinally polarised electron,
 // written in photon-helicity Compton form factors F_ab (a: virtual, b: real
 // photon helicity; ab = ++, 0+, -+). Transcribed from the formula sheet
-// exact-kinematics.md, section 2.6. With c_n^I, s_n^I the harmonics in the
+// docs/physics.md, section 2.6. With c_n^I, s_n^I the harmonics in the
 // BMK angle phi_B = pi - phi_Trento,
 //   c_n^I = sum_ab [C_ab(n) Re C^I(F_ab) + C^V_ab(n) Re C^{I,V}(F_ab) + C^A_ab(n) Re C^{I,A}(F_ab)],
 //   s_n^I = sum_ab [S_ab(n) Im C^I(F_ab) + S^V_ab(n) Im C^{I,V}(F_ab) + S^A_ab(n) Im C^{I,A}(F_ab)],

@@ -3,7 +3,7 @@
 // (A.V. Belitsky, D. Mueller, Y. Ji, arXiv:1212.6674, "BMJ 2012"), for an
 // unpolarised proton and a longitudinally polarised electron beam, from
 // photon-helicity Compton form factors: the CFF combinations and the
-// harmonics in the Trento angle. Formula sheet: exact-kinematics.md, sections
+// harmonics in the Trento angle. Formula sheet: docs/physics.md, sections
 // 2.3-2.7. Cross-section, as for Bethe-Heitler,
 //   d^4 sigma/(dxB dQ^2 d|t| dphi) = prefactor [|T_BH|^2 + |T_DVCS|^2 + I]/e^6,
 //   x y^3 t P1 P2 I/e^6      = sum_{n=0}^{3} a_n cos(n phi) + lambda (b_1 sin phi + b_2 sin 2 phi),

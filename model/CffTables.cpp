@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "DispersionIntegral.h"
+#include "Gk12OnLine.h"
 #include "GpdOnLine.h"
 
 namespace tostrel {
@@ -14,8 +15,9 @@ namespace {
 constexpr int kPoints = DispersionNodes::kCount;  // dispersion points per xi; index kPoints is x = xi
 constexpr int kSamples = kPoints + 1;
 constexpr int kStencil = 4;                        // nodes of the cubic interpolation per axis
-// The line functions sampled per point: the four valence ones, then the sea at each scale node.
-enum Line { kLineH0, kLineH1, kLineE, kLineHt, kLines };
+// The line functions sampled per point: the valence ones, the Htilde basis and
+// the non-pole Etilde, then the sea of H and the sea E at each scale node.
+enum Line { kLineH0, kLineH1, kLineE, kLineHt0, kLineHt1, kLineHt2, kLineEt, kLines };
 
 // The number of cells of width at most step that span range (at least minimum).
 int cellsFor(double range, double step, int minimum) {
@@ -36,14 +38,16 @@ std::array<double, kStencil> leftWeights(double s) {
   return {-kSixth * s1 * s2 * s3, 0.5 * s * s2 * s3, -0.5 * s * s1 * s3, kSixth * s * s1 * s2};
 }
 
-// The weighted sum over the 4 x 4 nodes of a lookup: twelve values, E (Re,
-// Im), Htilde (Re, Im), then H (Re, Im) at four consecutive scale nodes.
+// The weighted sum over the 4 x 4 nodes of a lookup: 24 values, the Htilde
+// basis and Etilde (Re, Im), then H and E (Re, Im) at four consecutive scale
+// nodes.
 // Along t within each of the four rows of xi first, the rows independently
 // (short chains of additions), then across the rows. Both kernels below make
 // exactly the same operations on each value, in the same order, and give the
 // same result to the last bit; the wide one is faster where the processor has it.
+constexpr int kStencilValues = CffTables::kValues + CffTables::kScaleValues * kStencil;
 struct StencilSums {
-  double v[CffTables::kValues + 2 * kStencil];
+  double v[kStencilValues];
 };
 
 // One row of four nodes and where the values of a node lie in it.
@@ -51,7 +55,7 @@ struct StencilRows {
   const double* first;    // node (i - 1, j - 1)
   std::size_t rowStep;    // doubles from one row of xi to the next
   std::size_t nodeStep;   // doubles from one t node to the next
-  std::size_t hOffset;    // offset of H at the first of the four scale nodes
+  std::size_t hOffset;    // offset of H and E at the first of the four scale nodes
 };
 
 // Two doubles side by side (GCC and Clang vector extension: SSE2 on x86-64,
@@ -66,7 +70,7 @@ Pair load(const double* p) {
 
 StencilSums sumPairs(const StencilRows& rows, const std::array<double, kStencil>& wu,
                      const std::array<double, kStencil>& wt) {
-  constexpr int kPairs = (CffTables::kValues + 2 * kStencil) / 2;
+  constexpr int kPairs = kStencilValues / 2;
   Pair total[kPairs] = {};
   const Pair wt0 = {wt[0], wt[0]}, wt1 = {wt[1], wt[1]}, wt2 = {wt[2], wt[2]}, wt3 = {wt[3], wt[3]};
   const double* row = rows.first;
@@ -96,8 +100,9 @@ StencilSums sumPairs(const StencilRows& rows, const std::array<double, kStencil>
 __attribute__((target("avx2"))) StencilSums sumQuads(const StencilRows& rows, const std::array<double, kStencil>& wu,
                                                       const std::array<double, kStencil>& wt) {
   typedef double Quad __attribute__((vector_size(32)));
-  constexpr int kQuads = (CffTables::kValues + 2 * kStencil) / 4;
-  static_assert(CffTables::kValues == 4, "E and Htilde fill the first quad");
+  constexpr int kQuads = kStencilValues / 4;
+  constexpr int kValueQuads = CffTables::kValues / 4;
+  static_assert(CffTables::kValues % 4 == 0 && CffTables::kScaleValues % 4 == 0, "values fill whole quads");
   Quad total[kQuads] = {};
   const Quad wt0 = {wt[0], wt[0], wt[0], wt[0]}, wt1 = {wt[1], wt[1], wt[1], wt[1]},
              wt2 = {wt[2], wt[2], wt[2], wt[2]}, wt3 = {wt[3], wt[3], wt[3], wt[3]};
@@ -109,7 +114,7 @@ __attribute__((target("avx2"))) StencilSums sumQuads(const StencilRows& rows, co
     const double* n2 = n1 + rows.nodeStep;
     const double* n3 = n2 + rows.nodeStep;
     for (int k = 0; k < kQuads; ++k) {
-      const std::size_t offset = k == 0 ? 0 : rows.hOffset + 4 * (k - 1);
+      const std::size_t offset = k < kValueQuads ? 4 * k : rows.hOffset + 4 * (k - kValueQuads);
       Quad x0, x1, x2, x3;
       __builtin_memcpy(&x0, n0 + offset, sizeof x0);
       __builtin_memcpy(&x1, n1 + offset, sizeof x1);
@@ -146,10 +151,15 @@ CffBox defaultCffBox() {
   return cffBoxOf(KinematicRegion{5.75, 1.0, 4.0, 0.0, 0.5, -1.0}, SkewnessChoice::kExact);
 }
 
-CffTables::CffTables(bool withDTerm) : CffTables(defaultCffBox(), withDTerm) {}
+CffTables::CffTables(bool withDTerm, gpd::GpdSet set)
+    : CffTables(defaultCffBox(), withDTerm, Kernel::kFastest, set) {}
 
-CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel)
-    : fBox(box), fWithDTerm(withDTerm), fWideKernel(kernel == Kernel::kFastest && wideKernelAvailable()) {
+CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdSet set)
+    : fBox(box),
+      fWithDTerm(withDTerm),
+      fSet(set),
+      fWideKernel(kernel == Kernel::kFastest && wideKernelAvailable()) {
+  const bool gk2012 = set == gpd::GpdSet::gk2012;
   // Nodes: the box's edges are nodes 1 and n - 2, with one more beyond each.
   const double uMin = std::log(box.xiMin), uMax = std::log(box.xiMax);
   const int xiCells = cellsFor(uMax - uMin, kTableLogXiStep, 1);
@@ -169,23 +179,36 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel)
   const double hl = lRange > 0.0 ? lRange / lCells : kTableScaleStep;
   fScaleNodes = lCells + 1;
   fInverseLStep = 1.0 / hl;
-  fStride = kValues + 2 * fScaleNodes;
+  fStride = kValues + kScaleValues * fScaleNodes;
   fNodes.assign(static_cast<std::size_t>(fXiNodes) * fTNodes * fStride, 0.0);
 
   std::vector<gpd::ScaleParameters> scales;
-  for (int q = 0; q < fScaleNodes; ++q)
+  std::vector<gpd::Gk12ScaleParameters> scales12;
+  for (int q = 0; q < fScaleNodes; ++q) {
     scales.push_back(gpd::scaleParameters(gpd::kReferenceScale * std::exp(fL0 + q * hl)));
+    scales12.push_back(gpd::gk12ScaleParameters(scales.back()));
+    // gk2009: its single Htilde term in the place of the first basis function.
+    fHtWeights.push_back(gk2012 ? scales12.back().htWeights : std::array<double, gpd::kHtTerms>{1.0, 0.0, 0.0});
+  }
   // Everything that depends on t alone, once per t node.
   std::vector<double> tNodes(fTNodes);
   std::vector<gpd::ValenceLine> valence;
+  std::vector<gpd::HtBasisLine> htBasis;
+  std::vector<std::array<double, gpd::kHtTerms>> etWeights;  // non-pole Etilde from the basis
   std::vector<gpd::SeaLine> seaLines;          // [j * fScaleNodes + q]
+  std::vector<gpd::SeaELine> seaELines;        // likewise
   std::vector<double> seaSlopeFactor;          // exp(b_s t) at [j * fScaleNodes + q]
+  std::vector<double> seaESlopeFactor;         // exp(b_E t) likewise
   for (int j = 0; j < fTNodes; ++j) {
     tNodes[j] = fT0 + j * ht;
     valence.emplace_back(tNodes[j]);
+    htBasis.emplace_back(tNodes[j]);
+    etWeights.push_back(gpd::etNonPoleWeights(tNodes[j]));
     for (int q = 0; q < fScaleNodes; ++q) {
       seaLines.emplace_back(tNodes[j], scales[q]);
+      seaELines.emplace_back(tNodes[j], scales12[q]);
       seaSlopeFactor.push_back(std::exp(scales[q].bS * tNodes[j]));
+      seaESlopeFactor.push_back(std::exp(scales12[q].bE * tNodes[j]));
     }
   }
   // The powers z^m of the line functions step from one t node to the next by
@@ -194,7 +217,7 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel)
   const double stepT = -gpd::kValenceSlopeHt * ht;
   const double stepS = -gpd::kSeaSlope * ht;
 
-  const int lines = kLines + fScaleNodes;
+  const int lines = kLines + 2 * fScaleNodes;
   // samples[(j * lines + line) * kSamples + k]: line function at point k, t node j.
   std::vector<double> samples(static_cast<std::size_t>(fTNodes) * lines * kSamples);
   std::vector<double> zSea(fScaleNodes);
@@ -216,9 +239,18 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel)
         out[kLineH0 * kSamples] = v.hValence0;
         out[kLineH1 * kSamples] = v.hValence1;
         out[kLineE * kSamples] = v.e;
-        out[kLineHt * kSamples] = v.ht;
+        const std::array<double, gpd::kHtTerms> basis =
+            gk2012 ? htBasis[j].at(p, zT) : std::array<double, gpd::kHtTerms>{v.ht, 0.0, 0.0};
+        double et = 0.0;
+        for (int b = 0; b < gpd::kHtTerms; ++b) {
+          out[(kLineHt0 + b) * kSamples] = basis[b];
+          et += etWeights[j][b] * basis[b];
+        }
+        out[kLineEt * kSamples] = gk2012 ? et : 0.0;
         for (int q = 0; q < fScaleNodes; ++q) {
-          out[(kLines + q) * kSamples] = seaLines[static_cast<std::size_t>(j) * fScaleNodes + q].at(p, zSea[q]);
+          const std::size_t jq = static_cast<std::size_t>(j) * fScaleNodes + q;
+          out[(kLines + q) * kSamples] = seaLines[jq].at(p, zSea[q]);
+          out[(kLines + fScaleNodes + q) * kSamples] = gk2012 ? seaELines[jq].at(p, zSea[q]) : 0.0;
           zSea[q] *= rS;
         }
         zV *= rV;
@@ -231,20 +263,30 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel)
       auto at = [&](int l) { return line(l)[kPoints]; };
       const double delta = withDTerm ? dTermSubtraction(tNodes[j]) : 0.0;
       double* node = &fNodes[(static_cast<std::size_t>(i) * fTNodes + j) * fStride];
-      node[kERe] = nodes.vectorRealPart(line(kLineE), at(kLineE)) - delta;
-      node[kEIm] = pi * at(kLineE);
-      node[kHtRe] = nodes.axialRealPart(line(kLineHt), at(kLineHt));
-      node[kHtIm] = pi * at(kLineHt);
+      for (int b = 0; b < gpd::kHtTerms; ++b) {
+        node[kHt0Re + 2 * b] = nodes.axialRealPart(line(kLineHt0 + b), at(kLineHt0 + b));
+        node[kHt0Im + 2 * b] = pi * at(kLineHt0 + b);
+      }
+      node[kEtRe] = nodes.axialRealPart(line(kLineEt), at(kLineEt));
+      node[kEtIm] = pi * at(kLineEt);
+      const double eRe = nodes.vectorRealPart(line(kLineE), at(kLineE)) - delta;
+      const double eIm = pi * at(kLineE);
       // H = V0 + L V1 + F(kappa_s) exp(b_s t) S at each scale node.
       const double v0Re = nodes.vectorRealPart(line(kLineH0), at(kLineH0)) + delta;
       const double v0Im = pi * at(kLineH0);
       const double v1Re = nodes.vectorRealPart(line(kLineH1), at(kLineH1));
       const double v1Im = pi * at(kLineH1);
+      // E = valence + exp(b_E t) times the sea line at each scale node.
       for (int q = 0; q < fScaleNodes; ++q) {
         const gpd::ScaleParameters& sq = scales[q];
-        const double sea = gpd::seaFlavourFactor(sq.kappaS) * seaSlopeFactor[static_cast<std::size_t>(j) * fScaleNodes + q];
-        node[kValues + 2 * q] = v0Re + sq.L * v1Re + sea * nodes.vectorRealPart(line(kLines + q), at(kLines + q));
-        node[kValues + 2 * q + 1] = v0Im + sq.L * v1Im + sea * pi * at(kLines + q);
+        const std::size_t jq = static_cast<std::size_t>(j) * fScaleNodes + q;
+        const double sea = gpd::seaFlavourFactor(sq.kappaS) * seaSlopeFactor[jq];
+        double* atScale = node + kValues + kScaleValues * q;
+        atScale[kHRe] = v0Re + sq.L * v1Re + sea * nodes.vectorRealPart(line(kLines + q), at(kLines + q));
+        atScale[kHIm] = v0Im + sq.L * v1Im + sea * pi * at(kLines + q);
+        const int seaE = kLines + fScaleNodes + q;
+        atScale[kERe] = eRe + seaESlopeFactor[jq] * nodes.vectorRealPart(line(seaE), at(seaE));
+        atScale[kEIm] = eIm + seaESlopeFactor[jq] * pi * at(seaE);
       }
     }
   }
@@ -255,7 +297,7 @@ bool CffTables::covers(double xi, double t, double Q2) const {
 }
 
 ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
-  return covers(xi, t, Q2) ? interpolate(xi, t, Q2) : evaluateCffs(xi, t, Q2, fWithDTerm);
+  return covers(xi, t, Q2) ? interpolate(xi, t, Q2) : evaluateCffs(xi, t, Q2, fWithDTerm, fSet);
 }
 
 ComptonFormFactors CffTables::interpolate(double xi, double t, double Q2) const {
@@ -276,24 +318,35 @@ ComptonFormFactors CffTables::interpolate(double xi, double t, double Q2) const 
   // Tensor product over the 4 x 4 nodes of (ln xi, t), then cubic in L.
   const StencilRows rows{&fNodes[(static_cast<std::size_t>(cu.index - 1) * fTNodes + (ct.index - 1)) * fStride],
                          static_cast<std::size_t>(fTNodes) * fStride, static_cast<std::size_t>(fStride),
-                         static_cast<std::size_t>(kValues + 2 * q)};
+                         static_cast<std::size_t>(kValues + kScaleValues * q)};
 #ifdef TOSTREL_WIDE_KERNEL
   const StencilSums sums = fWideKernel ? sumQuads(rows, wu, wt) : sumPairs(rows, wu, wt);
 #else
   const StencilSums sums = sumPairs(rows, wu, wt);
 #endif
+  // Cubic in L: H and E from the scale nodes, and the Htilde weights.
   const double* h = sums.v + kValues;
-  double hRe = 0.0, hIm = 0.0;
+  double hRe = 0.0, hIm = 0.0, eRe = 0.0, eIm = 0.0;
+  std::array<double, gpd::kHtTerms> w{};
   for (int c = 0; c < kStencil; ++c) {
-    hRe += wl[c] * h[2 * c];
-    hIm += wl[c] * h[2 * c + 1];
+    const double* atScale = h + kScaleValues * c;
+    hRe += wl[c] * atScale[kHRe];
+    hIm += wl[c] * atScale[kHIm];
+    eRe += wl[c] * atScale[kERe];
+    eIm += wl[c] * atScale[kEIm];
+    for (int b = 0; b < gpd::kHtTerms; ++b) w[b] += wl[c] * fHtWeights[q + c][b];
+  }
+  double htRe = 0.0, htIm = 0.0;
+  for (int b = 0; b < gpd::kHtTerms; ++b) {
+    htRe += w[b] * sums.v[kHt0Re + 2 * b];
+    htIm += w[b] * sums.v[kHt0Im + 2 * b];
   }
 
   ComptonFormFactors f;
   f.H = {hRe, hIm};
-  f.E = {sums.v[kERe], sums.v[kEIm]};
-  f.Ht = {sums.v[kHtRe], sums.v[kHtIm]};
-  f.Et = {pionPoleEt(xi, t), 0.0};
+  f.E = {eRe, eIm};
+  f.Ht = {htRe, htIm};
+  f.Et = {pionPoleEt(xi, t, fSet) + sums.v[kEtRe], sums.v[kEtIm]};
   return f;
 }
 

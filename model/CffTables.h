@@ -5,17 +5,20 @@
 //
 // Design: nodes uniform in u = ln xi and in t, cubic (four-point Lagrange)
 // interpolation in both, one node beyond the box on each side so that every
-// cell has a centred stencil. E and Htilde have no scale dependence (2-D
-// tables); H is tabulated at scale nodes uniform in L = ln(mu^2 / 4 GeV^2)
-// from the scale floor up, and interpolated cubically in L too (its sea
-// part, F(kappa_s) exp(b_s t) S, curves in L through the flavour factor F
-// near the floor: hence the close scale nodes). Etilde is the analytic pion
-// pole. Real and imaginary parts are both tabulated; the D-term constant, a
-// function of t alone, is folded into the real parts of H and E. A lookup
-// costs two logarithms and 192 multiply-adds (4 x 4 nodes, twelve values
-// each: E, Htilde and H at four scale nodes), done two or four at a time.
-// Its accuracy against direct evaluation is kTableAccuracy (the worst error
-// found over the generator's region is 6e-6).
+// cell has a centred stencil. H and E are tabulated at scale nodes uniform in
+// L = ln(mu^2 / 4 GeV^2) from the scale floor up, and interpolated cubically
+// in L too (the sea part of H, F(kappa_s) exp(b_s t) S, curves in L through
+// the flavour factor F near the floor: hence the close scale nodes; E depends
+// on the scale through the sea E of gk2012). Htilde is a sum of three
+// scale-independent basis functions (2-D tables; gk2009 has one) with
+// weights that are ratios of functions linear in L, taken cubic in L from
+// the scale nodes (good to 1e-9: the denominators change by 5 % over the
+// range); the non-pole Etilde of gk2012 is a 2-D table, the pion pole
+// analytic. Real and imaginary parts are both tabulated; the D-term constant,
+// a function of t alone, is folded into the real parts of H and E. A lookup
+// costs two logarithms and 384 multiply-adds (4 x 4 nodes, 24 values each:
+// the Htilde basis, Etilde, then H and E at four scale nodes), done two or
+// four at a time. Its accuracy against direct evaluation is kTableAccuracy.
 //
 // Construction evaluates the GPDs on the line at the dispersion integral's
 // points of each xi node for all t nodes at once: their powers z^m, m linear
@@ -24,6 +27,7 @@
 // Outside the box the lookup falls back to direct evaluation, so it is exact
 // everywhere and fast inside the box.
 
+#include <array>
 #include <vector>
 
 #include "ComptonFormFactors.h"
@@ -32,7 +36,7 @@
 namespace tostrel {
 
 // Largest steps of the nodes: in ln xi, in t [GeV^2] and in L = ln(mu^2/4 GeV^2)
-// (36 x 37 nodes and 13 scale nodes for the default box: 310 KiB).
+// (36 x 37 nodes and 13 scale nodes for the default box: 630 KiB).
 inline constexpr double kTableLogXiStep = 0.08;
 inline constexpr double kTableTStep = 0.03;
 inline constexpr double kTableScaleStep = 0.075;
@@ -51,11 +55,12 @@ public:
   // (two at a time). Both give the same values to the last bit.
   enum class Kernel { kFastest, kPortable };
 
-  // Builds the tables over box (single-threaded, about 6 ms for the default
-  // box); withDTerm as in evaluateCffs.
-  explicit CffTables(const CffBox& box, bool withDTerm = true, Kernel kernel = Kernel::kFastest);
+  // Builds the tables of a parameter set over box (single-threaded, about 10
+  // ms for the default box); withDTerm as in evaluateCffs.
+  explicit CffTables(const CffBox& box, bool withDTerm = true, Kernel kernel = Kernel::kFastest,
+                     gpd::GpdSet set = gpd::GpdSet::gk2012);
   // Over defaultCffBox().
-  explicit CffTables(bool withDTerm = true);
+  explicit CffTables(bool withDTerm = true, gpd::GpdSet set = gpd::GpdSet::gk2012);
 
   // The CFFs at xi, t <= 0 [GeV^2], Q2 [GeV^2]: interpolated inside the box,
   // directly evaluated outside it.
@@ -71,20 +76,25 @@ public:
   // True when lookups use the four-wide kernel.
   bool wideKernel() const { return fWideKernel; }
 
-  // The scale-independent values of a node, in this order; then H as Re, Im
-  // at each scale node.
-  enum Value { kERe, kEIm, kHtRe, kHtIm, kValues };
+  // The scale-independent values of a node, in this order: the Htilde basis
+  // and the non-pole Etilde; then H and E at each scale node.
+  enum Value { kHt0Re, kHt0Im, kHt1Re, kHt1Im, kHt2Re, kHt2Im, kEtRe, kEtIm, kValues };
+  enum ScaleValue { kHRe, kHIm, kERe, kEIm, kScaleValues };
 
 private:
   CffBox fBox;
   bool fWithDTerm;
+  gpd::GpdSet fSet;
   bool fWideKernel;  // the four-wide kernel is used
   int fXiNodes, fTNodes, fScaleNodes;
   double fLogXi0, fInverseLogXiStep;  // u of node 0, 1/step
   double fT0, fInverseTStep;          // t of node 0 [GeV^2], 1/step
   double fL0, fInverseLStep;          // L of scale node 0 (the floor), 1/step
-  int fStride;                        // doubles per node: kValues + 2 fScaleNodes
+  int fStride;                        // doubles per node: kValues + kScaleValues fScaleNodes
   std::vector<double> fNodes;         // node (i, j) at (i fTNodes + j) fStride
+  // The Htilde weights at each scale node (Gk12ScaleParameters::htWeights;
+  // for gk2009 its single term).
+  std::vector<std::array<double, gpd::kHtTerms>> fHtWeights;
 };
 
 }  // namespace tostrel

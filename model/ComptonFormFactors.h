@@ -16,6 +16,8 @@
 
 #include <complex>
 
+#include "GpdParameters.h"
+
 namespace tostrel {
 
 // The four Compton form factors at one (xi, t, Q^2), dimensionless.
@@ -30,7 +32,7 @@ struct ComptonFormFactors {
 double skewness(double xB);
 
 // xi = xB (1 + t/(2Q^2)) / (2 - xB + xB t/Q^2) = -qbar^2/(P.qbar), qbar = (q1 + q2)/2,
-// P = P1 + P2: the skewness of the exact-kinematics model (exact-kinematics.md,
+// P = P1 + P2: the skewness of the exact-kinematics model (docs/physics.md,
 // section 1), for xB in (0, 1), t <= 0 and Q2 > 0 [GeV^2]. Equals skewness(xB) at t = 0.
 double exactSkewness(double xB, double t, double Q2);
 
@@ -46,14 +48,20 @@ double exactSkewness(double xB, double t, double Q2);
 // -7.3 (exact: -6.8 and -8.1).
 double dTermSubtraction(double t);
 
-// Re Etilde = G_P(t) / (2 xi) from the pion pole, G_P = 4 M^2 G_A(t)/(m_pi^2 - t)
-// with the axial dipole G_A; t <= 0 [GeV^2], xi in (0, 1).
-double pionPoleEt(double xi, double t);
+// The pion-pole part of Re Etilde of a parameter set (Im 0); t <= 0 [GeV^2],
+// xi in (0, 1). gk2009: G_P(t) / (2 xi), G_P = 4 M^2 G_A(t)/(m_pi^2 - t) with
+// the axial dipole G_A. gk2012: 2 (1 + a2) M^2 g_A (Lambda^2 - m_pi^2) /
+// [(m_pi^2 - t)(Lambda^2 - t) xi], the monopole pi-N-N form factor and a pion
+// distribution amplitude 6z(1-z)[1 + a2 C2^(3/2)(2z-1)], whose integral
+// int phi(z)/(1-z) dz = 3 (1 + a2) gives the (1 + a2).
+double pionPoleEt(double xi, double t, gpd::GpdSet set = gpd::GpdSet::gk2012);
 
-// Direct evaluation at xi in (0, 1), t <= 0 [GeV^2], Q2 [GeV^2] (taken at the
-// scale max(Q2, 1.69 GeV^2)); withDTerm adds dTermSubtraction(t) to Re H and
-// subtracts it from Re E. About 10 microseconds per call. Throws
-// std::invalid_argument for xi outside (0, 1).
-ComptonFormFactors evaluateCffs(double xi, double t, double Q2, bool withDTerm = true);
+// Direct evaluation of a parameter set at xi in (0, 1), t <= 0 [GeV^2], Q2
+// [GeV^2] (taken at the scale max(Q2, scaleFloor)); withDTerm adds
+// dTermSubtraction(t) to Re H and subtracts it from Re E. About 10
+// microseconds per call. Throws std::invalid_argument for xi outside (0, 1).
+ComptonFormFactors evaluateCffs(double xi, double t, double Q2, bool withDTerm = true,
+                                gpd::GpdSet set = gpd::GpdSet::gk2012,
+                                double scaleFloor = gpd::kScaleFloor);
 
 }  // namespace tostrel

@@ -28,13 +28,14 @@ LegendreValue legendre(int n, double x) {
   return {p1, n * (x * p1 - p0) / (x * x - 1.0)};
 }
 
+}  // namespace
+
 // Nodes and weights by Newton iteration on the Legendre polynomial from the
 // usual cosine first guess; the standard library has std::legendre but no
 // quadrature rule, and a hand-typed table of 32 nodes could not be checked at
 // a glance.
-GaussLegendreRule makeRule() {
-  constexpr int n = kDispersionOrder;
-  GaussLegendreRule rule{};
+GaussLegendreNodes gaussLegendre(int n) {
+  GaussLegendreNodes rule{std::vector<double>(n), std::vector<double>(n)};
   for (int i = 0; i < (n + 1) / 2; ++i) {
     double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
     for (int step = 0; step < kNewtonMaxSteps; ++step) {
@@ -50,6 +51,18 @@ GaussLegendreRule makeRule() {
     rule.nodes[n - 1 - i] = 0.5 * (1.0 + x);
     rule.weights[i] = 0.5 * w;
     rule.weights[n - 1 - i] = 0.5 * w;
+  }
+  return rule;
+}
+
+namespace {
+
+GaussLegendreRule makeRule() {
+  const GaussLegendreNodes general = gaussLegendre(kDispersionOrder);
+  GaussLegendreRule rule{};
+  for (int i = 0; i < kDispersionOrder; ++i) {
+    rule.nodes[i] = general.nodes[i];
+    rule.weights[i] = general.weights[i];
   }
   return rule;
 }

@@ -8,6 +8,7 @@
 // mapped linearly; each piece uses Gauss-Legendre in u on [0, 1].
 
 #include <array>
+#include <vector>
 
 namespace tostrel {
 
@@ -23,6 +24,14 @@ struct GaussLegendreRule {
 
 // The rule of order kDispersionOrder, computed once on first use.
 const GaussLegendreRule& gaussLegendreRule();
+
+// The Gauss-Legendre rule of any order n >= 1 on [0, 1]: nodes in increasing
+// order, weights.
+struct GaussLegendreNodes {
+  std::vector<double> nodes;
+  std::vector<double> weights;
+};
+GaussLegendreNodes gaussLegendre(int n);
 
 // The quadrature points of the dispersion integral at one xi, with the
 // kernels folded into the weights.

@@ -43,9 +43,9 @@ double seaSlope(double mu2) {
   return kSeaProfileB0 + kSeaProfileB1 * std::log(m2 / (mu2 + m2));
 }
 
-ScaleParameters scaleParameters(double Q2) {
+ScaleParameters scaleParameters(double Q2, double floor) {
   ScaleParameters s{};
-  s.mu2 = cffScale(Q2);
+  s.mu2 = cffScale(Q2, floor);
   s.L = std::log(s.mu2 / kReferenceScale);
   const double L = s.L;
   s.kappaS = seaKappa(L);

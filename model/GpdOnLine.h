@@ -27,15 +27,16 @@ struct ScaleParameters {
 
 // mu^2 = max(Q2, kScaleFloor) [GeV^2] for Q2 [GeV^2]; inline, as are the
 // two below, for the table lookup.
-inline double cffScale(double Q2) { return std::max(Q2, kScaleFloor); }
+inline double cffScale(double Q2, double floor = kScaleFloor) { return std::max(Q2, floor); }
 
 // kappa_s at L = ln(mu^2 / kReferenceScale).
 inline double seaKappa(double L) { return 1.0 + kKappaSeaA / (1.0 + kKappaSeaB * L); }
 // b_s [GeV^-2] at the scale mu2 [GeV^2].
 double seaSlope(double mu2);
 
-// The model's parameters at the scale of Q2 [GeV^2] (the floor applied).
-ScaleParameters scaleParameters(double Q2);
+// The model's parameters at the scale of Q2 [GeV^2], with the scale floor
+// [GeV^2] applied (0: none, the published setting of gk2012).
+ScaleParameters scaleParameters(double Q2, double floor = kScaleFloor);
 
 // Gauss series 2F1(a, b; c; z) for |z| < 1, summed to a relative term size
 // of 1e-15. Written here because the standard library has no hypergeometric

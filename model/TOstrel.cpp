@@ -7,6 +7,8 @@
 #include "ComptonFormFactors.h"
 #include "DvcsInterference.h"
 #include "FormFactors.h"
+#include "Km15.h"
+#include "Km15Tables.h"
 #include "TableRegion.h"
 
 #include <array>
@@ -46,7 +48,9 @@ struct TOstrel::Impl {
   double beamEnergy;                        // [GeV]
   TOstrelOptions options;                   // model choices
   bool exact;                               // the exact-kinematics formulas (else BMK 2002)
-  std::optional<tostrel::CffTables> tables; // the CFF tables, unless evaluated directly
+  bool km15;                                // the KM15 CFFs (else a GK parameter set)
+  std::optional<tostrel::CffTables> tables;      // the GK CFF tables, unless evaluated directly
+  std::optional<tostrel::Km15Tables> km15Tables; // the KM15 tables, likewise
   bool physical = false;                    // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::DiracPauli ff{};                 // proton form factors at the last t
@@ -65,10 +69,27 @@ struct TOstrel::Impl {
   // BMK 2002: c0, c1/K, s1/K for lambda = +1 (BMK angle).
   tostrel::InterferenceCoefficients bmk{};
 
-  // The CFFs at a physical point that the tables do not cover: directly
+  tostrel::gpd::GpdSet gpdSet() const {
+    return options.cffModel == TOstrelCffModel::kGk2009 ? tostrel::gpd::GpdSet::gk2009 : tostrel::gpd::GpdSet::gk2012;
+  }
+
+  // The skewness the CFF model takes: KM15 was fitted at xB/(2 - xB) and
+  // keeps it with either formulas; the GK models take the exact one with the
+  // exact formulas.
+  double skewness(double xB, double t, double Q2) const {
+    return exact && !km15 ? tostrel::exactSkewness(xB, t, Q2) : tostrel::skewness(xB);
+  }
+
+  // The CFFs from the tables where they cover the point, else directly
   // evaluated, or zero where xi is outside (0, 1) and they are undefined.
-  tostrel::ComptonFormFactors directCffs(double xi, double t, double Q2) const {
-    return xi > 0.0 && xi < 1.0 ? tostrel::evaluateCffs(xi, t, Q2, options.dTerm) : tostrel::ComptonFormFactors{};
+  tostrel::ComptonFormFactors cffs(double xi, double t, double Q2) const {
+    if (km15) {
+      if (km15Tables && km15Tables->covers(xi, t, Q2)) return km15Tables->interpolate(xi, t, Q2);
+      return xi > 0.0 && xi < 1.0 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2) : tostrel::ComptonFormFactors{};
+    }
+    if (tables && tables->covers(xi, t, Q2)) return tables->interpolate(xi, t, Q2);
+    return xi > 0.0 && xi < 1.0 ? tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet())
+                                : tostrel::ComptonFormFactors{};
   }
 
   void exactKin(double xB, double Q2, double t);
@@ -84,10 +105,15 @@ TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
   if (!tostrel::isValidRegion(region))
     throw std::invalid_argument("TOstrel: the table region is empty or not finite");
   const bool exact = options.formulas != TOstrelFormulas::kBmk2002;
-  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, exact, std::nullopt});
-  if (options.cffTables) {
+  const bool km15 = options.cffModel == TOstrelCffModel::kKm15;
+  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, exact, km15, std::nullopt, std::nullopt});
+  if (!options.cffTables) return;
+  if (km15) {
+    fImpl->km15Tables.emplace(tostrel::cffBoxOf(region, tostrel::SkewnessChoice::kBmk2002));
+  } else {
     const auto skewness = exact ? tostrel::SkewnessChoice::kExact : tostrel::SkewnessChoice::kBmk2002;
-    fImpl->tables.emplace(tostrel::cffBoxOf(region, skewness), options.dTerm);
+    fImpl->tables.emplace(tostrel::cffBoxOf(region, skewness), options.dTerm, tostrel::CffTables::Kernel::kFastest,
+                          fImpl->gpdSet());
   }
 }
 
@@ -134,8 +160,7 @@ void TOstrel::Kin(double xB, double Q2, double t) {
   // exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2 Q^2,
   // or large xB with -t near Q^2): there the twist-two CFFs are undefined and
   // taken as zero, leaving Bethe-Heitler.
-  const double xi = m.exact ? tostrel::exactSkewness(xB, t, Q2) : tostrel::skewness(xB);
-  m.cff = m.tables && m.tables->covers(xi, t, Q2) ? m.tables->interpolate(xi, t, Q2) : m.directCffs(xi, t, Q2);
+  m.cff = m.cffs(m.skewness(xB, t, Q2), t, Q2);
   if (m.exact)
     m.exactKin(xB, Q2, t);
   else

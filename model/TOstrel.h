@@ -2,22 +2,22 @@
 // TOstrel: the cross-section model of e p -> e' p' gamma on an unpolarised
 // proton at leading order: Bethe-Heitler (exact leading-order QED, massless
 // electron, Kelly form factors), DVCS squared and its interference with
-// Bethe-Heitler, with the Compton form factors of a Goloskokov-Kroll
-// double-distribution GPD model (Kroll, Moutarde, Sabatie, EPJC 73 (2013)
-// 2278). DVCS and the interference come from one of two sets of formulas
-// (TOstrelFormulas):
+// Bethe-Heitler, with the Compton form factors of a choice of models
+// (TOstrelCffModel). DVCS and the interference come from one of two sets of
+// formulas (TOstrelFormulas):
 // - exact (the default): the exact-kinematics harmonics of Belitsky, Mueller,
 //   Ji (arXiv:1212.6674, 2012) in photon-helicity Compton form factors, with
 //   the twist-two CFFs as the helicity-conserving ones and no helicity flip;
-//   the CFFs at xi = xB (1 + t/2Q^2)/(2 - xB + xB t/Q^2). The cross-section is
+//   the GK CFFs at xi = xB (1 + t/2Q^2)/(2 - xB + xB t/Q^2), those of KM15
+//   at the xi = xB/(2 - xB) it was fitted with. The cross-section is
 //   the square of an amplitude: positive by construction. (Where this xi is
 //   not in (0, 1), at t <= -2 Q^2 or at large xB with -t near Q^2, far
 //   outside the generator's region, the CFFs are undefined and DVCS and the
 //   interference are 0.)
 // - bmk2002: the twist-two harmonics of Belitsky, Mueller, Kirchner (Nucl.
 //   Phys. B629 (2002) 323) at leading power in t/Q^2 and M^2/Q^2, with the
-//   CFFs at xi = xB/(2 - xB): the model before the exact kinematics, kept for
-//   comparison. It can turn negative near t = -1 GeV^2.
+//   CFFs of every model at xi = xB/(2 - xB): the formulas before the exact
+//   kinematics, kept for comparison. It can turn negative near t = -1 GeV^2.
 //
 // All cross-sections are d^4 sigma / (dQ^2 dxB dt dphi) in nb/GeV^4, with t
 // negative in GeV^2 and phi the Trento azimuth of the real photon about the
@@ -29,6 +29,39 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+
+// The model of the Compton form factors.
+enum class TOstrelCffModel {
+  // Goloskokov-Kroll double-distribution GPDs with the parameters of Kroll,
+  // Moutarde, Sabatie (EPJC 73 (2013) 2278): sea E, three-term Htilde,
+  // non-pole Etilde and their pion pole. The default.
+  kGk2012,
+  // The earlier parameter set of the same GPD model: valence E only, a
+  // single-term Htilde and a pure pion pole with an axial-dipole residue.
+  kGk2009,
+  // The global fit KM15 of Kumericki and Mueller (arXiv:1512.09014): sea H in
+  // conformal moments with leading-order evolution, valence H and Htilde on
+  // the line x = xi with dispersion integrals, its own subtraction constant
+  // (the D-term option does not apply) and pion pole. Below Q^2 = 1.5 GeV^2,
+  // the lower end of its range, its scale is frozen at 1.5 GeV^2.
+  kKm15,
+};
+
+// The name of a CFF model, as a command line spells it: "gk2012", "gk2009", "km15".
+inline const char* cffModelName(TOstrelCffModel model) {
+  switch (model) {
+    case TOstrelCffModel::kGk2009: return "gk2009";
+    case TOstrelCffModel::kKm15: return "km15";
+    default: return "gk2012";
+  }
+}
+
+// The CFF model of a name (exactly as cffModelName writes it), or nothing.
+inline std::optional<TOstrelCffModel> cffModelFromName(std::string_view name) {
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15})
+    if (name == cffModelName(m)) return m;
+  return std::nullopt;
+}
 
 // The formulas of DVCS squared and the interference (Bethe-Heitler is the same in both).
 enum class TOstrelFormulas {
@@ -72,18 +105,20 @@ struct TOstrelOptions {
   // Re C^I has the wrong sign at Jefferson-Lab kinematics, and so has the
   // unpolarised interference near phi = 0, where it is largest (near phi = pi
   // its sign does not change). It changes DVCS and the interference, not
-  // Bethe-Heitler.
+  // Bethe-Heitler. GK models only: KM15 carries its own subtraction constant.
   bool dTerm = true;
   // Interpolate the Compton form factors in tables built once by the
   // constructor over tableRegion (about 6 ms for the default region;
   // accurate to 1e-5 of the largest part of each form factor). false:
   // evaluate them directly at every Kin (exact to about 1e-9, but about 6
-  // microseconds per Kin; for tests).
+  // microseconds per Kin, 200 for km15; for tests).
   bool cffTables = true;
   // The formulas of DVCS squared and the interference.
   TOstrelFormulas formulas = TOstrelFormulas::kExact;
   // The region the CFF tables cover (unused without tables).
   TOstrelRegion tableRegion{};
+  // The Compton-form-factor model.
+  TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;
 };
 
 class TOstrel {

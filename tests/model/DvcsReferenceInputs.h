@@ -1,5 +1,5 @@
 #pragma once
-// The CFF inputs tabulated in the DVCS notes (dvcs.md) at their six reference
+// The CFF inputs tabulated in the DVCS notes (docs/physics.md) at their six reference
 // points: the GPD model at xi = xB/(2 - xB) without the D-term, printed to 6
 // decimals; Im Etilde = 0. Both the 2002 and the exact-kinematics formulas
 // are tested with them fed directly, apart from the CFF code.

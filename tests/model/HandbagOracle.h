@@ -2,7 +2,7 @@
 // Test oracle: the amplitudes of e p -> e' p' gamma with explicit Dirac
 // spinors and matrices, the Bethe-Heitler one and the twist-two handbag
 // amplitude of the virtual Compton process in the light-cone frame of the two
-// photons (exact-kinematics.md, section 4), summed over spins at fixed beam
+// photons (docs/physics.md, section 4), summed over spins at fixed beam
 // helicity. Nothing here shares a formula with the model's harmonic
 // expansions; the event comes from DiracOracle.h.
 

@@ -1,5 +1,5 @@
 // The exact-kinematics harmonics (BmjHarmonics.h) with CFFs fed directly,
-// apart from the CFF code: the reference values of exact-kinematics.md
+// apart from the CFF code: the reference values of docs/physics.md
 // section 3(a), the closed-form azimuthal average against quadrature, the
 // large-Q^2 limit towards the 2002 harmonics (section 5.2) and the ratios
 // along -t/Q^2 (section 5.3).
@@ -26,6 +26,9 @@
 using tostrel::BmkKinematics;
 using tostrel::ComptonFormFactors;
 
+// The model values of the formula sheet are those of the gk2009 parameter set.
+using tostrel::gpd::GpdSet;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -33,7 +36,7 @@ constexpr double kE = 5.75;
 // Values printed to 7 significant digits.
 constexpr double kSevenDigits = 1e-6;
 
-// The inputs of section 3(a): dvcs.md's input table, taken exactly as printed.
+// The inputs of section 3(a): docs/physics.md's input table, taken exactly as printed.
 ComptonFormFactors inputs(int i) { return reference::dvcsInputs(i); }
 
 // The test CFFs of the formula sheet's sections 4 and 5.2.
@@ -262,8 +265,8 @@ TEST(BmjHarmonics, RatiosAlongMinusTOverQ2) {
     const double t = -c.ratio * Q2;
     const BmkKinematics kin = tostrel::makeBmkKinematics(kE, xB, Q2, t);
     const auto ff = tostrel::protonFormFactors(-t);
-    const ComptonFormFactors same = tostrel::evaluateCffs(tostrel::skewness(xB), t, Q2, true);
-    const ComptonFormFactors own = tostrel::evaluateCffs(tostrel::exactSkewness(xB, t, Q2), t, Q2, true);
+    const ComptonFormFactors same = tostrel::evaluateCffs(tostrel::skewness(xB), t, Q2, true, GpdSet::gk2009);
+    const ComptonFormFactors own = tostrel::evaluateCffs(tostrel::exactSkewness(xB, t, Q2), t, Q2, true, GpdSet::gk2009);
     const double oldDvcs = tostrel::dvcsHarmonic0(xB, kin.y, t, same);
     const double oldB1 = tostrel::interferenceHarmonics(xB, kin.y, Q2, t, kin.K, ff.F1, ff.F2, same, 1.0).s1;
     const std::string w = "-t/Q2 " + std::to_string(c.ratio);
@@ -303,8 +306,8 @@ TEST(BmjHarmonics, FormFactorsAtTheExactSkewness) {
     EXPECT_NEAR(xi, c.xi, 5e-7 * c.xi) << w;
     const double delta = tostrel::dTermSubtraction(c.t);
     EXPECT_NEAR(delta, c.delta, kSevenDigits * std::abs(c.delta)) << w;
-    const ComptonFormFactors f = tostrel::evaluateCffs(xi, c.t, c.Q2, true);
-    const ComptonFormFactors g = tostrel::evaluateCffs(xi, c.t, c.Q2, false);
+    const ComptonFormFactors f = tostrel::evaluateCffs(xi, c.t, c.Q2, true, GpdSet::gk2009);
+    const ComptonFormFactors g = tostrel::evaluateCffs(xi, c.t, c.Q2, false, GpdSet::gk2009);
     // Printed to 7 significant digits (6 for Re Etilde).
     auto near = [&](double got, double want, const char* what, double digits = kSevenDigits) {
       EXPECT_NEAR(got, want, digits * std::abs(want)) << w << " " << what;
@@ -324,6 +327,6 @@ TEST(BmjHarmonics, FormFactorsAtTheExactSkewness) {
     EXPECT_NEAR(f.E.real() - g.E.real(), -delta, 1e-14) << w;
     EXPECT_EQ(f.H.imag(), g.H.imag()) << w;
     EXPECT_EQ(f.Et, g.Et) << w;
-    EXPECT_EQ(f.Et.real(), tostrel::pionPoleEt(xi, c.t)) << w;
+    EXPECT_EQ(f.Et.real(), tostrel::pionPoleEt(xi, c.t, GpdSet::gk2009)) << w;
   }
 }

@@ -1,6 +1,7 @@
-// Direct evaluation of the Compton form factors against the reference values
-// of an independent implementation of the same GPD model (Python/scipy), in
-// data/cff-reference-values.txt (described in docs/physics.md, Compton form factors),
+// Direct evaluation of the Compton form factors of the gk2009 parameter set
+// against the reference values of an independent implementation of the same
+// GPD model (Python/scipy), in data/cff-reference-values.txt (described in
+// docs/physics.md, Compton form factors),
 // and the pieces of the computation against closed forms.
 
 #include <gtest/gtest.h>
@@ -16,7 +17,16 @@
 #include "TestSupport.h"
 
 using tostrel::ComptonFormFactors;
-using tostrel::evaluateCffs;
+using tostrel::gpd::GpdSet;
+
+namespace {
+
+// The reference values of this file are those of the gk2009 parameter set.
+ComptonFormFactors evaluateCffs(double xi, double t, double Q2, bool withDTerm = true) {
+  return tostrel::evaluateCffs(xi, t, Q2, withDTerm, GpdSet::gk2009);
+}
+
+}  // namespace
 
 namespace {
 
@@ -162,7 +172,7 @@ TEST(ComptonFormFactors, ScaleFloor) {
 
 TEST(ComptonFormFactors, RejectsSkewnessOutsideUnitInterval) {
   for (double xi : {0.0, -0.1, 1.0, 1.5, std::nan("")})
-    EXPECT_THROW(evaluateCffs(xi, -0.3, 2.0), std::invalid_argument) << "xi = " << xi;
+    EXPECT_THROW(tostrel::evaluateCffs(xi, -0.3, 2.0), std::invalid_argument) << "xi = " << xi;
 }
 
 // The scale-dependent parameters at the scale nodes of docs/physics.md,

@@ -96,7 +96,7 @@ double dvcsCrossSection(const Point& p, const ComptonFormFactors& f) {
 }
 
 ComptonFormFactors modelCffs(const Point& p, bool withDTerm) {
-  return tostrel::evaluateCffs(tostrel::skewness(p.xB), p.t, p.Q2, withDTerm);
+  return tostrel::evaluateCffs(tostrel::skewness(p.xB), p.t, p.Q2, withDTerm, tostrel::gpd::GpdSet::gk2009);
 }
 
 std::string name(const Point& p) {
@@ -169,7 +169,7 @@ TEST(DvcsInterference, CoefficientCombinations) {
   };
   for (const Case& c : cases) {
     const double xB = 2.0 * c.xi / (1.0 + c.xi);
-    const ComptonFormFactors f = tostrel::evaluateCffs(c.xi, c.t, c.Q2, false);
+    const ComptonFormFactors f = tostrel::evaluateCffs(c.xi, c.t, c.Q2, false, tostrel::gpd::GpdSet::gk2009);
     const std::complex<double> cI = tostrel::interferenceCoefficient(xB, c.t, c.F1, c.F2, f);
     SCOPED_TRACE("Q2 = " + std::to_string(c.Q2) + ", xi = " + std::to_string(c.xi));
     // C^I printed to 5 decimals; C^DVCS to 7 significant digits.

@@ -1,5 +1,6 @@
-// The exact-kinematics model (the default) through the public object: the
-// reference values of exact-kinematics.md section 3(b), positivity and the
+// The exact-kinematics model (the default formulas) with the gk2009 CFFs
+// through the public object: the reference values of docs/physics.md
+// section 3(b), positivity and the
 // Cauchy-Schwarz bound over the generator's region, parity, the sign of the
 // beam-helicity difference, the large-Q^2 limit towards the 2002 formulas,
 // and the effect of the D-term.
@@ -46,8 +47,15 @@ std::string where(double Q2, double xB, double t) {
   return "Q2 " + std::to_string(Q2) + " xB " + std::to_string(xB) + " t " + std::to_string(t);
 }
 
-TOstrelOptions directCffs() {
+// The values of the formula sheet are those of the gk2009 parameter set.
+TOstrelOptions gk2009() {
   TOstrelOptions o;
+  o.cffModel = TOstrelCffModel::kGk2009;
+  return o;
+}
+
+TOstrelOptions directCffs() {
+  TOstrelOptions o = gk2009();
   o.cffTables = false;
   return o;
 }
@@ -83,7 +91,7 @@ TEST(ExactModel, ReferenceAveragesWithDirectFormFactors) {
 }
 
 TEST(ExactModel, ReferenceAveragesOfTheDefaultModel) {
-  TOstrel model(5.75);
+  TOstrel model(5.75, gk2009());
   expectAverages(model, kWithTables, " default (tables)");
 }
 
@@ -153,7 +161,7 @@ TEST(ExactModel, ReferenceValuesAtFixedAzimuthWithDirectFormFactors) {
 }
 
 TEST(ExactModel, ReferenceValuesAtFixedAzimuthOfTheDefaultModel) {
-  TOstrel model(5.75);
+  TOstrel model(5.75, gk2009());
   expectAzimuths(model, kWithTables, " default (tables)");
 }
 
@@ -166,7 +174,7 @@ TEST(ExactModel, ReferenceValuesAtFixedAzimuthOfTheDefaultModel) {
 // 1/2(sigma+ - sigma-) is positive on (0, pi), zero at 0 and pi, and odd.
 TEST(ExactModel, PositiveAndBoundedOverTheRegion) {
   constexpr int kQ2Values = 13, kXValues = 12, kTValues = 12, kPhiValues = 64;
-  TOstrel model(5.75);
+  TOstrel model(5.75, gk2009());
   int negatives = 0, aboveBound = 0, wrongSign = 0, notOdd = 0, points = 0;
   double minRatio[3] = {1e300, 1e300, 1e300};  // total/(BH + DVCS) for lambda = -1, 0, +1
   double minRatioPhi[3] = {0, 0, 0};
@@ -240,7 +248,7 @@ TEST(ExactModel, PositiveAndBoundedOverTheRegion) {
 // Parity: sigma(phi, lambda) = sigma(2 pi - phi, -lambda), the unpolarised
 // part even; 2 pi - phi is rounded, and the collinear peak amplifies that.
 TEST(ExactModel, Parity) {
-  TOstrel model(5.75);
+  TOstrel model(5.75, gk2009());
   for (const auto& p : {region::at(0.5, 0.5, 0.5), region::at(0.1, 0.9, 0.2), region::at(0.9, 0.1, 0.95),
                         region::at(0.0, 0.0, 0.0), region::at(1.0, 1.0, 1.0)}) {
     model.Kin(p.xB, p.Q2, p.t);
@@ -311,7 +319,7 @@ TEST(ExactModel, DTermChangesTheInterferenceSignNearPhiZero) {
 // kinematic poles at t = -Q^2 in this prescription), and the average keeps to
 // the azimuth there.
 TEST(ExactModel, FiniteTowardsTEqualsMinusQ2) {
-  TOstrel model(5.75);
+  TOstrel model(5.75, gk2009());
   for (double ratio : {0.9, 0.99, 0.999, 0.9999}) {
     const double Q2 = 1.0 / ratio;  // t = -1
     const Sigma s = average(model, 0.15, Q2, -1.0);
@@ -328,8 +336,8 @@ TEST(ExactModel, FiniteTowardsTEqualsMinusQ2) {
 // Where the exact skewness is not positive (t <= -2 Q^2, reachable at a
 // higher beam energy) the CFFs are undefined: Bethe-Heitler alone, no throw.
 TEST(ExactModel, BetheHeitlerAloneWhereTheSkewnessIsNotPositive) {
-  TOstrel model(11.0);
-  TOstrelOptions old;
+  TOstrel model(11.0, gk2009());
+  TOstrelOptions old = gk2009();
   old.formulas = TOstrelFormulas::kBmk2002;
   TOstrel reference(11.0, old);
   for (double t : {-2.0, -2.5}) {

@@ -1,7 +1,7 @@
 // The exact-kinematics harmonics (BMJ 2012, all three photon-helicity sets)
 // against the explicit twist-two handbag amplitude in the frame of the two
 // photons (HandbagOracle.h): with the oracle's CFFs mapped onto helicity CFFs
-// by the leading-twist map of exact-kinematics.md section 4.6, every harmonic
+// by the leading-twist map of docs/physics.md section 4.6, every harmonic
 // must agree to round-off. The map makes the 0+ and -+ sets non-zero, so this
 // tests their coefficient functions too, which the model's prescription sets
 // to zero.

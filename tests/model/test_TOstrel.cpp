@@ -5,6 +5,7 @@
 
 #include "CffTables.h"
 #include "GeneratorRegion.h"
+#include "Km15Tables.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,13 @@ std::string where(double Q2, double xB, double t) {
   return "Q2 " + std::to_string(Q2) + " xB " + std::to_string(xB) + " t " + std::to_string(t);
 }
 
-// The 2002 formulas with the given D-term and CFF choices.
-TOstrelOptions bmk2002(bool dTerm, bool tables) { return {dTerm, tables, TOstrelFormulas::kBmk2002}; }
+// The 2002 formulas with the given D-term and CFF choices, and the gk2009
+// parameter set, which the reference values below were made with.
+TOstrelOptions bmk2002(bool dTerm, bool tables) {
+  TOstrelOptions o{dTerm, tables, TOstrelFormulas::kBmk2002};
+  o.cffModel = TOstrelCffModel::kGk2009;
+  return o;
+}
 
 TEST(TOstrel, BetheHeitlerReferenceValues) {
   struct Case {
@@ -87,9 +93,9 @@ TEST(TOstrel, BetheHeitlerColumnsOfTheDvcsTable) {
   }
 }
 
-// Azimuthal averages of the full model at the reference points [nb/GeV^4]:
-// without the D-term and with it (docs/physics.md, DVCS and the interference;
-// the D-term).
+// Azimuthal averages of the full model with the 2002 formulas and the gk2009
+// set at the reference points [nb/GeV^4]: without the D-term and with it
+// (docs/physics.md, DVCS and the interference; the D-term).
 struct AverageReference {
   double Q2, xB, t;
   double bh, dvcs, interference, total;
@@ -155,13 +161,14 @@ TEST(TOstrel, Bmk2002AgainstReferenceAveragesWithTables) {
   }
 }
 
-// The default model: exact kinematics, with the D-term and tables over the
-// generator's region.
+// The default model: exact kinematics and the gk2012 set, with the D-term
+// and tables over the generator's region.
 TEST(TOstrel, DefaultModelIsExactWithTheDTermAndTables) {
   const TOstrelOptions defaults{};
   EXPECT_TRUE(defaults.dTerm);
   EXPECT_TRUE(defaults.cffTables);
   EXPECT_EQ(defaults.formulas, TOstrelFormulas::kExact);
+  EXPECT_EQ(defaults.cffModel, TOstrelCffModel::kGk2012);
   TOstrel byDefault(5.75), spelled(5.75, TOstrelOptions{true, true, TOstrelFormulas::kExact});
   TOstrel old(5.75, bmk2002(true, true));
   const auto a = average(byDefault, 0.36, 2.5, -0.25);
@@ -404,3 +411,43 @@ TEST(TOstrel, FiniteAndPositiveOverDenseScanOfTheRegion) {
 }
 
 }  // namespace
+
+// The CFF-model switch: names as users write them, and every model through
+// the public object with the exact formulas, tables against direct form
+// factors at the reference points (tolerances as for the 2002 formulas above). KM15 carries its own
+// subtraction constant, so the D-term option leaves it unchanged.
+TEST(TOstrel, CffModelSwitch) {
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15})
+    EXPECT_EQ(cffModelFromName(cffModelName(m)), m) << cffModelName(m);
+  EXPECT_STREQ(cffModelName(TOstrelCffModel::kKm15), "km15");
+  for (const char* bad : {"", "KM15", "gk", "gk2012 "}) EXPECT_FALSE(cffModelFromName(bad).has_value()) << bad;
+
+  std::array<double, 4> dvcs{};
+  for (TOstrelCffModel m : {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009, TOstrelCffModel::kKm15}) {
+    TOstrelOptions withTables;
+    withTables.cffModel = m;
+    TOstrelOptions direct = withTables;
+    direct.cffTables = false;
+    TOstrel tables(5.75, withTables), exact(5.75, direct);
+    for (int i = 0; i < 3; ++i) {
+      const auto& r = kWithDTerm[i];
+      const std::string w = where(r.Q2, r.xB, r.t) + " " + std::string(cffModelName(m));
+      const auto a = average(tables, r.xB, r.Q2, r.t), b = average(exact, r.xB, r.Q2, r.t);
+      EXPECT_NEAR(a[kBh], r.bh, kSevenDigitTolerance * r.bh) << w;
+      const double accuracy = m == TOstrelCffModel::kKm15 ? tostrel::kKm15TableAccuracy : kTableCffAccuracy;
+      EXPECT_NEAR(a[kDvcs], b[kDvcs], 2.0 * accuracy * b[kDvcs]) << w;
+      EXPECT_NEAR(a[kInt], b[kInt], 2.0 * accuracy * std::sqrt(b[kBh] * b[kDvcs])) << w;
+      if (i == 0) dvcs[static_cast<int>(m)] = b[kDvcs];
+    }
+  }
+  // The three models differ, by more than the tables' accuracy.
+  EXPECT_GT(std::abs(dvcs[0] / dvcs[1] - 1.0), 0.05);
+  EXPECT_GT(std::abs(dvcs[2] / dvcs[0] - 1.0), 0.05);
+  TOstrelOptions km15;
+  km15.cffModel = TOstrelCffModel::kKm15;
+  km15.cffTables = false;
+  TOstrelOptions km15NoDTerm = km15;
+  km15NoDTerm.dTerm = false;
+  TOstrel km15With(5.75, km15), km15Without(5.75, km15NoDTerm);
+  EXPECT_EQ(average(km15With, 0.36, 2.5, -0.25), average(km15Without, 0.36, 2.5, -0.25));
+}

@@ -67,18 +67,18 @@ out=$("$xsec" 0.30 2.0 -0.30) || fail "average: exit status $?"
 out=$("$xsec" +0.30 2.0 -0.30 180) || fail "phi 180: exit status $?"
 [ "$(printf '%s\n' "$out" | sed -n 1p)" = "Bethe-Heitler 1.425125073e-02 nb/GeV^4" ] || fail "phi 180: '$out'"
 
-# All four components of the default model (exact kinematics, D-term, CFF
-# tables) against the exact model's reference averages (docs/physics.md) at
-# Q2 = 2.5, xB = 0.36, t = -0.25. The tables (1e-5 of each form factor) make
+# All four components of the default model (exact kinematics, gk2012 CFFs,
+# D-term, CFF tables) against the gk2012 reference averages (docs/cff-models.md)
+# at Q2 = 2.5, xB = 0.36, t = -0.25. The tables (1e-5 of each form factor) make
 # DVCS good to 2e-5 relative and the interference to 2e-5 sqrt(BH DVCS) =
 # 4e-7 nb/GeV^4, besides the 7-digit rounding; Bethe-Heitler is exact.
 out=$("$xsec" 0.36 2.5 -0.25) || fail "full model: exit status $?"
 labels=$(printf '%s\n' "$out" | awk '{print $1}' | tr '\n' ' ')
 [ "$labels" = "Bethe-Heitler DVCS interference total " ] || fail "full model: labels '$labels'"
 expect_close "Bethe-Heitler" "$(value_on_line 1 "$out")" 4.431622e-02 5e-8
-expect_close "DVCS" "$(value_on_line 2 "$out")" 7.412876e-03 2e-7
-expect_close "interference" "$(value_on_line 3 "$out")" -4.533011e-03 4e-7
-expect_close "total" "$(value_on_line 4 "$out")" 4.719608e-02 6e-7
+expect_close "DVCS" "$(value_on_line 2 "$out")" 7.519115e-03 2e-7
+expect_close "interference" "$(value_on_line 3 "$out")" -4.055102e-03 4e-7
+expect_close "total" "$(value_on_line 4 "$out")" 4.778023e-02 6e-7
 # Each printed value is rounded to half a unit of its 10th digit (<= 5e-12 here).
 sum=$(printf '%s\n' "$out" | awk 'NR <= 3 { s += $2 } END { printf "%.9e", s }')
 expect_close "total is the sum" "$(value_on_line 4 "$out")" "$sum" 2e-11
