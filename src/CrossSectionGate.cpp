@@ -19,6 +19,7 @@ TOstrelOptions modelOptions(const RunSettings& s) {
   TOstrelOptions options;
   options.dTerm = s.dTerm;
   options.formulas = s.formulas;
+  options.cffModel = s.cffModel;
   // Tables over the run's own region, so that no trial of a configured run
   // falls back to the direct evaluation of the form factors.
   options.tableRegion.Q2Min = s.q2Min;

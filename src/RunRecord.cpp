@@ -39,6 +39,7 @@ nlohmann::ordered_json settingsJson(const RunSettings& s) {
   j["model"] = name(s.components);
   j["d_term"] = s.dTerm;
   j["formulas"] = formulasName(s.formulas);
+  j["cff_model"] = cffModelName(s.cffModel);
   j["mode"] = modeName(s);
   if (s.unweighted) {
     j["min_photon_angle_deg"] = s.minPhotonAngleDeg;

@@ -58,6 +58,7 @@ struct CommandLine {
   std::optional<std::string> generator;  // "philox" or "root-lcg"
   std::string model = "full";             // "full" or "bh"
   std::string formulas = "exact";         // "exact" or "bmk2002"
+  std::string cff = "gk2012";             // "gk2012", "gk2009" or "km15"
   bool noDTerm = false;
 };
 
@@ -91,6 +92,11 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "DVCS and interference: exact (exact kinematics, BMJ 2012) or bmk2002 (leading power, BMK 2002)")
       ->check(CLI::IsMember({"exact", "bmk2002"}))
       ->capture_default_str();
+  app.add_option("--cff", line.cff,
+                 "Compton form factors: gk2012 (Kroll, Moutarde, Sabatie 2013), gk2009 (the earlier GK set) or km15 "
+                 "(Kumericki, Mueller 2015 global fit)")
+      ->check(CLI::IsMember({"gk2012", "gk2009", "km15"}))
+      ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
   CLI::Option* unweighted =
       app.add_flag("--unweighted", s.unweighted,
@@ -113,6 +119,7 @@ RunSettings resolve(const CommandLine& line) {
   RunSettings s = line.settings;
   s.dTerm = !line.noDTerm;
   s.formulas = *formulasFromName(line.formulas);
+  s.cffModel = *cffModelFromName(line.cff);
   s.components = line.model == "bh" ? ModelComponents::kBetheHeitler : ModelComponents::kFull;
   if (line.generator) s.generator = *line.generator == "philox" ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;

@@ -14,13 +14,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr double kBeamEnergy = 5.75;  // [GeV]
 constexpr int kUsageError = 2;        // exit status for bad input
 constexpr int kFailure = 1;           // exit status when the model gives no number
-constexpr const char* kUsage = "usage: xsec XB Q2 T [PHI_DEG]";
+constexpr const char* kUsage =
+    "usage: xsec [--cff gk2012|gk2009|km15] [--formulas exact|bmk2002] XB Q2 T [PHI_DEG]";
 constexpr const char* kLabels[4] = {"Bethe-Heitler", "DVCS", "interference", "total"};
 
 // The whole argument as a finite double, or nothing.
@@ -67,14 +69,36 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5)
-    return fail("expected 3 or 4 arguments, got " + std::to_string(argc - 1) + " (" + kUsage + ")");
+  // The model choices first, each an option with its value; then the numbers.
+  TOstrelOptions options;
+  std::vector<std::string> numbers;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--cff" || arg == "--formulas") {
+      if (i + 1 == argc) return fail(std::string(arg) + " needs a value (" + kUsage + ")");
+      const std::string_view value = argv[++i];
+      if (arg == "--cff") {
+        const auto model = cffModelFromName(value);
+        if (!model) return fail("--cff: unknown CFF model '" + std::string(value) + "' (" + kUsage + ")");
+        options.cffModel = *model;
+      } else {
+        const auto formulas = formulasFromName(value);
+        if (!formulas) return fail("--formulas: unknown formulas '" + std::string(value) + "' (" + kUsage + ")");
+        options.formulas = *formulas;
+      }
+    } else {
+      numbers.emplace_back(arg);
+    }
+  }
+  const int count = static_cast<int>(numbers.size());
+  if (count < 3 || count > 4)
+    return fail("expected 3 or 4 arguments, got " + std::to_string(count) + " (" + kUsage + ")");
   const char* names[4] = {"XB", "Q2", "T", "PHI_DEG"};
   double values[4] = {0.0, 0.0, 0.0, 0.0};
-  for (int i = 1; i < argc; ++i) {
-    const auto v = parseNumber(argv[i]);
-    if (!v) return fail(std::string(names[i - 1]) + ": '" + argv[i] + "' is not a finite number (" + kUsage + ")");
-    values[i - 1] = *v;
+  for (int i = 0; i < count; ++i) {
+    const auto v = parseNumber(numbers[i]);
+    if (!v) return fail(std::string(names[i]) + ": '" + numbers[i] + "' is not a finite number (" + kUsage + ")");
+    values[i] = *v;
   }
   const double xB = values[0], Q2 = values[1], t = values[2];
   const auto defect = tostrel::findDefect(kBeamEnergy, xB, Q2, t);
@@ -83,9 +107,9 @@ int main(int argc, char** argv) {
 
   double sigma[4];
   try {
-    TOstrel model(kBeamEnergy);
+    TOstrel model(kBeamEnergy, options);
     model.Kin(xB, Q2, t);
-    if (argc == 5)
+    if (count == 4)
       model.SigmaAtPhi(values[3] * tostrel::kPi / 180.0, 0.0, sigma);
     else
       model.GetSigma(0.0, 0, sigma);
@@ -97,7 +121,7 @@ int main(int argc, char** argv) {
     if (!std::isfinite(sigma[i])) {
       std::fprintf(stderr, "xsec: the model gives no finite %s cross-section at xB %s, Q2 %s GeV^2, t %s GeV^2%s\n",
                    kLabels[i], format(xB).c_str(), format(Q2).c_str(), format(t).c_str(),
-                   argc == 5 ? (", phi " + format(values[3]) + " deg").c_str() : "");
+                   count == 4 ? (", phi " + format(values[3]) + " deg").c_str() : "");
       return kFailure;
     }
   }

@@ -257,6 +257,7 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--ceiling 0", "the ceiling 0 nb/GeV^4 is not positive and finite"},
       {"--model dvcs", "--model"},
       {"--formulas bmk", "--formulas"},
+      {"--cff km17", "--cff"},
       {"--rng mersenne", "--rng"},
       {"--rng root-lcg --seed 2147483648", "the root-lcg generator takes seeds from 1 to 2147483647"},
       {"--seed -3", "--seed"},
@@ -366,13 +367,15 @@ TEST_F(DvcsgenOptions, EachOptionChangesWhatItShould) {
   EXPECT_GT(record("few.out")["counts"]["above_ceiling"], 0);
 
   // The model switches are recorded (the gate passes them on: its own test).
-  generate("--events 100 --model bh --no-d-term --formulas bmk2002 -o bh.out");
+  generate("--events 100 --model bh --no-d-term --formulas bmk2002 --cff km15 -o bh.out");
   EXPECT_EQ(record("bh.out")["settings"]["model"], "bh");
   EXPECT_EQ(record("bh.out")["settings"]["d_term"], false);
   EXPECT_EQ(record("few.out")["settings"]["model"], "full");
   EXPECT_EQ(record("few.out")["settings"]["d_term"], true);
   EXPECT_EQ(record("bh.out")["settings"]["formulas"], "bmk2002");
   EXPECT_EQ(record("few.out")["settings"]["formulas"], "exact");
+  EXPECT_EQ(record("bh.out")["settings"]["cff_model"], "km15");
+  EXPECT_EQ(record("few.out")["settings"]["cff_model"], "gk2012");
 }
 
 TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {

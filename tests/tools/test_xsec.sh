@@ -83,5 +83,17 @@ expect_close "total" "$(value_on_line 4 "$out")" 4.778023e-02 6e-7
 sum=$(printf '%s\n' "$out" | awk 'NR <= 3 { s += $2 } END { printf "%.9e", s }')
 expect_close "total is the sum" "$(value_on_line 4 "$out")" "$sum" 2e-11
 
+# The model switches: another CFF model or the 2002 formulas change DVCS (by
+# more than the 1e-5 of the tables) and leave Bethe-Heitler as it is.
+for choice in "--cff gk2009" "--cff km15" "--formulas bmk2002"; do
+  # shellcheck disable=SC2086
+  other=$("$xsec" $choice 0.36 2.5 -0.25) || fail "$choice: exit status $?"
+  [ "$(value_on_line 1 "$other")" = "$(value_on_line 1 "$out")" ] || fail "$choice: Bethe-Heitler changed"
+  awk -v a="$(value_on_line 2 "$other")" -v b="$(value_on_line 2 "$out")" \
+    'BEGIN { exit !(a > 0 && (a - b > 1e-3 * b || b - a > 1e-3 * b)) }' || fail "$choice: DVCS unchanged: '$other'"
+done
+expect_error "unknown CFF model" "--cff: unknown CFF model 'km17'" --cff km17 0.36 2.5 -0.25
+expect_error "formulas without a value" "--formulas needs a value" 0.36 2.5 -0.25 --formulas
+
 [ "$failures" -eq 0 ] && echo "xsec: all checks passed"
 exit $((failures > 0))

@@ -93,6 +93,9 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
     const auto formulas = formulasFromName(s.at("formulas").get<std::string>());
     if (!formulas) throw InputError(name + ": unknown formulas '" + s.at("formulas").get<std::string>() + "'");
     run.formulas = *formulas;
+    const auto cffModel = cffModelFromName(s.at("cff_model").get<std::string>());
+    if (!cffModel) throw InputError(name + ": unknown CFF model '" + s.at("cff_model").get<std::string>() + "'");
+    run.cffModel = *cffModel;
     run.generator = j.at("generator").get<std::string>();
     run.seed = j.at("seed").get<std::uint64_t>();
     run.source = name;

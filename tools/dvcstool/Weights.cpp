@@ -109,6 +109,7 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
   TOstrelOptions modelOptions;
   modelOptions.dTerm = run.dTerm;
   modelOptions.formulas = run.formulas;
+  modelOptions.cffModel = run.cffModel;
   // The tables over the run's region, as the generator built them: the same
   // model values, and no direct evaluation for a configured region.
   modelOptions.tableRegion.Q2Min = run.q2Min;

@@ -34,6 +34,7 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << "# model " << (sample.run.betheHeitlerOnly ? "bh" : "full") << "\n"
       << "# d_term " << (sample.run.dTerm ? 1 : 0) << "\n"
       << "# formulas " << formulasName(sample.run.formulas) << "\n"
+      << "# cff_model " << cffModelName(sample.run.cffModel) << "\n"
       << "# min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
       << "# beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n"
       << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
