@@ -308,10 +308,13 @@ class BadInput(unittest.TestCase):
              None, f"{self.weights}: header lacks '# trials'"),
             ("header event count wrong", self.weights, lambda ls: ls[:-1], None,
              f"{self.weights}: header announces {kEvents} events, the file has {kEvents - 1} weight lines"),
-            ("events out of order", self.weights, lambda ls: ls[:8] + [ls[9], ls[8]] + ls[10:], None,
-             f"{self.weights}:9: event number 2 where 1 comes next"),
-            ("weight not a number", self.weights, lambda ls: ls[:10] + ["3 1e-3 x\n"] + ls[11:], None,
-             f"{self.weights}:11: 'x' is not a number"),
+            # The header is 10 lines: the signature, 7 keys and the table of the one run.
+            ("events out of order", self.weights, lambda ls: ls[:10] + [ls[11], ls[10]] + ls[12:], None,
+             f"{self.weights}:11: event number 2 where 1 comes next"),
+            ("weight not a number", self.weights, lambda ls: ls[:12] + ["3 1e-3 x 1 3\n"] + ls[13:], None,
+             f"{self.weights}:13: 'x' is not a number"),
+            ("weight line without its source", self.weights, lambda ls: ls[:12] + ["3 1e-3 2e-3 1\n"] + ls[13:],
+             None, f"{self.weights}:13: 4 fields where a weight line has 5 (event, w, w_phi, run, line)"),
             ("output directory is a file", None, None, (self.events, self.weights, aFile), f"{aFile}: "),
         )
         for name, path, edit, arguments, text in cases:

@@ -69,6 +69,9 @@ void writeAtomically(const std::string& path, const std::function<void(std::ostr
   try {
     errno = 0;
     fill(out);
+  } catch (const InputError&) {
+    // A fault of an input read while writing is the input's, not the output's.
+    throw;
   } catch (const std::exception& e) {
     throw OutputError(path + ": " + e.what() + (errno != 0 ? ": " + systemReason() : ""));
   }

@@ -1,11 +1,19 @@
 #pragma once
 // The sample as a HepMC3 Asciiv3 event record.
 
+#include <array>
+#include <memory>
 #include <ostream>
 #include <vector>
 
 #include "EventReader.h"
 #include "Weights.h"
+
+namespace HepMC3 {
+class GenEvent;
+class GenParticle;
+class WriterAscii;
+}  // namespace HepMC3
 
 namespace dvcsio {
 
@@ -13,6 +21,32 @@ namespace dvcsio {
 // shape, the one to use) and w (flat azimuth) [pb].
 inline constexpr const char* kWeightNamePhi = "w_phi";
 inline constexpr const char* kWeightNameFlat = "w";
+
+// Writes a HepMC3 listing one event at a time: the run information first,
+// then per event the beam electron and target proton (status 4) into one
+// vertex at the origin, the scattered electron, real photon and recoil
+// proton out of it (status 1), the two weights and the sample's fiducial
+// cross-section with its accepted and attempted counts [pb].
+class HepMC3EventWriter {
+public:
+  // Writes the header. Throws OutputError when the stream fails.
+  HepMC3EventWriter(std::ostream& out, const SampleFigures& sample);
+  ~HepMC3EventWriter();
+  HepMC3EventWriter(const HepMC3EventWriter&) = delete;
+  HepMC3EventWriter& operator=(const HepMC3EventWriter&) = delete;
+
+  // One event, numbered `number` in the sample. Throws OutputError.
+  void write(long long number, const EventRecord& event, const EventWeight& weight);
+  // Ends the listing. Throws OutputError when the stream failed.
+  void finish();
+
+private:
+  std::ostream& fOut;
+  double fTargetMass;  // [GeV]
+  std::unique_ptr<HepMC3::WriterAscii> fWriter;
+  std::unique_ptr<HepMC3::GenEvent> fEvent;  // one record for every event
+  std::array<std::shared_ptr<HepMC3::GenParticle>, 3> fFinal;
+};
 
 // Writes run information and one event per record: beam electron and target
 // proton (status 4) into one vertex at the origin, scattered electron, real

@@ -3,6 +3,7 @@
 // line and one line per final-state particle.
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "EventReader.h"
@@ -13,6 +14,22 @@ namespace dvcsio {
 // Process id written in the header: e p -> e' p' gamma (DVCS and Bethe-Heitler),
 // our own choice since the column is user-defined.
 inline constexpr int kLundProcessId = 1;
+
+// Writes LUND events one at a time.
+class LundEventWriter {
+public:
+  LundEventWriter(std::ostream& out, const SampleFigures& sample);
+  // One event with its weight; `number` (in the sample) names it in a
+  // message. Throws OutputError when the stream fails.
+  void write(long long number, const EventRecord& event, const EventWeight& weight);
+
+private:
+  std::ostream& fOut;
+  double fBeamEnergy;    // [GeV]
+  double fTargetMass;    // [GeV]
+  double fPolarization;  // beam polarisation of the weights
+  std::string fText;     // reused for every event
+};
 
 // Writes every event: header (3 particles, target A = Z = 1, unpolarised
 // target, the beam polarisation of the weights, electron beam of the run's energy

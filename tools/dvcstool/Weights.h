@@ -16,6 +16,7 @@
 
 #include "EventReader.h"
 #include "RunInfo.h"
+#include "TOstrel.h"
 
 namespace dvcsio {
 
@@ -45,15 +46,29 @@ struct CrossSectionEstimate {
   double error; // one standard deviation [nb]
 };
 
-// The weighted sample.
-struct WeightedSample {
-  RunInfo run;                      // the run: trial count and settings
-  WeightOptions options;            // choices used
+// One run of a sample: its event file, what its record says, and its events.
+struct SampleRun {
+  std::string eventFile; // path of the event file
+  RunInfo run;           // its trial count and settings
+  long long events = 0;  // events (lines) in the event file
+};
+
+// The figures of a sample, of one run or of several merged into one: all
+// that its outputs carry besides the events.
+struct SampleFigures {
+  RunInfo run;                   // settings of the runs; trials summed over them (N_total)
+  WeightOptions options;         // choices used
+  std::vector<SampleRun> runs;   // the runs, in the order their events are numbered
+  long long events = 0;          // events of all runs
+  long long aboveCeiling = 0;    // trials above the ceiling as the runs counted them, else the
+                                 // events whose model average exceeds it
+  CrossSectionEstimate whole{};  // sum of w over the whole sampled region (not a physical total)
+  CrossSectionEstimate fiducial{}; // sum of w_phi over the events in the fiducial region
+};
+
+// A sample held in memory with the weights of its events.
+struct WeightedSample : SampleFigures {
   std::vector<EventWeight> weights; // one per event, in file order
-  long long aboveCeiling;           // trials above the ceiling as the run counted them, else the
-                                    // events whose model average exceeds it
-  CrossSectionEstimate whole;       // sum of w over the whole sampled region (not a physical total)
-  CrossSectionEstimate fiducial;    // sum of w_phi over the events in the fiducial region
 };
 
 // Angle between the real photon and the beam (+z) [rad].
@@ -69,6 +84,10 @@ class WeightSum {
 public:
   // Adds the weight of one accepted event [nb].
   void add(double weight);
+  // Adds the sums of other events.
+  void add(const WeightSum& other);
+  // Both sums are finite.
+  bool finite() const;
   // The estimate and its error from a run of `trials` trials (at least 2).
   CrossSectionEstimate estimate(long long trials) const;
 
@@ -76,6 +95,33 @@ private:
   double fSum = 0.0;        // sum of weights [nb]
   double fSumSquares = 0.0; // sum of squared weights [nb^2]
 };
+
+// Weighs events one at a time with the model of a run's settings; the model
+// is not shared, so each thread needs one of its own.
+class EventWeigher {
+public:
+  // Weights for a sample of `trials` trials in all (N_total) with the
+  // settings of `run`. Throws InputError when the options or the trial count
+  // are invalid.
+  EventWeigher(const RunInfo& run, long long trials, const WeightOptions& options);
+
+  // The weights of one event; `name` and `line` place it in messages. Throws
+  // InputError when the model has no positive finite average there, or when
+  // the squares of the weights overflow (a file not made by this generator).
+  EventWeight weigh(const EventRecord& event, const std::string& name, long long line);
+
+private:
+  TOstrel fModel;
+  int fSampled;          // element of the model's output that the run sampled
+  long long fTrials;     // N_total
+  double fCeiling;       // [nb/GeV^4]
+  double fMinAngle;      // [rad]
+  double fPolarization;  // beam polarisation of w_phi
+};
+
+// Throws InputError naming the run when the events it holds are more than the
+// trials.
+void checkEventsFitTrials(long long events, long long trials, const std::string& name);
 
 // Weighs every event with the model; throws InputError when the model has no
 // positive finite average at an event or the weights overflow the sums (a

@@ -9,13 +9,29 @@
 
 namespace dvcsio {
 
-// Writes the weights file: "# key value..." comment lines, then one line
-// "N w w_phi" per event, N from 1, numbers %.10g.
+// Writes a weights file one event at a time: "# key value..." comment lines
+// with the sample's figures and a table of its runs ("# run K trials events
+// generator seed event-file", K from 1), then per event one line
+// "N w w_phi K line": its number in the sample, its weights [nb, %.10g], and
+// its source, run K's event file at that line.
+class WeightsFileWriter {
+public:
+  // Writes the header; `eventsInFile` are the events this file will hold
+  // (all of the sample's, or those of one run).
+  WeightsFileWriter(std::ostream& out, const SampleFigures& sample, long long eventsInFile);
+  // One event: number in the sample, weights, run index (from 0) and line in its event file.
+  void add(long long number, const EventWeight& weight, std::size_t run, long long line);
+
+private:
+  std::ostream& fOut;
+  std::string fLine;  // reused for every event
+};
+
+// The weights file of a sample in memory: its events in order, from run 1.
 void writeWeightsFile(std::ostream& out, const WeightedSample& sample);
 
-// Writes the labelled summary of the cross-sections for a user; `eventFile`
-// names the sample.
-void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile);
+// Writes the labelled summary of the cross-sections for a user.
+void writeSummary(std::ostream& out, const SampleFigures& sample);
 
 // Significant digits of the numbers in the tool's text outputs (%.10g).
 inline constexpr int kTextDigits = 10;
