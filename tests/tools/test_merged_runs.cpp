@@ -164,7 +164,7 @@ TEST_F(MergedRuns, WeightsFileSumsToItsCrossSectionsAndNamesEachSource) {
       long long k = 0, trials = 0, events = 0;
       fields >> hash >> key >> k >> trials >> events >> generator >> seed >> file;
       EXPECT_EQ(seed, std::to_string(kBaseSeed + k - 1)) << line;
-      runs[k] = dvcsio::readEventFile(file);
+      runs[k] = dvcsio::readEventFile((*dir_ / file).string());
       EXPECT_EQ(static_cast<long long>(runs[k].size()), events) << line;
     } else if (line.rfind("# ", 0) == 0) {
       std::string hash, key;
@@ -252,9 +252,8 @@ TEST(MergedRunsCommand, AFailedJobStopsTheCommandWithOneMessageNamingItAndItsLog
   fs::permissions(failing, fs::perms::owner_all);
   const Outcome r = run(dir, scripts() + "/dvcs-local 400 4 10 out", failing.string());
   EXPECT_EQ(r.status, 1);
-  const std::string log = (dir / "out" / "job_0002" / "dvcsgen.log").string();
-  EXPECT_EQ(r.err, "dvcs-local: job 2 (seed 12) failed with exit status 1, the other jobs were stopped; its log " + log +
-                       " ends: dvcsgen: injected failure\n");
+  EXPECT_EQ(r.err, "dvcs-local: job 2 (seed 12) failed with exit status 1, the other jobs were stopped; its log "
+                   "out/job_0002/dvcsgen.log ends: dvcsgen: injected failure\n");
   EXPECT_FALSE(fs::exists(dir / "out" / "sample.weights"));
 
   const Outcome usage = run(dir, scripts() + "/dvcs-local 3 4 1 out");
