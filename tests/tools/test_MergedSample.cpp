@@ -185,4 +185,21 @@ TEST(MergedSample, OutputsPerRunAreTheMergedOutputCutAtTheRuns) {
   }
 }
 
+TEST(MergedSample, AFileChangedAfterTheFirstPassEndsTheSecondWithoutAnOutput) {
+  const ThreeRuns r = threeRuns("merge_changed");
+  const auto sample = dvcsio::sumSample(dvcsio::readRuns(r.files), {}, 1);
+  std::ofstream(r.files[1], std::ios::app) << fixture::line(fixture::columns(fixture::standardSpecs()[0]));
+  for (const auto format : kFormats) {
+    const fs::path output = r.dir / (std::string("changed") + extension(format));
+    try {
+      dvcsio::writeSample(sample, format, output.string());
+      ADD_FAILURE() << extension(format) << ": written from a file that changed";
+    } catch (const dvcsio::InputError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.files[1] + ": holds 3 events, but 2 when it was opened"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_FALSE(fs::exists(output)) << extension(format);
+  }
+}
+
 }  // namespace

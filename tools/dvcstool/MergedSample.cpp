@@ -106,6 +106,7 @@ void weighAhead(const SampleFigures& sample, EventWeigher& weigher, const Use& u
       const auto handOver = [&] {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return ready.size() < kBatchesAhead || stopped; });
+        // The writer failed and waits for no more events: leave the weighing.
         if (stopped) throw std::runtime_error("stopped");
         ready.push_back(std::move(batch));
         batch.clear();
