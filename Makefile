@@ -8,7 +8,7 @@ JOBS    ?= $(shell nproc)
 RELEASE := build/release
 TESTDIR := build/test
 
-.PHONY: deps release run report test bench clean
+.PHONY: deps release run report test bench sample clean
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,15 @@ test: deps
 	cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVCS_SANITIZE=ON -DDVCS_TESTS=ON >/dev/null
 	cmake --build $(TESTDIR) -j $(JOBS)
 	ctest --test-dir $(TESTDIR) --output-on-failure -j $(JOBS)
+
+# A sample of EVENTS events as RUNS seeded runs (seeds SEED, SEED+1, ...) on
+# this machine's cores, merged into $(SAMPLE)/sample.weights.
+EVENTS ?= 1000000
+RUNS   ?= $(shell nproc)
+SEED   ?= 1
+SAMPLE ?= sample
+sample: release
+	scripts/dvcs-local $(EVENTS) $(RUNS) $(SEED) $(SAMPLE)
 
 bench: release
 	for b in $(RELEASE)/bench/bench_*; do $$b; done
