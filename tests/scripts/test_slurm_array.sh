@@ -130,7 +130,11 @@ daemons_alive() {
 }
 node_idle_or_daemon_dead() { ! daemons_alive || node_idle; }
 wait_for "$kStartTimeout" node_idle_or_daemon_dead
-daemons_alive || skip "a daemon did not start: $(tail -q -n 2 "$scratch"/log/*.out.log | tr '\n' ' ')"
+for k in 1 2; do
+  daemon=$([ "$k" -eq 1 ] && echo slurmctld || echo slurmd)
+  kill -0 "${pids[k]}" 2>/dev/null ||
+    skip "$daemon did not start: $(tail -n 2 "$scratch/log/$daemon.out.log" | tr '\n' ' ')"
+done
 node_idle || skip "the node did not come up within ${kStartTimeout} s: $(slurm sinfo -h -N -o '%t %E' 2>&1 | head -n 1)"
 
 submitted="$(DVCSGEN="$dvcsgen" DVCSTOOL="$dvcstool" "$scripts/slurm-submit" "$kTotal" "$kJobs" "$kBaseSeed" \
