@@ -12,6 +12,12 @@ namespace {
 constexpr int kRecordFormatVersion = 1;
 constexpr const char* kRecordFormat = "dvcsgen run record";
 
+// Settings of a record that say how much of a sample a run made and where,
+// not what it is: runs that differ only in these still add up to one sample.
+bool shapesTheSample(const std::string& setting) {
+  return setting != "event_file" && setting != "events_wanted" && setting != "progress_interval";
+}
+
 }  // namespace
 
 RunInfo defaultRunInfo(long long trials, std::string source) {
@@ -81,6 +87,8 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
     run.generator = j.at("generator").get<std::string>();
     run.seed = j.at("seed").get<std::uint64_t>();
     run.source = name;
+    for (const auto& [key, value] : s.items())
+      if (shapesTheSample(key)) run.sampleSettings.emplace_back(key, value.dump());
     if (!(run.beamEnergy > 0.0 && run.targetMass > 0.0 && run.sigmaCeiling > 0.0))
       throw InputError(name + ": beam energy, target mass and ceiling must be positive");
     return run;

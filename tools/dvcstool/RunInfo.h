@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dvcsio {
 
@@ -27,6 +29,10 @@ struct RunInfo {
   std::string generator;              // random generator and seed, for the outputs' provenance
   std::optional<std::uint64_t> seed;
   std::string source;                 // where the above came from, for messages
+  // Every setting of the record that shapes the sample (all but the event
+  // file, the events wanted and the progress interval), as name and JSON
+  // text: two runs can be one sample only if these agree.
+  std::vector<std::pair<std::string, std::string>> sampleSettings;
 };
 
 // The settings of the generator run with no arguments, with `trials` trials
