@@ -15,7 +15,7 @@ mk() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -f "$ma
 
 out=$(mk 2>"$scratch/err"); status=$?
 [ "$status" -eq 0 ] || fail "make: exit status $status: $(cat "$scratch/err")"
-for target in run report test release bench deps clean; do
+for target in run report test release bench deps sample clean; do
   printf '%s\n' "$out" | grep -q "^make $target  *[a-z]" || fail "make: no line for '$target' in '$out'"
 done
 [ "$(printf '%s\n' "$out" | grep -vc '^make [a-z]*  ')" -eq 0 ] || fail "make: lines other than targets: '$out'"

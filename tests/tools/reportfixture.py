@@ -95,5 +95,7 @@ def weightsText(volumes, sigmaBar, trials, wPhiOverW, header=None):
               "w2_min_gev2": s.w2Min, "xb_max": s.xBMax, "t_floor_gev2": s.tFloor, "edge_margin": s.edgeMargin}
     fields.update(header or {})
     lines = ["# dvcstool weights"] + [f"# {key} {value}" for key, value in fields.items()]
-    lines += ["%d %.10g %.10g" % (i + 1, wi, wi * r) for i, (wi, r) in enumerate(zip(w, wPhiOverW))]
+    lines += ["# runs 1", f"# run 1 {trials} {len(volumes)} philox 1 events.out"]
+    # Each event's source: run 1, the line of its number.
+    lines += ["%d %.10g %.10g 1 %d" % (i + 1, wi, wi * r, i + 1) for i, (wi, r) in enumerate(zip(w, wPhiOverW))]
     return "\n".join(lines) + "\n"

@@ -9,9 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "EventFixture.h"
 #include "RunInfo.h"
@@ -61,16 +64,19 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
                         "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1", "# formulas exact", "# cff_model gk2012",
                         "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
                         "# sigma_fiducial_nb ", "# fiducial_events 2", "# xb_max 0.5", "# t_floor_gev2 -1",
-                        "# edge_margin 1e-05", "# mode weighted"};
+                        "# edge_margin 1e-05", "# mode weighted", "# sample_events 4", "# runs 1",
+                        "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};
   for (const char* key : keys) {
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line.rfind(key, 0), 0u) << "expected '" << key << "', found '" << line << "'";
   }
   for (std::size_t i = 0; i < events.size(); ++i) {
-    long long n = 0;
+    long long n = 0, run = 0, sourceLine = 0;
     double w = 0, wPhi = 0;
-    ASSERT_TRUE(in >> n >> w >> wPhi) << "event " << i + 1;
+    ASSERT_TRUE(in >> n >> w >> wPhi >> run >> sourceLine) << "event " << i + 1;
     EXPECT_EQ(n, static_cast<long long>(i + 1));
+    EXPECT_EQ(run, 1);
+    EXPECT_EQ(sourceLine, n);
     // %.10g: half a unit in the tenth digit.
     EXPECT_NEAR(w, weighted.weights[i].w, std::abs(weighted.weights[i].w) * 5e-10);
     EXPECT_NEAR(wPhi, weighted.weights[i].wPhi, std::abs(weighted.weights[i].wPhi) * 5e-10);
@@ -80,8 +86,11 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   // The trial count from the command line or a log gives the same weights as
   // from the record; only the record knows the run's own above-ceiling count.
   const auto withoutCount = [](std::string text) {
-    const auto at = text.find("# above_ceiling ");
-    return text.erase(at, text.find('\n', at) - at);
+    for (const char* key : {"# above_ceiling ", "# run 1 "}) {
+      const auto at = text.find(key);
+      text.erase(at, text.find('\n', at) - at);
+    }
+    return text;
   };
   for (const char* args : {"weights --trials 40 -o again.weights", "weights --log dvcsgen.log -o again.weights"}) {
     const ProgramResult r = run(dir, args);
@@ -239,9 +248,10 @@ TEST(DvcstoolCli, BadInputsEndInOneMessageAndLeaveNoOutput) {
 }
 
 // A user who stops an export: the signal ends the tool as it would have, and
-// the temporary file of the output goes with it. The export of 40000 events
+// the temporary files of its outputs go with it, also those of one output
+// per event file written at once. The export of 40000 events (per file)
 // takes long enough to be caught while it writes; the tool is signalled as
-// soon as its temporary file appears.
+// soon as a temporary file appears.
 TEST(DvcstoolCli, SignalDuringAnExportLeavesNoTemporaryFile) {
   constexpr int kCopies = 10000;                      // of the four fixture events
   constexpr auto kPoll = std::chrono::microseconds(200);
@@ -250,47 +260,73 @@ TEST(DvcstoolCli, SignalDuringAnExportLeavesNoTemporaryFile) {
   const std::string events = fixture::text(fixture::standardSpecs());
   std::string text;
   for (int i = 0; i < kCopies; ++i) text += events;
+  const long long trials = 10LL * 4 * kCopies;
   testsupport::writeFile(dir / "eventravu_Vindle.out", text);
-  testsupport::writeFile(dir / "dvcsgen.log", " N: " + std::to_string(10 * 4 * kCopies) + "\n");
+  testsupport::writeFile(dir / "dvcsgen.log", " N: " + std::to_string(trials) + "\n");
+  // Two runs of their own seeds, each with its record.
+  for (const auto& [run, seed] : {std::pair{"a", "1"}, std::pair{"b", "2"}}) {
+    fs::create_directories(dir / run);
+    testsupport::writeFile(dir / run / "events.out", text);
+    std::string record = fixture::runRecord(text, trials);
+    record.replace(record.find("\"seed\": 65539"), 13, std::string("\"seed\": ") + seed);
+    testsupport::writeFile(dir / run / "events.out.json", record);
+  }
+  const fs::path places[] = {dir.path(), dir / "a", dir / "b"};
   const auto hasTemporary = [&] {
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+    for (const fs::path& place : places) {
+      for (const auto& entry : fs::directory_iterator(place)) {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+      }
     }
     return false;
   };
-  for (int signal : {SIGTERM, SIGINT}) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // As from a terminal: the signal at its default, output to nowhere.
-      std::signal(signal, SIG_DFL);
-      if (chdir(dir.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(127);
-      execl(DVCSTOOL_PATH, "dvcstool", "lund", "--all-events", "--log", "dvcsgen.log", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    bool signalled = false;
-    bool reaped = false;
-    int status = 0;
-    for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-      if (hasTemporary()) {
-        kill(pid, signal);
-        signalled = true;
-        break;
+  const struct {
+    std::vector<const char*> args;          // after the program's name
+    std::vector<fs::path> outputs;          // none of which may exist afterwards
+  } exports[] = {
+      {{"lund", "--all-events", "--log", "dvcsgen.log"}, {dir / "eventravu_Vindle.lund"}},
+      {{"hepmc3", "--all-events", "--per-file", "a/events.out", "b/events.out"},
+       {dir / "a" / "events.hepmc3", dir / "b" / "events.hepmc3"}},
+  };
+  for (const auto& e : exports) {
+    std::vector<char*> argv = {const_cast<char*>("dvcstool")};
+    for (const char* arg : e.args) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
+    for (int signal : {SIGTERM, SIGINT}) {
+      const std::string label = std::string(e.args.front()) + " " + e.args[2] + ", " + strsignal(signal);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        // As from a terminal: the signal at its default, output to nowhere.
+        std::signal(signal, SIG_DFL);
+        if (chdir(dir.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+        execv(DVCSTOOL_PATH, argv.data());
+        _exit(127);
       }
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        reaped = true;
-        break;
+      bool signalled = false;
+      bool reaped = false;
+      int status = 0;
+      for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+        if (hasTemporary()) {
+          kill(pid, signal);
+          signalled = true;
+          break;
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          reaped = true;
+          break;
+        }
+        std::this_thread::sleep_for(kPoll);
       }
-      std::this_thread::sleep_for(kPoll);
+      if (!reaped) {
+        if (!signalled) kill(pid, SIGKILL);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      }
+      ASSERT_TRUE(signalled) << label << ": the export ended before its temporary file was seen";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << label << ": status " << status;
+      EXPECT_FALSE(hasTemporary()) << label << ": a temporary file was left";
+      for (const fs::path& output : e.outputs) EXPECT_FALSE(fs::exists(output)) << label << ": " << output;
     }
-    if (!reaped) {
-      if (!signalled) kill(pid, SIGKILL);
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    }
-    ASSERT_TRUE(signalled) << strsignal(signal) << ": the export ended before its temporary file was seen";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
-    EXPECT_FALSE(hasTemporary()) << strsignal(signal) << ": the temporary file was left";
-    EXPECT_FALSE(fs::exists(dir / "eventravu_Vindle.lund")) << strsignal(signal);
   }
 }
 
@@ -355,9 +391,9 @@ TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
   int withDvcs = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const auto& e = events[i];
-    long long n = 0;
+    long long n = 0, run = 0, source = 0;
     double w = 0, wPhi = 0;
-    ASSERT_TRUE(in >> n >> w >> wPhi) << "event " << i + 1;
+    ASSERT_TRUE(in >> n >> w >> wPhi >> run >> source) << "event " << i + 1;
     model.Kin(e.xB, e.Q2, e.t);
     model.GetSigma(0.0, 0, sigma);
     const double bh = sigma[0];
@@ -371,6 +407,111 @@ TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
   // The full model differs from Bethe-Heitler alone at most of these events,
   // so that weights of the full model could not pass.
   EXPECT_GT(withDvcs, 200) << "of 300";
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  if (at == std::string::npos) throw std::logic_error("fixture: no '" + from + "' to replace");
+  return text.replace(at, from.size(), to);
+}
+
+TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
+  const std::string events = fixture::text(fixture::standardSpecs());
+  const std::string record = fixture::runRecord(events, 40);
+  const std::string otherSeed = replaced(record, "\"seed\": 65539", "\"seed\": 65540");
+  const struct {
+    const char* name;
+    std::string recordB;  // record of run b; run a has `record`
+    std::string args;
+    int status;
+    std::string message;  // on standard error, or on standard output for a merge
+  } cases[] = {
+      {"another seed, another length and file name",
+       replaced(replaced(otherSeed, "\"events_wanted\": 20000", "\"events_wanted\": 4"),
+                "\"event_file\": \"eventravu_Vindle.out\"", "\"event_file\": \"b.out\""),
+       "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 0,
+       "events:        8 in 2 event files, from 80 trials summed over the runs\n"},
+      {"another beam energy", replaced(otherSeed, "\"beam_energy_gev\": 5.75", "\"beam_energy_gev\": 10.6"),
+       "lund a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.lund", 1,
+       "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: the runs differ in "
+       "beam_energy_gev (5.75 and 10.6): runs merged into one sample may differ only in their seed\n"},
+      {"another model", replaced(otherSeed, "\"model\": \"full\"", "\"model\": \"bh\""),
+       "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 1,
+       "the runs differ in model (\"full\" and \"bh\")"},
+      {"other formulas", replaced(otherSeed, "\"formulas\": \"exact\"", "\"formulas\": \"bmk2002\""),
+       "hepmc3 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.hepmc3", 1,
+       "the runs differ in formulas (\"exact\" and \"bmk2002\")"},
+      {"the same generator and seed", record,
+       "hepmc3 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.hepmc3", 1,
+       "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: both runs are root-lcg with seed "
+       "65539, the same random stream, so their events are not independent: give each run its own seed\n"},
+      {"a run not completed", fixture::runRecord(events, 40, "running"),
+       "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 1,
+       "dvcstool: b/eventravu_Vindle.out.json: the run is 'running', not completed (still running, or killed)"},
+      {"a trial count for two files", otherSeed,
+       "weights --trials 40 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 2,
+       "dvcstool: --trials and --log describe one event file"},
+      {"two files and no output named", otherSeed, "weights a/eventravu_Vindle.out b/eventravu_Vindle.out", 2,
+       "dvcstool: several event files make one sample: name its output with -o FILE, or give --per-file"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir scratch("cli-merge");
+    const fs::path& dir = scratch.path();
+    for (const char* run : {"a", "b"}) {
+      fs::create_directories(dir / run);
+      testsupport::writeFile(dir / run / "eventravu_Vindle.out", events);
+    }
+    testsupport::writeFile(dir / "a" / "eventravu_Vindle.out.json", record);
+    testsupport::writeFile(dir / "b" / "eventravu_Vindle.out.json", c.recordB);
+    const ProgramResult r = run(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    const std::string& text = c.status == 0 ? r.out : r.err;
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": printed " << text;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one message: " << r.err;
+      EXPECT_EQ(testsupport::entryCount(dir), 2u) << c.name << ": wrote";
+    }
+  }
+}
+
+TEST(DvcstoolCli, OneOutputPerEventFileBesideIt) {
+  const std::string events = fixture::text(fixture::standardSpecs());
+  const ScratchDir scratch("cli-per-file");
+  const fs::path& dir = scratch.path();
+  for (const auto& [run, seed] : {std::pair{"a", "1"}, std::pair{"b", "2"}}) {
+    fs::create_directories(dir / run);
+    testsupport::writeFile(dir / run / "events.out", events);
+    testsupport::writeFile(dir / run / "events.out.json",
+                           replaced(fixture::runRecord(events, 40), "\"seed\": 65539", std::string("\"seed\": ") + seed));
+  }
+  // The second file's events follow the first's: 5 to 8, of which 5 and 6
+  // lie inside the fiducial region (the fixture's first two of each file).
+  // Accepted and attempted are those of the whole sample's export.
+  const struct {
+    const char* options;
+    const char* last;      // the last event of the second file's output
+    const char* absent;    // an event it does not hold
+    const char* counts;    // accepted and attempted
+  } cases[] = {
+      {"", "\nE 6 ", "\nE 7 ", " 4 80 "},
+      {" --all-events", "\nE 8 ", "\nE 1 ", " 8 80 "},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = run(dir, std::string("hepmc3 --per-file") + c.options + " a/events.out b/events.out");
+    ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
+    EXPECT_NE(r.out.find("written:       a/events.hepmc3\nwritten:       b/events.hepmc3\n"), std::string::npos)
+        << r.out;
+    const std::string second = readFile(dir / "b" / "events.hepmc3");
+    EXPECT_NE(second.find("\nE 5 "), std::string::npos) << c.options;
+    EXPECT_NE(second.find(c.last), std::string::npos) << c.options;
+    EXPECT_EQ(second.find(c.absent), std::string::npos) << c.options;
+    EXPECT_NE(second.find(c.counts), std::string::npos) << c.options << ": accepted and attempted of the sample";
+  }
+
+  const ProgramResult both = run(dir, "lund --per-file -o x.lund a/events.out b/events.out");
+  EXPECT_EQ(both.status, 2) << "--per-file with one output";
+  EXPECT_FALSE(fs::exists(dir / "x.lund"));
 }
 
 }  // namespace

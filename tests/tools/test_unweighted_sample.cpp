@@ -5,11 +5,14 @@
 // of 1 % (the chi2 tests) or 0.27 % (the cross-section, 3 standard deviations).
 
 #include "TestSupport.h"
+#include "HepMC3Writer.h"
+#include "LundWriter.h"
 #include "EventReader.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
 #include "Weights.h"
 
+#include <HepMC3/GenCrossSection.h>
 #include <HepMC3/GenEvent.h>
 #include <HepMC3/ReaderAscii.h>
 #include <boost/math/special_functions/gamma.hpp>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <functional>
@@ -110,25 +114,33 @@ protected:
     auto p = std::async(std::launch::async, [&] {
       return generate(*dir, "polarised.out", "--unweighted --seed 9 --beam-polarization 0.85" + events);
     });
+    // A second run of the polarised one's settings, for a merge of the two.
+    auto p2 = std::async(std::launch::async, [&] {
+      return generate(*dir, "polarised2.out", "--unweighted --seed 10 --beam-polarization 0.85" + events);
+    });
     weighted = new Sample(w.get());
     unweighted = new Sample(u.get());
     polarised = new Sample(p.get());
+    polarised2 = new Sample(p2.get());
   }
   static void TearDownTestSuite() {
     delete weighted;
     delete unweighted;
     delete polarised;
+    delete polarised2;
     delete dir;
   }
   static ScratchDir* dir;
   static Sample* weighted;
   static Sample* unweighted;
   static Sample* polarised;
+  static Sample* polarised2;
 };
 ScratchDir* UnweightedSample::dir = nullptr;
 Sample* UnweightedSample::weighted = nullptr;
 Sample* UnweightedSample::unweighted = nullptr;
 Sample* UnweightedSample::polarised = nullptr;
+Sample* UnweightedSample::polarised2 = nullptr;
 
 TEST_F(UnweightedSample, FollowsTheWeightedSampleInEveryDistribution) {
   const dvcsio::WeightedSample w = dvcsio::weighSample(weighted->events, weighted->run, {}, "weighted.out");
@@ -261,6 +273,117 @@ TEST_F(UnweightedSample, ExportsCarryTheHelicityAndACommonWeight) {
 TEST_F(UnweightedSample, CannotBeMixedWithAWeightedSample) {
   EXPECT_THROW(dvcsio::requireSameMode(unweighted->run, weighted->run), dvcsio::InputError);
   EXPECT_NO_THROW(dvcsio::requireSameMode(unweighted->run, polarised->run));
+}
+
+// Two unweighted runs as one sample: every event of run k weighs
+// M_k / N_total times its factor, M_k the run's majorant integral, so the
+// weights add up to the trial-weighted mean of the runs' cross-sections; the
+// helicity states reach the merged and the per-file exports; a weighted run
+// is refused in one message naming both records.
+TEST_F(UnweightedSample, RunsMergeIntoOneSampleButNotWithAWeightedOne) {
+  const auto tool = [&](const std::string& arguments) {
+    const std::string command = "cd '" + dir->path().string() + "' && '" DVCSTOOL_PATH "' " + arguments +
+                                " > tool.out 2> tool.err";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::vector<const Sample*> runs = {polarised, polarised2};
+  const long long trials = polarised->run.trials + polarised2->run.trials;
+  const double sigma = (polarised->run.crossSection * static_cast<double>(polarised->run.trials) +
+                        polarised2->run.crossSection * static_cast<double>(polarised2->run.trials)) /
+                       static_cast<double>(trials);
+  const auto weightOf = [&](std::size_t k, std::size_t i) {
+    return runs[k]->run.majorantIntegral / static_cast<double>(trials) * runs[k]->events[i].volume;
+  };
+
+  // The weights file: the summed trials, each event's weight from its run's
+  // majorant, and their sum the cross-section written.
+  ASSERT_EQ(tool("weights polarised.out polarised2.out -o merged.weights"), 0) << readFile(dir->path() / "tool.err");
+  std::ifstream weights(dir->path() / "merged.weights");
+  double written = 0.0, sum = 0.0;
+  long long headerTrials = 0, lines = 0;
+  std::string mode;
+  for (std::string line; std::getline(weights, line);) {
+    std::istringstream in(line);
+    if (line.rfind("# trials ", 0) == 0) headerTrials = std::stoll(line.substr(9));
+    if (line.rfind("# mode ", 0) == 0) mode = line.substr(7);
+    if (line.rfind("# sigma_fiducial_nb ", 0) == 0) written = std::stod(line.substr(20));
+    if (line[0] == '#') continue;
+    long long number = 0, source = 0;
+    std::size_t run = 0;
+    double w = 0, wPhi = 0;
+    ASSERT_TRUE(in >> number >> w >> wPhi >> run >> source) << line;
+    ASSERT_TRUE(run == 1 || run == 2) << line;
+    const double expected = weightOf(run - 1, static_cast<std::size_t>(source - 1));
+    EXPECT_NEAR(w, expected, 1e-9 * expected) << line;
+    EXPECT_EQ(w, wPhi) << line;
+    sum += w;
+    ++lines;
+  }
+  EXPECT_EQ(headerTrials, trials);
+  EXPECT_EQ(mode, "unweighted");
+  EXPECT_EQ(lines, 2 * kEvents);
+  EXPECT_NEAR(written, sigma, 1e-6 * sigma);
+  EXPECT_NEAR(sum, written, 1e-8 * written);
+
+  // LUND of the merged sample: the helicity of every event in turn.
+  ASSERT_EQ(tool("lund polarised.out polarised2.out -o merged.lund"), 0) << readFile(dir->path() / "tool.err");
+  std::ifstream lund(dir->path() / "merged.lund");
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    for (std::size_t i = 0; i < runs[k]->events.size(); ++i) {
+      std::string header, particle;
+      ASSERT_TRUE(std::getline(lund, header)) << "run " << k + 1 << " event " << i + 1;
+      for (int p = 0; p < 3; ++p) std::getline(lund, particle);
+      std::istringstream in(header);
+      std::vector<double> v;
+      for (double x; in >> x;) v.push_back(x);
+      ASSERT_EQ(v.size(), 10u) << header;
+      EXPECT_EQ(v[4], runs[k]->events[i].helicity) << "run " << k + 1 << " event " << i + 1;
+      EXPECT_NEAR(v[9], weightOf(k, i), 1e-9 * weightOf(k, i)) << "run " << k + 1 << " event " << i + 1;
+    }
+  }
+
+  // HepMC3, one file per run: each event its number in the sample and its
+  // helicity, every file the merged cross-section, which the weights of both add up to.
+  ASSERT_EQ(tool("hepmc3 --per-file polarised.out polarised2.out"), 0) << readFile(dir->path() / "tool.err");
+  double hepmc3Sum = 0.0;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    HepMC3::ReaderAscii reader((dir->path() / (k == 0 ? "polarised.hepmc3" : "polarised2.hepmc3")).string());
+    std::size_t read = 0;
+    for (HepMC3::GenEvent event; reader.read_event(event) && !reader.failed(); ++read) {
+      ASSERT_LT(read, runs[k]->events.size());
+      EXPECT_EQ(event.event_number(), static_cast<int>(read + 1 + (k == 0 ? 0 : runs[0]->events.size())));
+      EXPECT_EQ(event.attribute_as_string("beam_helicity"),
+                std::to_string(static_cast<int>(runs[k]->events[read].helicity)))
+          << "run " << k + 1 << " event " << read + 1;
+      ASSERT_TRUE(event.cross_section());
+      EXPECT_NEAR(event.cross_section()->xsec("w_phi"), 1e3 * sigma, 1e-6 * 1e3 * sigma);
+      hepmc3Sum += event.weight("w_phi");
+    }
+    EXPECT_EQ(read, runs[k]->events.size());
+  }
+  EXPECT_NEAR(hepmc3Sum, 1e3 * sigma, 1e-6 * 1e3 * sigma);
+
+  // A merge of one run is its own export, byte for byte, helicities included.
+  ASSERT_EQ(tool("lund polarised.out -o one.lund"), 0) << readFile(dir->path() / "tool.err");
+  ASSERT_EQ(tool("hepmc3 polarised.out -o one.hepmc3"), 0) << readFile(dir->path() / "tool.err");
+  dvcsio::WeightOptions options;
+  options.beamPolarization = kPolarization;
+  const dvcsio::WeightedSample own = dvcsio::weighSample(polarised->events, polarised->run, options, "polarised.out");
+  std::ostringstream ownLund, ownHepMC3;
+  dvcsio::writeLund(ownLund, polarised->events, own, dvcsio::ExportedEvents::kFiducial);
+  dvcsio::writeHepMC3(ownHepMC3, polarised->events, own, dvcsio::ExportedEvents::kFiducial);
+  EXPECT_TRUE(readFile(dir->path() / "one.lund") == ownLund.str());
+  EXPECT_TRUE(readFile(dir->path() / "one.hepmc3") == ownHepMC3.str());
+
+  // With a weighted run: refused, one message naming both records, no output.
+  ASSERT_EQ(tool("weights polarised.out weighted.out -o mixed.weights"), 1);
+  const std::string err = readFile(dir->path() / "tool.err");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("polarised.out.json"), std::string::npos) << err;
+  EXPECT_NE(err.find("weighted.out.json"), std::string::npos) << err;
+  EXPECT_NE(err.find("unweighted"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir->path() / "mixed.weights"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "AtomicOutput.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,42 +27,127 @@ std::string systemReason() { return std::strerror(errno); }
 // The signals that end the program and leave a temporary file behind.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// The temporary file being written, for the signal handler: a pointer the
-// handler may read at any moment, so it must be lock-free.
-std::atomic<const char*> gTemporaryPath{nullptr};
+// The temporary files being written, for the signal handler: one slot per
+// output written at the same time, pointers the handler may read at any
+// moment, so they must be lock-free.
+std::atomic<const char*> gTemporaryPaths[kMaxOutputsAtOnce];
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
-// Removes the temporary file, then lets the signal take its default course:
+// Outputs are written on several threads at once, and the handler runs on
+// any of them while the others go on. A thread that creates, renames or
+// removes a temporary file does so in a section the handler waits for
+// (gInSections), with the ending signals blocked in that thread so that the
+// handler never waits for the thread it interrupted; once the handler has
+// begun (gEnding), no section starts and no new temporary file appears.
+std::atomic<int> gInSections{0};
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// Removes the temporary files, then lets the signal take its default course:
 // the handler is reset on entry (SA_RESETHAND) and the raised signal stays
 // blocked until the handler returns. Only async-signal-safe calls.
 extern "C" void removeTemporaryAndReraise(int signal) {
   const int savedErrno = errno;
-  if (const char* path = gTemporaryPath.exchange(nullptr)) unlink(path);
+  gEnding = true;
+  while (gInSections.load() != 0) {
+  }
+  for (auto& slot : gTemporaryPaths) {
+    if (const char* path = slot.exchange(nullptr)) unlink(path);
+  }
   raise(signal);
   errno = savedErrno;
 }
 
-// Removes the temporary file when the output is abandoned.
+// A section of a thread in which the set of temporary files and the slots
+// that name them change together.
+class SignalSafeSection {
+public:
+  SignalSafeSection() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : kEndingSignals) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &fOld);
+    ++gInSections;
+    if (gEnding) {
+      // The handler has begun and ends the program: create nothing more.
+      --gInSections;
+      for (;;) pause();
+    }
+  }
+  ~SignalSafeSection() {
+    --gInSections;
+    pthread_sigmask(SIG_SETMASK, &fOld, nullptr);
+  }
+  SignalSafeSection(const SignalSafeSection&) = delete;
+  SignalSafeSection& operator=(const SignalSafeSection&) = delete;
+
+private:
+  sigset_t fOld;  // the thread's signal mask before
+};
+
+// The process's umask. Reading it sets it, so it is read once (a static's
+// initialisation is thread-safe): outputs written on several threads at once
+// would otherwise see each other's zero.
+mode_t processUmask() {
+  static const mode_t mask = [] {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+// The temporary file of an output, created (mkstemp) beside it, and removed
+// when the output is abandoned.
 class TemporaryFile {
 public:
-  explicit TemporaryFile(std::string path) : fPath(std::move(path)) { gTemporaryPath = fPath.c_str(); }
+  // Creates the file `path` + ".tmpXXXXXX"; throws OutputError when it cannot
+  // be created, or when as many outputs as there are slots are being written.
+  explicit TemporaryFile(const std::string& path) : fName(path.begin(), path.end()) {
+    const std::string suffix = ".tmpXXXXXX";
+    fName.insert(fName.end(), suffix.begin(), suffix.end());
+    fName.push_back('\0');
+    const SignalSafeSection section;
+    for (auto& slot : gTemporaryPaths) {
+      const char* empty = nullptr;
+      if (slot.compare_exchange_strong(empty, fName.data())) {
+        fSlot = &slot;
+        break;
+      }
+    }
+    if (!fSlot) throw OutputError(path + ": more than " + std::to_string(kMaxOutputsAtOnce) + " outputs at once");
+    const int fd = mkstemp(fName.data());
+    if (fd < 0) {
+      const std::string reason = systemReason();
+      fSlot->store(nullptr);
+      throw OutputError(path + ": cannot create: " + reason);
+    }
+    // mkstemp creates the file private (0600); give it the mode of an ordinary new file.
+    fchmod(fd, kNewFileMode & ~processUmask());
+    close(fd);
+  }
   ~TemporaryFile() {
-    if (!fPath.empty()) {
-      gTemporaryPath = nullptr;
-      std::remove(fPath.c_str());
+    if (fSlot) {
+      const SignalSafeSection section;
+      std::remove(fName.data());
+      fSlot->store(nullptr);
     }
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& path() const { return fPath; }
-  // The file is no longer temporary (renamed onto the output).
-  void release() {
-    gTemporaryPath = nullptr;
-    fPath.clear();
+  const char* path() const { return fName.data(); }
+  // Renames the finished file onto `output`; false, with errno, when it fails.
+  bool renameOnto(const std::string& output) {
+    const SignalSafeSection section;
+    if (std::rename(fName.data(), output.c_str()) != 0) return false;
+    fSlot->store(nullptr);
+    fSlot = nullptr;
+    return true;
   }
 
 private:
-  std::string fPath;
+  std::vector<char> fName;                    // the file's name, NUL-terminated
+  std::atomic<const char*>* fSlot = nullptr;  // its entry for the signal handler
 };
 
 }  // namespace
@@ -85,18 +171,7 @@ void writeAtomically(const std::string& path, const std::function<void(std::ostr
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     throw OutputError(path + ": cannot write: not a regular file");
   }
-  std::vector<char> name(path.begin(), path.end());
-  const std::string suffix = ".tmpXXXXXX";
-  name.insert(name.end(), suffix.begin(), suffix.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) throw OutputError(path + ": cannot create: " + systemReason());
-  TemporaryFile temporary(name.data());
-  // mkstemp creates the file private (0600); give it the mode of an ordinary new file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, kNewFileMode & ~mask);
-  close(fd);
+  TemporaryFile temporary(path);
 
   // A plain ostream over a filebuf rather than an ofstream: writers that close
   // an ofstream they are given (HepMC3's WriterAscii does) cannot close it
@@ -109,17 +184,19 @@ void writeAtomically(const std::string& path, const std::function<void(std::ostr
   try {
     errno = 0;
     fill(out);
+  } catch (const InputError&) {
+    // A fault of an input read while writing is the input's, not the output's.
+    throw;
   } catch (const std::exception& e) {
     throw OutputError(path + ": " + e.what() + (errno != 0 ? ": " + systemReason() : ""));
   }
   out.flush();
   if (!out) throw OutputError(path + ": write failed: " + systemReason());
   if (file.close() == nullptr) throw OutputError(path + ": write failed on closing: " + systemReason());
-  if (std::rename(temporary.path().c_str(), path.c_str()) != 0) {
+  if (!temporary.renameOnto(path)) {
     throw OutputError(path + ": cannot rename the finished temporary file onto it: " +
                       systemReason());
   }
-  temporary.release();
 }
 
 }  // namespace dvcsio

@@ -1,5 +1,6 @@
 #include "EventReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -149,6 +150,55 @@ std::string readTextFile(const std::string& path) {
 
 std::vector<EventRecord> readEventFile(const std::string& path, const EventBounds& bounds) {
   return parseEvents(readTextFile(path), path, bounds);
+}
+
+namespace {
+
+// Bytes read at a time when counting lines.
+constexpr std::size_t kCountBlock = 1 << 20;
+
+void openForReading(std::ifstream& in, const std::string& path) {
+  in.open(path, std::ios::binary);
+  if (!in) throw InputError(path + ": cannot open: " + std::strerror(errno));
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw InputError(path + ": is a directory");
+}
+
+}  // namespace
+
+std::int64_t countLines(const std::string& path) {
+  std::ifstream in;
+  openForReading(in, path);
+  std::vector<char> block(kCountBlock);
+  std::int64_t lines = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+  }
+  if (in.bad()) throw InputError(path + ": cannot read: " + std::strerror(errno));
+  return lines;
+}
+
+EventStream::EventStream(const std::string& path, const EventBounds& bounds) : fPath(path), fBounds(bounds) {
+  openForReading(fIn, fPath);
+}
+
+bool EventStream::next(EventRecord& event) {
+  if (!std::getline(fIn, fText)) {
+    if (fIn.bad()) throw InputError(fPath + ": cannot read: " + std::strerror(errno));
+    if (fLine == 0) throw InputError(fPath + ": holds no events");
+    return false;
+  }
+  ++fLine;
+  // getline stopped at the end of the file, not at a newline.
+  if (fIn.eof()) {
+    throw InputError(where(fPath, static_cast<std::size_t>(fLine)) +
+                     "last line has no newline: the file is truncated");
+  }
+  std::string_view line = fText;
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  event = parseLine(line, fPath, static_cast<std::size_t>(fLine), fBounds);
+  return true;
 }
 
 }  // namespace dvcsio

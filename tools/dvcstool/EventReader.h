@@ -4,6 +4,8 @@
 // real photon and recoil proton, and the trial's generation volume).
 
 #include <array>
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +66,33 @@ std::vector<EventRecord> readEventFile(const std::string& path, const EventBound
 
 // Reads the whole file at `path`; throws InputError with the system's reason.
 std::string readTextFile(const std::string& path);
+
+// The lines of the file at `path` (its newline characters), counted in blocks
+// without keeping the file; throws InputError when it cannot be read.
+std::int64_t countLines(const std::string& path);
+
+// Reads an event file one line at a time, so that a file of any size needs
+// only a line of memory; the lines and faults are those of parseEvents.
+class EventStream {
+public:
+  // Opens the file, whose lines are checked against `bounds`; throws
+  // InputError when it cannot be opened or is a directory.
+  EventStream(const std::string& path, const EventBounds& bounds);
+
+  // The next event into `event`; false after the last. Throws InputError as
+  // parseEvents does, also for a file without any event.
+  bool next(EventRecord& event);
+
+  // Line number of the event last read, from 1.
+  std::int64_t line() const { return fLine; }
+  const std::string& path() const { return fPath; }
+
+private:
+  std::string fPath;
+  EventBounds fBounds;
+  std::ifstream fIn;
+  std::string fText;      // the line being parsed
+  std::int64_t fLine = 0;
+};
 
 }  // namespace dvcsio

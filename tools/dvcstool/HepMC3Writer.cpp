@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -75,7 +76,7 @@ HepMC3::GenParticlePtr makeParticle(const Particle& p, int status) {
   return particle;
 }
 
-std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample, ExportedEvents which) {
+std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, ExportedEvents which) {
   auto run = std::make_shared<HepMC3::GenRunInfo>();
   run->tools().push_back(HepMC3::GenRunInfo::ToolInfo{
       "dvcstool", DVCSTOOL_VERSION,
@@ -84,9 +85,9 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample, Ex
   run->set_weight_names({kWeightNamePhi, kWeightNameFlat});
   const auto text = [](const std::string& s) { return std::make_shared<HepMC3::StringAttribute>(s); };
   if (sample.run.unweighted) {
-    const std::string common = "pb; unweighted sample: majorant_integral/N_trials times the event's weight factor "
-                               "(1, or sigma/bound for an event above its bound); they add up to the sample's "
-                               "cross-section";
+    const std::string common = "pb; unweighted sample: majorant_integral of the event's run/N_trials of the sample "
+                               "(summed over its runs) times the event's weight factor (1, or sigma/bound for an "
+                               "event above its bound); they add up to the sample's cross-section";
     run->add_attribute("weight_w_phi", text(common));
     run->add_attribute("weight_w", text(common + "; the same as w_phi"));
     run->add_attribute("beam_helicity",
@@ -119,59 +120,78 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const WeightedSample& sample, Ex
 
 }  // namespace
 
-void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
-                 const WeightedSample& sample, ExportedEvents which) {
+HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which)
+    : fOut(out), fTargetMass(sample.run.targetMass) {
   const auto run = makeRunInfo(sample, which);
   const ExportTotals totals = exportTotals(sample, which);
-  {
-    // Writing to a stream: the destructor ends the listing; an explicit
-    // close() as well would end it twice.
-    HepMC3::WriterAscii writer(out, run);
-    writer.set_precision(kPrecision);
-    if (writer.failed()) throw OutputError("cannot write the HepMC3 header");
-    // One event record serves every event: only its number, the final-state
-    // momenta and the weights change, which spares the allocations of a new
-    // record per event (a fifth of the writing time).
-    HepMC3::GenEvent event(run, HepMC3::Units::GEV, HepMC3::Units::MM);
-    auto vertex = std::make_shared<HepMC3::GenVertex>();
-    for (const Particle& p : initialParticles(sample.run.beamEnergy, sample.run.targetMass)) vertex->add_particle_in(makeParticle(p, kStatusBeam));
-    std::array<HepMC3::GenParticlePtr, 3> final;
-    const auto atRest = finalParticles(EventRecord{}, sample.run.targetMass);
-    for (std::size_t k = 0; k < final.size(); ++k) {
-      final[k] = makeParticle(atRest[k], kStatusFinal);
-      vertex->add_particle_out(final[k]);
-    }
-    event.add_vertex(vertex);
-    // Attached before it is filled: filling sizes it to the event's weights.
-    auto crossSection = std::make_shared<PerWeightCrossSection>();
-    event.set_cross_section(crossSection);
-    crossSection->set_cross_section(totals.wPhi.value * kPbPerNb, totals.wPhi.error * kPbPerNb,
-                                    static_cast<long>(totals.events), sample.run.trials);
-    crossSection->set_xsec(kWeightNameFlat, totals.w.value * kPbPerNb);
-    crossSection->set_xsec_err(kWeightNameFlat, totals.w.error * kPbPerNb);
-    crossSection->set_weight_count(event.weights().size());
-    // The helicity state of an unweighted event, one attribute object set per event.
-    std::shared_ptr<HepMC3::IntAttribute> helicity;
-    if (sample.run.unweighted) {
-      helicity = std::make_shared<HepMC3::IntAttribute>(0);
-      event.add_attribute("beam_helicity", helicity);
-    }
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      if (!isExported(sample, i, which)) continue;
-      event.set_event_number(static_cast<int>(i + 1));
-      const auto particles = finalParticles(events[i], sample.run.targetMass);
-      for (std::size_t k = 0; k < final.size(); ++k) {
-        const Particle& p = particles[k];
-        final[k]->set_momentum(HepMC3::FourVector(p.px, p.py, p.pz, p.e));
-      }
-      event.weights()[0] = sample.weights[i].wPhi * kPbPerNb;
-      event.weights()[1] = sample.weights[i].w * kPbPerNb;
-      if (helicity) helicity->set_value(static_cast<int>(events[i].helicity));
-      writer.write_event(event);
-      if (writer.failed()) throw OutputError("write failed at event " + std::to_string(i + 1));
+  // Writing to a stream: destroying the writer ends the listing; an explicit
+  // close() as well would end it twice.
+  fWriter = std::make_unique<HepMC3::WriterAscii>(out, run);
+  fWriter->set_precision(kPrecision);
+  if (fWriter->failed()) throw OutputError("cannot write the HepMC3 header");
+  // One event record serves every event: only its number, the final-state
+  // momenta and the weights change, which spares the allocations of a new
+  // record per event (a fifth of the writing time).
+  fEvent = std::make_unique<HepMC3::GenEvent>(run, HepMC3::Units::GEV, HepMC3::Units::MM);
+  auto vertex = std::make_shared<HepMC3::GenVertex>();
+  for (const Particle& p : initialParticles(sample.run.beamEnergy, sample.run.targetMass)) {
+    vertex->add_particle_in(makeParticle(p, kStatusBeam));
+  }
+  const auto atRest = finalParticles(EventRecord{}, sample.run.targetMass);
+  for (std::size_t k = 0; k < fFinal.size(); ++k) {
+    fFinal[k] = makeParticle(atRest[k], kStatusFinal);
+    vertex->add_particle_out(fFinal[k]);
+  }
+  fEvent->add_vertex(vertex);
+  // Attached before it is filled: filling sizes it to the event's weights.
+  auto crossSection = std::make_shared<PerWeightCrossSection>();
+  fEvent->set_cross_section(crossSection);
+  crossSection->set_cross_section(totals.wPhi.value * kPbPerNb, totals.wPhi.error * kPbPerNb,
+                                  static_cast<long>(totals.events), static_cast<long>(sample.run.trials));
+  crossSection->set_xsec(kWeightNameFlat, totals.w.value * kPbPerNb);
+  crossSection->set_xsec_err(kWeightNameFlat, totals.w.error * kPbPerNb);
+  crossSection->set_weight_count(fEvent->weights().size());
+  // The helicity state of an unweighted event, one attribute object set per event.
+  if (sample.run.unweighted) {
+    fHelicity = std::make_shared<HepMC3::IntAttribute>(0);
+    fEvent->add_attribute("beam_helicity", fHelicity);
+  }
+}
+
+HepMC3EventWriter::~HepMC3EventWriter() = default;
+
+void HepMC3EventWriter::write(long long number, const EventRecord& record, const EventWeight& weight) {
+  if (number > std::numeric_limits<int>::max()) {
+    throw OutputError("event " + std::to_string(number) + ": beyond HepMC3's event numbers (int); "
+                      "write one output per event file");
+  }
+  fEvent->set_event_number(static_cast<int>(number));
+  const auto particles = finalParticles(record, fTargetMass);
+  for (std::size_t k = 0; k < fFinal.size(); ++k) {
+    const Particle& p = particles[k];
+    fFinal[k]->set_momentum(HepMC3::FourVector(p.px, p.py, p.pz, p.e));
+  }
+  fEvent->weights()[0] = weight.wPhi * kPbPerNb;
+  fEvent->weights()[1] = weight.w * kPbPerNb;
+  if (fHelicity) fHelicity->set_value(static_cast<int>(record.helicity));
+  fWriter->write_event(*fEvent);
+  if (fWriter->failed()) throw OutputError("write failed at event " + std::to_string(number));
+}
+
+void HepMC3EventWriter::finish() {
+  fWriter.reset();
+  if (!fOut) throw OutputError("write failed at the end of the event listing");
+}
+
+void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
+                 const WeightedSample& sample, ExportedEvents which) {
+  HepMC3EventWriter writer(out, sample, which);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (isExported(sample.weights[i], which)) {
+      writer.write(static_cast<long long>(i + 1), events[i], sample.weights[i]);
     }
   }
-  if (!out) throw OutputError("write failed at the end of the event listing");
+  writer.finish();
 }
 
 }  // namespace dvcsio

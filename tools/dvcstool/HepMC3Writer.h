@@ -1,11 +1,20 @@
 #pragma once
 // The sample as a HepMC3 Asciiv3 event record.
 
+#include <array>
+#include <memory>
 #include <ostream>
 #include <vector>
 
 #include "EventReader.h"
 #include "Weights.h"
+
+namespace HepMC3 {
+class GenEvent;
+class GenParticle;
+class IntAttribute;
+class WriterAscii;
+}  // namespace HepMC3
 
 namespace dvcsio {
 
@@ -14,13 +23,39 @@ namespace dvcsio {
 inline constexpr const char* kWeightNamePhi = "w_phi";
 inline constexpr const char* kWeightNameFlat = "w";
 
-// Writes run information and one record per exported event, numbered by its
-// line in the event file: beam electron and target proton (status 4) into one
-// vertex at the origin, scattered electron, real photon and recoil proton out
-// of it (status 1); the two weights in pb, and per weight the cross-section
-// its values sum to over the written events, in pb (the fiducial one by
-// default, the whole-region sum with its warning for ExportedEvents::kAll).
-// Throws OutputError when the stream fails.
+// Writes a HepMC3 listing one event at a time: the run information first,
+// then one record per exported event, numbered by its place in the sample
+// (its line in the event file, for a sample of one run): beam electron and
+// target proton (status 4) into one vertex at the origin, scattered electron,
+// real photon and recoil proton out of it (status 1); the two weights in pb,
+// and per weight the cross-section its values sum to over the events the
+// export of the whole sample holds, in pb (the fiducial one by default, the
+// whole-region sum with its warning for ExportedEvents::kAll).
+class HepMC3EventWriter {
+public:
+  // Writes the header. Throws OutputError when the stream fails.
+  HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which);
+  ~HepMC3EventWriter();
+  HepMC3EventWriter(const HepMC3EventWriter&) = delete;
+  HepMC3EventWriter& operator=(const HepMC3EventWriter&) = delete;
+
+  // One event, numbered `number` in the sample; the caller passes only the
+  // events the export holds. Throws OutputError.
+  void write(long long number, const EventRecord& event, const EventWeight& weight);
+  // Ends the listing. Throws OutputError when the stream failed.
+  void finish();
+
+private:
+  std::ostream& fOut;
+  double fTargetMass;  // [GeV]
+  std::unique_ptr<HepMC3::WriterAscii> fWriter;
+  std::unique_ptr<HepMC3::GenEvent> fEvent;  // one record for every event
+  std::array<std::shared_ptr<HepMC3::GenParticle>, 3> fFinal;
+  std::shared_ptr<HepMC3::IntAttribute> fHelicity;  // an unweighted sample's beam helicity, else empty
+};
+
+// The listing of a sample in memory: the events of `which`, each numbered by
+// its line. Throws OutputError when the stream fails.
 void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
                  const WeightedSample& sample, ExportedEvents which);
 

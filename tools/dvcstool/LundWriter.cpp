@@ -18,43 +18,46 @@ constexpr int kLifetime = 0;   // lifetime [ns]
 constexpr int kActive = 1;     // type: propagated by Geant4
 constexpr int kNoRelative = 0; // parent and first daughter: none
 
-// Header column 5: an unweighted sample's event helicity state, else the
-// polarisation the weights assume.
-double beamPolarization(const EventRecord& event, const WeightedSample& sample) {
-  return sample.run.unweighted ? event.helicity : sample.options.beamPolarization;
-}
-
 }  // namespace
+
+LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
+    : fOut(out), fBeamEnergy(sample.run.beamEnergy), fTargetMass(sample.run.targetMass),
+      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.unweighted) {}
+
+void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
+  const auto particles = finalParticles(event, fTargetMass);
+  fText.clear();
+  const auto add = [this](double value) {
+    appendNumber(fText, value);
+    fText += ' ';
+  };
+  for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
+                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
+                   double{kPdgProton}, double{kLundProcessId}}) {
+    add(v);
+  }
+  appendNumber(fText, weight.wPhi);
+  fText += '\n';
+  int index = 0;
+  for (const Particle& p : particles) {
+    for (double v : {double(++index), double{kLifetime}, double{kActive}, double(p.pdg),
+                     double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
+      add(v);
+    }
+    // Vertex at the origin [cm].
+    fText += "0 0 0\n";
+  }
+  fOut << fText;
+  if (!fOut) throw OutputError("write failed at event " + std::to_string(number));
+}
 
 void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
                const WeightedSample& sample, ExportedEvents which) {
-  std::string text;
-  const auto add = [&text](double value) {
-    appendNumber(text, value);
-    text += ' ';
-  };
+  LundEventWriter writer(out, sample);
   for (std::size_t i = 0; i < events.size(); ++i) {
-    if (!isExported(sample, i, which)) continue;
-    const auto particles = finalParticles(events[i], sample.run.targetMass);
-    text.clear();
-    for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
-                     double{kTargetPolarization}, beamPolarization(events[i], sample),
-                     double{kPdgElectron}, sample.run.beamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
-      add(v);
+    if (isExported(sample.weights[i], which)) {
+      writer.write(static_cast<long long>(i + 1), events[i], sample.weights[i]);
     }
-    appendNumber(text, sample.weights[i].wPhi);
-    text += '\n';
-    int index = 0;
-    for (const Particle& p : particles) {
-      for (double v : {double(++index), double{kLifetime}, double{kActive}, double(p.pdg),
-                       double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
-        add(v);
-      }
-      // Vertex at the origin [cm].
-      text += "0 0 0\n";
-    }
-    out << text;
-    if (!out) throw OutputError("write failed at event " + std::to_string(i + 1));
   }
 }
 

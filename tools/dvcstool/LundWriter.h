@@ -3,6 +3,7 @@
 // line and one line per final-state particle.
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "EventReader.h"
@@ -14,12 +15,32 @@ namespace dvcsio {
 // our own choice since the column is user-defined.
 inline constexpr int kLundProcessId = 1;
 
-// Writes each exported event: header (3 particles, target A = Z = 1,
+// Writes LUND events one at a time: header (3 particles, target A = Z = 1,
 // unpolarised target, the beam polarisation of the weights, electron beam of
-// the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then the
-// scattered electron, real photon and recoil proton (active, vertex at the
+// the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then
+// the scattered electron, real photon and recoil proton (active, vertex at the
 // origin in cm), each with the mass of the generator's kinematics and
 // E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.
+class LundEventWriter {
+public:
+  LundEventWriter(std::ostream& out, const SampleFigures& sample);
+  // One event with its weight; `number` (in the sample) names it in a
+  // message; the caller passes only the events the export holds. Throws
+  // OutputError when the stream fails.
+  void write(long long number, const EventRecord& event, const EventWeight& weight);
+
+private:
+  std::ostream& fOut;
+  double fBeamEnergy;    // [GeV]
+  double fTargetMass;    // [GeV]
+  double fPolarization;  // beam polarisation of the weights
+  // Header column 5: an unweighted sample's event helicity state, else the
+  // polarisation the weights assume.
+  bool fUnweighted;
+  std::string fText;     // reused for every event
+};
+
+// The events of `which` of a sample in memory.
 // Throws OutputError when the stream fails.
 void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
                const WeightedSample& sample, ExportedEvents which);

@@ -14,6 +14,12 @@ namespace {
 constexpr int kRecordFormatVersion = 2;
 constexpr const char* kRecordFormat = "dvcsgen run record";
 
+// Settings of a record that say how much of a sample a run made and where,
+// not what it is: runs that differ only in these still add up to one sample.
+bool shapesTheSample(const std::string& setting) {
+  return setting != "event_file" && setting != "events_wanted" && setting != "progress_interval";
+}
+
 }  // namespace
 
 RunInfo defaultRunInfo(long long trials, std::string source) {
@@ -114,6 +120,8 @@ RunInfo parseRunRecord(const std::string& text, const std::string& name, std::in
       if (!(run.majorantIntegral > 0.0 && std::isfinite(run.majorantIntegral)))
         throw InputError(name + ": the majorant's integral must be positive and finite");
     }
+    for (const auto& [key, value] : s.items())
+      if (shapesTheSample(key)) run.sampleSettings.emplace_back(key, value.dump());
     if (!(run.beamEnergy > 0.0 && run.targetMass > 0.0 && run.sigmaCeiling > 0.0))
       throw InputError(name + ": beam energy, target mass and ceiling must be positive");
     return run;

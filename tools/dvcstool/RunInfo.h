@@ -10,6 +10,8 @@
 #include "TOstrel.h"
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dvcsio {
 
@@ -48,6 +50,10 @@ struct RunInfo {
   int eventColumns() const;
   // "unweighted" or "weighted".
   const char* mode() const { return unweighted ? "unweighted" : "weighted"; }
+  // Every setting of the record that shapes the sample (all but the event
+  // file, the events wanted and the progress interval), as name and JSON
+  // text: two runs can be one sample only if these agree.
+  std::vector<std::pair<std::string, std::string>> sampleSettings;
 };
 
 // Throws InputError unless the two runs are of one mode: an unweighted

@@ -16,6 +16,7 @@
 
 #include "EventReader.h"
 #include "RunInfo.h"
+#include "TOstrel.h"
 
 namespace dvcsio {
 
@@ -45,18 +46,33 @@ struct CrossSectionEstimate {
   double error; // one standard deviation [nb]
 };
 
-// The weighted sample.
-struct WeightedSample {
-  RunInfo run;                      // the run: trial count and settings
-  WeightOptions options;            // choices used
+// One run of a sample: its event file, what its record says, and its events.
+struct SampleRun {
+  std::string eventFile; // path of the event file
+  RunInfo run;           // its trial count and settings
+  long long events = 0;  // events (lines) in the event file
+  long long fiducialEvents = 0; // of them inside the fiducial region, once the sample is weighed
+};
+
+// The figures of a sample, of one run or of several merged into one: all
+// that its outputs carry besides the events.
+struct SampleFigures {
+  RunInfo run;                   // settings of the runs; trials summed over them (N_total)
+  WeightOptions options;         // choices used
+  std::vector<SampleRun> runs;   // the runs, in the order their events are numbered
+  long long events = 0;          // events of all runs
+  long long aboveCeiling = 0;    // trials above the ceiling as the runs counted them, else the
+                                 // events whose model average exceeds it
+  long long fiducialEvents = 0;  // events inside the fiducial region
+  CrossSectionEstimate whole{};  // sum of w over the whole sampled region (not a physical total)
+  CrossSectionEstimate wholePhi{}; // sum of w_phi over the whole sampled region (not a physical total)
+  CrossSectionEstimate fiducial{}; // sum of w_phi over the events in the fiducial region
+  CrossSectionEstimate fiducialFlat{}; // sum of w over the events in the fiducial region
+};
+
+// A sample held in memory with the weights of its events.
+struct WeightedSample : SampleFigures {
   std::vector<EventWeight> weights; // one per event, in file order
-  long long aboveCeiling;           // trials above the ceiling as the run counted them, else the
-                                    // events whose model average exceeds it
-  long long fiducialEvents;         // events inside the fiducial region
-  CrossSectionEstimate whole;       // sum of w over the whole sampled region (not a physical total)
-  CrossSectionEstimate wholePhi;    // sum of w_phi over the whole sampled region (not a physical total)
-  CrossSectionEstimate fiducial;    // sum of w_phi over the events in the fiducial region
-  CrossSectionEstimate fiducialFlat; // sum of w over the events in the fiducial region
 };
 
 // Which events an export holds.
@@ -73,11 +89,12 @@ struct ExportTotals {
   CrossSectionEstimate w;    // sum of w over them [nb]
 };
 
-// Whether event `index` of the sample goes into an export of `which`.
-bool isExported(const WeightedSample& sample, std::size_t index, ExportedEvents which);
+// Whether an event of these weights goes into an export of `which`.
+bool isExported(const EventWeight& weight, ExportedEvents which);
 
-// The totals of an export of `which`.
-ExportTotals exportTotals(const WeightedSample& sample, ExportedEvents which);
+// The totals of an export of `which` of the whole sample: what each of its
+// outputs carries, also when the sample is written one output per run.
+ExportTotals exportTotals(const SampleFigures& sample, ExportedEvents which);
 
 // Angle between the real photon and the beam (+z) [rad].
 double photonAngleToBeam(const EventRecord& event);
@@ -92,6 +109,10 @@ class WeightSum {
 public:
   // Adds the weight of one accepted event [nb].
   void add(double weight);
+  // Adds the sums of other events.
+  void add(const WeightSum& other);
+  // Both sums are finite.
+  bool finite() const;
   // The estimate and its error from a run of `trials` trials (at least 2).
   CrossSectionEstimate estimate(long long trials) const;
 
@@ -99,6 +120,65 @@ private:
   double fSum = 0.0;        // sum of weights [nb]
   double fSumSquares = 0.0; // sum of squared weights [nb^2]
 };
+
+// The sums of the weights of a set of events: those a sample's figures need.
+struct WeightSums {
+  WeightSum whole;                 // w, all events
+  WeightSum wholePhi;              // w_phi, all events
+  WeightSum fiducial;              // w_phi, events inside the fiducial region
+  WeightSum fiducialFlat;          // w, events inside the fiducial region
+  long long fiducialEvents = 0;    // events inside the fiducial region
+  long long modelAboveCeiling = 0; // events whose model average exceeds the ceiling
+
+  // Adds one event.
+  void add(const EventWeight& weight);
+  // Adds the sums of other events.
+  void add(const WeightSums& other);
+};
+
+// Sets the cross-sections and the fiducial count of `sample` from the sums of
+// all its events, with its (summed) trial count. Throws InputError naming
+// `name` when the sums overflow (events not made by this generator).
+void setEstimates(SampleFigures& sample, const WeightSums& sums, const std::string& name);
+
+// Weighs events one at a time with the model of a run's settings; the model
+// is not shared, so each thread needs one of its own.
+class EventWeigher {
+public:
+  // Weights for a sample of `trials` trials in all (N_total) with the
+  // settings of `run`. Throws InputError when the options or the trial count
+  // are invalid.
+  EventWeigher(const RunInfo& run, long long trials, const WeightOptions& options);
+
+  // The weights of one event; `name` and `line` place it in messages. Throws
+  // InputError when the model has no positive finite average there, or when
+  // the squares of the weights overflow (a file not made by this generator).
+  EventWeight weigh(const EventRecord& event, const std::string& name, long long line);
+
+  // An unweighted sample: the events that follow are those of `run`, one of
+  // the sample's runs, and weigh majorantIntegral(run) / N_total times their
+  // weight factor (column 15). Each trial of run k then contributes
+  // M_k * factor / N_total if accepted: the sum over all events estimates
+  // the cross-section without bias, also when the runs' majorants (built
+  // from a pre-scan of each run's own random stream) differ. No effect on a
+  // weighted sample.
+  void useRun(const RunInfo& run);
+
+private:
+  TOstrel fModel;
+  int fSampled;          // element of the model's output that the run sampled
+  long long fTrials;     // N_total
+  double fCeiling;       // [nb/GeV^4]
+  double fMinAngle;      // [rad]
+  double fPolarization;  // beam polarisation of w_phi
+  bool fUnweighted;      // the runs are unweighted samples
+  bool fOwnCut;          // unweighted: the fiducial cut is the runs' own, every event is inside
+  double fScale = 0;     // unweighted: majorant integral of the current run / N_total [nb]
+};
+
+// Throws InputError naming the run when the events it holds are more than the
+// trials.
+void checkEventsFitTrials(long long events, long long trials, const std::string& name);
 
 // Weighs every event with the model; throws InputError when the model has no
 // positive finite average at an event or the weights overflow the sums (a

@@ -21,10 +21,12 @@ std::string formatNumber(double value) {
   return out;
 }
 
-void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
+WeightsFileWriter::WeightsFileWriter(std::ostream& out, const SampleFigures& sample, long long eventsInFile,
+                                     long long fiducialInFile)
+    : fOut(out) {
   out << "# dvcstool weights\n"
       << "# trials " << sample.run.trials << "\n"
-      << "# events " << sample.weights.size() << "\n"
+      << "# events " << eventsInFile << "\n"
       << "# above_ceiling " << sample.aboveCeiling << "\n"
       << "# beam_energy_gev " << formatNumber(sample.run.beamEnergy) << "\n"
       << "# target_mass_gev " << formatNumber(sample.run.targetMass) << "\n"
@@ -41,20 +43,40 @@ void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
       << formatNumber(sample.whole.error) << "\n"
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
       << formatNumber(sample.fiducial.error) << "\n"
-      << "# fiducial_events " << sample.fiducialEvents << "\n"
+      << "# fiducial_events " << fiducialInFile << "\n"
       << "# xb_max " << formatNumber(sample.run.xBMax) << "\n"
       << "# t_floor_gev2 " << formatNumber(sample.run.tFloor) << "\n"
       << "# edge_margin " << formatNumber(sample.run.edgeMargin) << "\n"
-      << "# mode " << sample.run.mode() << "\n";
-  std::string line;
+      << "# mode " << sample.run.mode() << "\n"
+      << "# sample_events " << sample.events << "\n"
+      << "# runs " << sample.runs.size() << "\n";
+  for (std::size_t k = 0; k < sample.runs.size(); ++k) {
+    const RunInfo& run = sample.runs[k].run;
+    out << "# run " << k + 1 << " " << run.trials << " " << sample.runs[k].events << " "
+        << (run.generator.empty() ? "-" : run.generator) << " "
+        << (run.seed ? std::to_string(*run.seed) : "-") << " " << sample.runs[k].eventFile << "\n";
+  }
+}
+
+void WeightsFileWriter::add(long long number, const EventWeight& weight, std::size_t run, long long line) {
+  fLine = std::to_string(number);
+  fLine += ' ';
+  appendNumber(fLine, weight.w);
+  fLine += ' ';
+  appendNumber(fLine, weight.wPhi);
+  fLine += ' ';
+  fLine += std::to_string(run + 1);
+  fLine += ' ';
+  fLine += std::to_string(line);
+  fLine += '\n';
+  fOut << fLine;
+}
+
+void writeWeightsFile(std::ostream& out, const WeightedSample& sample) {
+  WeightsFileWriter writer(out, sample, static_cast<long long>(sample.weights.size()), sample.fiducialEvents);
   for (std::size_t i = 0; i < sample.weights.size(); ++i) {
-    line = std::to_string(i + 1);
-    line += ' ';
-    appendNumber(line, sample.weights[i].w);
-    line += ' ';
-    appendNumber(line, sample.weights[i].wPhi);
-    line += '\n';
-    out << line;
+    const auto number = static_cast<long long>(i + 1);
+    writer.add(number, sample.weights[i], 0, number);
   }
 }
 
@@ -69,22 +91,25 @@ void writeWarning(std::ostream& out) {
 
 }  // namespace
 
-void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile) {
+void writeSummary(std::ostream& out, const SampleFigures& sample) {
+  out << "events:        " << sample.events << (sample.run.unweighted ? " unweighted" : "") << " in ";
+  if (sample.runs.size() == 1) out << sample.runs.front().eventFile << ", from ";
+  else out << sample.runs.size() << " event files, from ";
+  out << sample.run.trials << " trials" << (sample.runs.size() == 1 ? "" : " summed over the runs") << "\n";
   if (sample.run.unweighted) {
-    out << "events:        " << sample.weights.size() << " unweighted in " << eventFile << ", from "
-        << sample.run.trials << " trials\n"
-        << "above bound:   " << sample.aboveCeiling << " events above their majorant, kept with weight sigma/bound\n"
-        << "cross-section of the run (real photon at least " << formatNumber(sample.run.minPhotonAngleDeg)
-        << " deg from the beam): " << formatNumber(sample.run.crossSection) << " +- "
-        << formatNumber(sample.run.crossSectionError) << " nb\n"
-        << "fiducial cross-section (real photon at least " << formatNumber(sample.options.minPhotonAngleDeg)
+    out << "above bound:   " << sample.aboveCeiling << " events above their majorant, kept with weight sigma/bound\n";
+    // The record's own figure: that of a single run only.
+    if (sample.runs.size() == 1) {
+      out << "cross-section of the run (real photon at least " << formatNumber(sample.run.minPhotonAngleDeg)
+          << " deg from the beam): " << formatNumber(sample.run.crossSection) << " +- "
+          << formatNumber(sample.run.crossSectionError) << " nb\n";
+    }
+    out << "fiducial cross-section (real photon at least " << formatNumber(sample.options.minPhotonAngleDeg)
         << " deg from the beam, beam polarisation " << formatNumber(sample.options.beamPolarization) << "):\n"
         << "  " << formatNumber(sample.fiducial.value) << " +- " << formatNumber(sample.fiducial.error) << " nb\n";
     return;
   }
-  out << "events:        " << sample.weights.size() << " in " << eventFile << ", from "
-      << sample.run.trials << " trials\n"
-      << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
+  out << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
       << formatNumber(sample.run.sigmaCeiling) << " nb/GeV^4\n"
       << "fiducial cross-section (real photon at least "
       << formatNumber(sample.options.minPhotonAngleDeg) << " deg from the beam, beam polarisation "
@@ -96,7 +121,7 @@ void writeSummary(std::ostream& out, const WeightedSample& sample, const std::st
   writeWarning(out);
 }
 
-void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which,
+void writeExportNote(std::ostream& out, const SampleFigures& sample, ExportedEvents which,
                      ExportedWeights weights) {
   const ExportTotals totals = exportTotals(sample, which);
   const bool all = which == ExportedEvents::kAll;
@@ -104,7 +129,7 @@ void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEv
     out << "exported:      all " << totals.events << " events";
   } else {
     out << "exported:      the " << totals.events << " events inside the fiducial region (of "
-        << sample.weights.size() << "; --all-events for all)";
+        << sample.events << "; --all-events for all)";
   }
   if (weights == ExportedWeights::kBoth) {
     out << ";\n  per weight the file's cross-section is the sum of that weight over them:\n"

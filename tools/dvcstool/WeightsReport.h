@@ -14,15 +14,32 @@ inline constexpr const char* kNotPhysicalWarning =
     "(NOT a physical total: the region contains the collinear Bethe-Heitler peak, where "
     "the cross-section is not integrable; this sum grows with the sample size)";
 
-// Writes the weights file: "# key value..." comment lines (the run's counts,
-// the weighting choices, the cross-sections, and the beam, target, ceiling
-// and sampled region the report needs), then one line "N w w_phi" per event,
-// N from 1, numbers %.10g.
+// Writes a weights file one event at a time: "# key value..." comment lines
+// (the sample's counts, the weighting choices, the cross-sections, the beam,
+// target, ceiling and sampled region the report needs, and a table of its
+// runs, "# run K trials events generator seed event-file", K from 1), then
+// per event one line "N w w_phi K line": its number in the sample, its
+// weights [nb, %.10g], and its source, run K's event file at that line.
+class WeightsFileWriter {
+public:
+  // Writes the header; `eventsInFile` are the events this file will hold,
+  // `fiducialInFile` those of them inside the fiducial region (all of the
+  // sample's, or those of one run).
+  WeightsFileWriter(std::ostream& out, const SampleFigures& sample, long long eventsInFile,
+                    long long fiducialInFile);
+  // One event: number in the sample, weights, run index (from 0) and line in its event file.
+  void add(long long number, const EventWeight& weight, std::size_t run, long long line);
+
+private:
+  std::ostream& fOut;
+  std::string fLine;  // reused for every event
+};
+
+// The weights file of a sample in memory: its events in order, from run 1.
 void writeWeightsFile(std::ostream& out, const WeightedSample& sample);
 
-// Writes the labelled summary of the cross-sections for a user; `eventFile`
-// names the sample.
-void writeSummary(std::ostream& out, const WeightedSample& sample, const std::string& eventFile);
+// Writes the labelled summary of the cross-sections for a user.
+void writeSummary(std::ostream& out, const SampleFigures& sample);
 
 // The weights an export carries per event.
 enum class ExportedWeights {
@@ -31,7 +48,7 @@ enum class ExportedWeights {
 };
 
 // Writes what an export of `which` holds and what its weights sum to.
-void writeExportNote(std::ostream& out, const WeightedSample& sample, ExportedEvents which,
+void writeExportNote(std::ostream& out, const SampleFigures& sample, ExportedEvents which,
                      ExportedWeights weights);
 
 // Significant digits of the numbers in the tool's text outputs (%.10g).

@@ -1,5 +1,5 @@
 // dvcstool: event weights, total cross-section and HepMC3 / LUND export of
-// the generator's event file.
+// the generator's event files: one run, or several runs as one sample.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
+#include "MergedSample.h"
 #include "RunInfo.h"
 #include "TrialCount.h"
 #include "Weights.h"
@@ -41,7 +43,7 @@ constexpr const char* kDefaultEvents = "eventravu_Vindle.out";
 
 // What every subcommand reads.
 struct Inputs {
-  std::string events = kDefaultEvents;    // event file
+  std::vector<std::string> events = {kDefaultEvents};  // event files, one per run
   std::string weightsOutput;              // output of `weights`
   std::string hepmc3Output;               // output of `hepmc3`
   std::string lundOutput;                 // output of `lund`
@@ -50,6 +52,7 @@ struct Inputs {
   dvcsio::WeightOptions options;          // fiducial angle, beam polarisation
   bool allEvents = false;                 // --all-events: export every event
   std::vector<CLI::Option*> polarizationOptions;  // --beam-polarization of each subcommand
+  bool perFile = false;                   // --per-file: one output per event file
 };
 
 // A validator for a number of type T in [low, high]: the message says
@@ -77,10 +80,17 @@ CLI::Validator numberIn(T low, T high, const char* kind) {
 CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::string& what,
                         std::string& output, const std::string& defaultOutput, Inputs& in) {
   CLI::App* sub = app.add_subcommand(name, what);
-  sub->add_option("events", in.events, "the generator's event file; its run record <events>.json beside it")
+  sub->add_option("events", in.events,
+                  "the generator's event files, each with its run record <events>.json beside it; several "
+                  "runs (differing only in their seed) are merged into one sample")
       ->capture_default_str();
-  sub->add_option("-o,--output", output, "output file (default: the event file's name with the extension ." +
-                                              defaultOutput + ")");
+  auto* out = sub->add_option("-o,--output", output,
+                              "output file (default for one event file: its name with the extension ." +
+                                  defaultOutput + ")");
+  sub->add_flag("--per-file", in.perFile,
+                "one output per event file, beside it (its extension replaced), each weighted with the "
+                "trials of all runs and carrying the cross-section of the whole sample")
+      ->excludes(out);
   auto* trials = sub->add_option("--trials", in.trials,
                                  "number of trials of a run without a record (its settings taken as the default run's)")
                      ->check(numberIn(2LL, static_cast<long long>(1) << 62, "a whole number"));
@@ -106,34 +116,35 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
   return sub;
 }
 
-// The file that gives the trial count and the settings: --log, or the run record.
-std::string runSource(const Inputs& in) {
-  return in.log ? *in.log : dvcsio::runRecordPath(in.events);
+// The runs of the event files: from --trials or --log (one event file from
+// elsewhere, with the default run's settings), or from their run records.
+std::vector<dvcsio::SampleRun> sampleRuns(const Inputs& in) {
+  if (!in.trials && !in.log) return dvcsio::readRuns(in.events);
+  const std::string& file = in.events.front();
+  const auto lines = dvcsio::countLines(file);
+  const dvcsio::RunInfo run = in.trials ? dvcsio::defaultRunInfo(*in.trials, "--trials")
+                                        : dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
+  return {dvcsio::SampleRun{file, run, lines}};
 }
 
-// The run of the event file: from --trials or --log (for an event file from
-// elsewhere, with the default run's settings), or from its run record.
-dvcsio::RunInfo runInfo(const Inputs& in, std::size_t eventCount) {
-  if (in.trials) return dvcsio::defaultRunInfo(*in.trials, "--trials");
-  if (in.log) return dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
-  const std::string record = runSource(in);
-  std::error_code ec;
-  if (!std::filesystem::exists(record, ec)) {
-    throw dvcsio::InputError("no run record for " + in.events + " (" + record +
-                             " does not exist): for an event file from elsewhere give --trials N or --log FILE");
-  }
-  const auto bytes = std::filesystem::file_size(in.events);
-  return dvcsio::readRunRecord(record, static_cast<std::int64_t>(eventCount), bytes);
-}
-
-// Refuses an output that is one of the inputs: the rename would replace it.
-void checkNotAnInput(const std::string& output, const Inputs& in) {
-  std::vector<std::string> inputs = {in.events};
-  if (!in.trials) inputs.push_back(runSource(in));
-  for (const std::string& input : inputs) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(output, input, ec)) {
-      throw dvcsio::OutputError(output + ": is the input " + input + ", which writing would replace");
+// Refuses an output that is one of the inputs (the rename would replace it),
+// and two outputs of one name.
+void checkOutputs(const std::vector<std::string>& outputs, const Inputs& in) {
+  std::vector<std::string> inputs = in.events;
+  if (in.log) inputs.push_back(*in.log);
+  else if (!in.trials)
+    for (const auto& file : in.events) inputs.push_back(dvcsio::runRecordPath(file));
+  std::set<std::filesystem::path> seen;
+  for (const std::string& output : outputs) {
+    for (const std::string& input : inputs) {
+      std::error_code ec;
+      if (std::filesystem::equivalent(output, input, ec)) {
+        throw dvcsio::OutputError(output + ": is the input " + input + ", which writing would replace");
+      }
+    }
+    if (!seen.insert(std::filesystem::absolute(output).lexically_normal()).second) {
+      throw dvcsio::OutputError(output + ": the output of two event files; give them names that differ "
+                                "in more than their extension");
     }
   }
 }
@@ -186,8 +197,8 @@ int main(int argc, char** argv) {
       in.weightsOutput, "weights", in);
   CLI::App* hepmc3 = addSubcommand(app, "hepmc3", "write the events as HepMC3 Asciiv3",
                                    in.hepmc3Output, "hepmc3", in);
-  CLI::App* lund = addSubcommand(app, "lund", "write the events in the LUND format of GEMC",
-                                 in.lundOutput, "lund", in);
+  addSubcommand(app, "lund", "write the events in the LUND format of GEMC",
+                in.lundOutput, "lund", in);
   if (argc == 1) return report(std::string("a subcommand is required: ") + kSubcommandList, kUsageError);
   if (const auto unknown = unknownSubcommand(argc, argv)) {
     return report("unknown subcommand " + dvcsio::quoteInput(*unknown) + ": the subcommands are " +
@@ -209,42 +220,51 @@ int main(int argc, char** argv) {
     return report(std::string(e.what()) + " (see --help)", kUsageError);
   }
 
+  if ((in.trials || in.log) && in.events.size() != 1) {
+    return report("--trials and --log describe one event file; to merge several runs, give their event files "
+                  "with their run records",
+                  kUsageError);
+  }
+  const std::string chosen = weights->parsed() ? in.weightsOutput
+                             : hepmc3->parsed() ? in.hepmc3Output
+                                                : in.lundOutput;
+  if (in.events.size() > 1 && !in.perFile && chosen.empty()) {
+    return report("several event files make one sample: name its output with -o FILE, or give --per-file "
+                  "for one output beside each event file",
+                  kUsageError);
+  }
+
   try {
-    // The record is checked against the event file's line count: count the
-    // lines first, then parse them against the run's beam and target.
-    const std::string text = dvcsio::readTextFile(in.events);
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    const dvcsio::RunInfo run = runInfo(in, lines);
-    const auto events = dvcsio::parseEvents(text, in.events,
-                                            dvcsio::EventBounds{run.beamEnergy, run.targetMass, run.eventColumns()});
-    // An unweighted sample follows its run's polarisation unless one is asked for.
+    const auto format = weights->parsed()  ? dvcsio::OutputFormat::kWeights
+                        : hepmc3->parsed() ? dvcsio::OutputFormat::kHepMC3
+                                           : dvcsio::OutputFormat::kLund;
+    const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
+    auto runs = sampleRuns(in);
+    dvcsio::checkOneSample(runs);
+    // An unweighted sample follows its runs' polarisation unless one is asked for.
     const bool polarizationGiven = std::any_of(in.polarizationOptions.begin(), in.polarizationOptions.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });
-    if (run.unweighted && !polarizationGiven) in.options.beamPolarization = run.beamPolarization.value_or(0.0);
-    const auto sample = dvcsio::weighSample(events, run, in.options, in.events);
-    const std::string chosen = weights->parsed() ? in.weightsOutput
-                               : hepmc3->parsed() ? in.hepmc3Output
-                                                  : in.lundOutput;
-    const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
+    if (!runs.empty() && runs.front().run.unweighted && !polarizationGiven)
+      in.options.beamPolarization = runs.front().run.beamPolarization.value_or(0.0);
     // Beside the event file by default: a farm's samples keep their exports apart.
-    const std::string output =
-        chosen.empty() ? std::filesystem::path(in.events).replace_extension(extension).string() : chosen;
-    checkNotAnInput(output, in);
-    const auto which = in.allEvents ? dvcsio::ExportedEvents::kAll : dvcsio::ExportedEvents::kFiducial;
-    if (weights->parsed()) {
-      dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeWeightsFile(out, sample); });
-    } else if (hepmc3->parsed()) {
-      dvcsio::writeAtomically(output,
-                              [&](std::ostream& out) { dvcsio::writeHepMC3(out, events, sample, which); });
-    } else if (lund->parsed()) {
-      dvcsio::writeAtomically(output, [&](std::ostream& out) { dvcsio::writeLund(out, events, sample, which); });
+    std::vector<std::string> outputs;
+    if (in.perFile || chosen.empty()) {
+      for (const auto& file : in.events) outputs.push_back(dvcsio::perRunOutputPath(file, extension));
+    } else {
+      outputs.push_back(chosen);
     }
-    dvcsio::writeSummary(std::cout, sample, in.events);
+    checkOutputs(outputs, in);
+    const auto which = in.allEvents ? dvcsio::ExportedEvents::kAll : dvcsio::ExportedEvents::kFiducial;
+    const unsigned threads = dvcsio::usableProcessors();
+    const auto sample = dvcsio::sumSample(std::move(runs), in.options, threads);
+    if (in.perFile) dvcsio::writeSamplePerRun(sample, format, which, outputs, threads);
+    else dvcsio::writeSample(sample, format, which, outputs.front());
+    dvcsio::writeSummary(std::cout, sample);
     if (!weights->parsed()) {
       dvcsio::writeExportNote(std::cout, sample, which,
                               hepmc3->parsed() ? dvcsio::ExportedWeights::kBoth : dvcsio::ExportedWeights::kPhiOnly);
     }
-    std::cout << "written:       " << output << "\n";
+    for (const auto& output : outputs) std::cout << "written:       " << output << "\n";
     finishStandardOutput();
   } catch (const std::exception& e) {
     return report(e.what(), kFailure);

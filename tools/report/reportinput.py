@@ -141,13 +141,16 @@ def readWeights(path):
             elif len(fields) > 1 and fields[1] in kWeightsHeader:
                 header[fields[1]] = _headerValues(path, lineNumber, fields[1], fields[2:])
             continue
-        if len(fields) != 3:
+        # Event, w, w_phi and the event's source (run and line); files of
+        # older versions of the tool end after w_phi.
+        if len(fields) not in (3, 5):
             raise ReportInputError(
-                f"{path}:{lineNumber}: {len(fields)} fields where a weight line has 3 (event, w, w_phi)")
+                f"{path}:{lineNumber}: {len(fields)} fields where a weight line has 5 "
+                "(event, w, w_phi, run, line)")
         if fields[0] != str(len(rows) + 1):
             raise ReportInputError(
                 f"{path}:{lineNumber}: event number {fields[0]} where {len(rows) + 1} comes next")
-        rows.append(_numbers(path, lineNumber, fields[1:]))
+        rows.append(_numbers(path, lineNumber, fields[1:3]))
     missing = [key for key in kWeightsHeader if key not in header]
     if missing:
         raise ReportInputError(f"{path}: header lacks '# {missing[0]}'")

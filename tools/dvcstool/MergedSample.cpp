@@ -1,0 +1,353 @@
+#include "MergedSample.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "AtomicOutput.h"
+#include "EventReader.h"
+#include "HepMC3Writer.h"
+#include "LundWriter.h"
+#include "WeightsReport.h"
+
+namespace dvcsio {
+namespace {
+
+// Events handed from the weighing thread to the writing one at a time, and
+// batches that may wait between them: a few hundred kB in all.
+constexpr std::size_t kBatchEvents = 1024;
+constexpr std::size_t kBatchesAhead = 8;
+
+// Runs work(k, weigher) for every run k on up to `threads` threads, each
+// with a weigher of its own (empty until the work makes it). Rethrows the
+// exception of the first run, in run order, that failed; after a failure no
+// further run is started.
+template <class Work>
+void forEachRun(std::size_t runs, unsigned threads, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::exception_ptr> errors(runs);
+  const auto worker = [&] {
+    std::optional<EventWeigher> weigher;
+    for (std::size_t k = 0; !failed && (k = next++) < runs;) {
+      try {
+        work(k, weigher);
+      } catch (...) {
+        errors[k] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, runs));
+  if (count == 1) {
+    worker();
+  } else {
+    std::vector<std::thread> pool;
+    for (std::size_t i = 0; i < count; ++i) pool.emplace_back(worker);
+    for (auto& thread : pool) thread.join();
+  }
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
+// Weighs the events of run k in file order and hands each to `use(event,
+// weight, line)`; throws InputError when the file no longer holds the events
+// its record vouched for.
+template <class Use>
+void weighRun(const SampleFigures& sample, std::size_t k, EventWeigher& weigher, const Use& use) {
+  const SampleRun& run = sample.runs[k];
+  // Each file is checked against its own record's beam and target.
+  EventStream in(run.eventFile, EventBounds{run.run.beamEnergy, run.run.targetMass, run.run.eventColumns()});
+  weigher.useRun(run.run);
+  EventRecord event;
+  long long events = 0;
+  while (in.next(event)) {
+    use(event, weigher.weigh(event, run.eventFile, in.line()), in.line());
+    ++events;
+  }
+  if (events != run.events) {
+    throw InputError(run.eventFile + ": holds " + std::to_string(events) + " events, but " +
+                     std::to_string(run.events) + " when it was opened: the file changed while being read");
+  }
+}
+
+// One event weighed, with its place in the sample.
+struct WeighedEvent {
+  EventRecord event;
+  EventWeight weight;
+  std::size_t run;  // from 0
+  long long line;   // in its event file
+};
+
+// Weighs the events of every run, in order, on a thread of its own and hands
+// them to `use(event)` on the calling thread: the model's time is spent
+// while the writer formats. A fault on either side stops both and is
+// rethrown here.
+template <class Use>
+void weighAhead(const SampleFigures& sample, EventWeigher& weigher, const Use& use) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::vector<WeighedEvent>> ready;
+  bool finished = false;   // the weighing thread has handed over its last batch
+  bool stopped = false;    // the writer gave up
+  std::exception_ptr weighError;
+  std::thread weighing([&] {
+    try {
+      std::vector<WeighedEvent> batch;
+      const auto handOver = [&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready.size() < kBatchesAhead || stopped; });
+        // The writer failed and waits for no more events: leave the weighing.
+        if (stopped) throw std::runtime_error("stopped");
+        ready.push_back(std::move(batch));
+        batch.clear();
+        changed.notify_all();
+      };
+      for (std::size_t k = 0; k < sample.runs.size(); ++k) {
+        weighRun(sample, k, weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
+          batch.push_back(WeighedEvent{event, weight, k, line});
+          if (batch.size() == kBatchEvents) handOver();
+        });
+      }
+      if (!batch.empty()) handOver();
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      if (!stopped) weighError = std::current_exception();
+    }
+    std::lock_guard lock(mutex);
+    finished = true;
+    changed.notify_all();
+  });
+  const auto stop = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stopped = true;
+      changed.notify_all();
+    }
+    weighing.join();
+  };
+  try {
+    for (;;) {
+      std::vector<WeighedEvent> batch;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !ready.empty() || finished; });
+        if (ready.empty()) break;
+        batch = std::move(ready.front());
+        ready.pop_front();
+        changed.notify_all();
+      }
+      for (const WeighedEvent& e : batch) use(e);
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+  weighing.join();
+  if (weighError) std::rethrow_exception(weighError);
+}
+
+// One output being written, of any format.
+class EventSink {
+public:
+  virtual ~EventSink() = default;
+  // One event: number in the sample, record, weights, run (from 0) and line.
+  virtual void add(long long number, const EventRecord& event, const EventWeight& weight, std::size_t run,
+                   long long line) = 0;
+  virtual void finish() {}
+};
+
+// Every event, whatever the export holds: the weights file is the sample's.
+class WeightsSink : public EventSink {
+public:
+  WeightsSink(std::ostream& out, const SampleFigures& sample, long long events, long long fiducialEvents)
+      : fWriter(out, sample, events, fiducialEvents) {}
+  void add(long long number, const EventRecord&, const EventWeight& weight, std::size_t run, long long line) override {
+    fWriter.add(number, weight, run, line);
+  }
+
+private:
+  WeightsFileWriter fWriter;
+};
+
+// The HepMC3 or LUND writer behind the sink, given the events of `which` only.
+template <class Writer>
+class ExportSink : public EventSink {
+public:
+  template <class... Extra>
+  ExportSink(std::ostream& out, const SampleFigures& sample, ExportedEvents which, Extra... extra)
+      : fWriter(out, sample, extra...), fWhich(which) {}
+  void add(long long number, const EventRecord& event, const EventWeight& weight, std::size_t, long long) override {
+    if (isExported(weight, fWhich)) fWriter.write(number, event, weight);
+  }
+  void finish() override {
+    if constexpr (requires { fWriter.finish(); }) fWriter.finish();
+  }
+
+private:
+  Writer fWriter;
+  ExportedEvents fWhich;
+};
+
+// A writer of `format` on `out` for a file of `events` events of the sample,
+// `fiducialEvents` of them inside the fiducial region; an export holds those of `which`.
+std::unique_ptr<EventSink> makeSink(OutputFormat format, ExportedEvents which, std::ostream& out,
+                                    const SampleFigures& sample, long long events, long long fiducialEvents) {
+  switch (format) {
+    case OutputFormat::kWeights: return std::make_unique<WeightsSink>(out, sample, events, fiducialEvents);
+    case OutputFormat::kHepMC3:
+      return std::make_unique<ExportSink<HepMC3EventWriter>>(out, sample, which, which);
+    case OutputFormat::kLund: return std::make_unique<ExportSink<LundEventWriter>>(out, sample, which);
+  }
+  throw OutputError("unknown output format");
+}
+
+std::string seedText(const RunInfo& run) {
+  return run.generator + " with seed " + (run.seed ? std::to_string(*run.seed) : "none");
+}
+
+}  // namespace
+
+std::vector<SampleRun> readRuns(const std::vector<std::string>& eventFiles) {
+  std::vector<SampleRun> runs;
+  runs.reserve(eventFiles.size());
+  for (const std::string& file : eventFiles) {
+    const std::int64_t lines = countLines(file);
+    const std::string record = runRecordPath(file);
+    std::error_code ec;
+    if (!std::filesystem::exists(record, ec)) {
+      throw InputError("no run record for " + file + " (" + record +
+                       " does not exist): for an event file from elsewhere give --trials N or --log FILE");
+    }
+    const auto bytes = std::filesystem::file_size(file, ec);
+    if (ec) throw InputError(file + ": cannot read its size: " + ec.message());
+    runs.push_back(SampleRun{file, readRunRecord(record, lines, bytes), lines});
+  }
+  return runs;
+}
+
+void checkOneSample(const std::vector<SampleRun>& runs) {
+  if (runs.empty()) return;
+  const RunInfo& first = runs.front().run;
+  std::map<std::pair<std::string, std::uint64_t>, std::size_t> streams;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const RunInfo& run = runs[k].run;
+    // The mode first: its message says why such runs never add up.
+    requireSameMode(first, run);
+    if (run.sampleSettings != first.sampleSettings) {
+      std::string difference = "a different set of settings";
+      for (const auto& [key, value] : run.sampleSettings) {
+        const auto same = std::find_if(first.sampleSettings.begin(), first.sampleSettings.end(),
+                                       [&](const auto& s) { return s.first == key; });
+        if (same == first.sampleSettings.end() || same->second != value) {
+          difference = key + " (" + (same == first.sampleSettings.end() ? "absent" : same->second) + " and " +
+                       value + ")";
+          break;
+        }
+      }
+      throw InputError(first.source + " and " + run.source + ": the runs differ in " + difference +
+                       ": runs merged into one sample may differ only in their seed");
+    }
+    if (!run.seed) continue;
+    const auto [at, fresh] = streams.emplace(std::make_pair(run.generator, *run.seed), k);
+    if (!fresh) {
+      throw InputError(runs[at->second].run.source + " and " + run.source + ": both runs are " + seedText(run) +
+                       ", the same random stream, so their events are not independent: give each run its own seed");
+    }
+  }
+}
+
+SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& options, unsigned threads) {
+  if (runs.empty()) throw InputError("no event file given");
+  long long trials = 0;
+  for (const SampleRun& run : runs) {
+    checkEventsFitTrials(run.events, run.run.trials, run.eventFile);
+    trials += run.run.trials;
+  }
+  SampleFigures sample;
+  sample.run = runs.front().run;
+  sample.run.trials = trials;
+  if (runs.size() > 1) {
+    sample.run.generator.clear();
+    sample.run.seed.reset();
+    sample.run.source = std::to_string(runs.size()) + " run records";
+  }
+  sample.options = options;
+  sample.runs = std::move(runs);
+
+  std::vector<WeightSums> sums(sample.runs.size());
+  forEachRun(sample.runs.size(), threads, [&](std::size_t k, std::optional<EventWeigher>& weigher) {
+    if (!weigher) weigher.emplace(sample.run, trials, options);
+    WeightSums& s = sums[k];
+    weighRun(sample, k, *weigher, [&s](const EventRecord&, const EventWeight& weight, long long) { s.add(weight); });
+  });
+  WeightSums all;
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    SampleRun& run = sample.runs[k];
+    all.add(sums[k]);
+    run.fiducialEvents = sums[k].fiducialEvents;
+    sample.events += run.events;
+    // The run's own count, where it has one: the model value at the rounded
+    // kinematics of the file may fall on the other side of the ceiling.
+    sample.aboveCeiling += run.run.aboveCeiling ? *run.run.aboveCeiling : sums[k].modelAboveCeiling;
+  }
+  setEstimates(sample, all, sample.runs.size() == 1 ? sample.runs.front().eventFile : sample.run.source);
+  return sample;
+}
+
+void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output) {
+  EventWeigher weigher(sample.run, sample.run.trials, sample.options);
+  writeAtomically(output, [&](std::ostream& out) {
+    const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
+    long long number = 0;
+    weighAhead(sample, weigher, [&](const WeighedEvent& e) { sink->add(++number, e.event, e.weight, e.run, e.line); });
+    sink->finish();
+  });
+}
+
+void writeSamplePerRun(const SampleFigures& sample, OutputFormat format, ExportedEvents which,
+                       const std::vector<std::string>& outputs, unsigned threads) {
+  if (outputs.size() != sample.runs.size()) throw OutputError("one output per event file needed");
+  // Run k's events are numbered after those of the runs before it.
+  std::vector<long long> first(sample.runs.size(), 0);
+  for (std::size_t k = 1; k < first.size(); ++k) first[k] = first[k - 1] + sample.runs[k - 1].events;
+  // Each thread writes one output at a time.
+  const auto writers = static_cast<unsigned>(std::min<std::size_t>(threads, kMaxOutputsAtOnce));
+  forEachRun(sample.runs.size(), writers, [&](std::size_t k, std::optional<EventWeigher>& weigher) {
+    if (!weigher) weigher.emplace(sample.run, sample.run.trials, sample.options);
+    writeAtomically(outputs[k], [&](std::ostream& out) {
+      const auto sink = makeSink(format, which, out, sample, sample.runs[k].events, sample.runs[k].fiducialEvents);
+      long long number = first[k];
+      weighRun(sample, k, *weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
+        sink->add(++number, event, weight, k, line);
+      });
+      sink->finish();
+    });
+  });
+}
+
+std::string perRunOutputPath(const std::string& eventFile, const std::string& extension) {
+  std::filesystem::path path(eventFile);
+  path.replace_extension(extension);
+  return path.string();
+}
+
+unsigned usableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace dvcsio

@@ -1,0 +1,66 @@
+#pragma once
+// Several runs of the generator as one sample. Their weights use the trial
+// count summed over the runs, w = volume * max(ceiling, sigmaAverage) /
+// N_total, so that the sum of the weights of all events estimates the
+// cross-section exactly as the events of one run of N_total trials would.
+// Runs of unweighted samples merge alike: an event of run k weighs
+// majorantIntegral_k / N_total times its weight factor (EventWeigher::useRun).
+//
+// The sample streams: no event is kept. Each event file is read twice, and
+// only per-file sums are kept in between. The first pass weighs every event
+// and keeps, per file, the sums of the weights and of their squares; the
+// cross-sections of the whole sample, which every output carries in its
+// header (HepMC3 in every event), follow from these once all files are read.
+// The second pass weighs every event again and writes it. Memory is that of
+// one line and one model per thread, whatever the number of events.
+
+#include <string>
+#include <vector>
+
+#include "Weights.h"
+
+namespace dvcsio {
+
+// The runs of the event files, in this order, each from its record beside
+// it (<event file>.json). Throws InputError when a record is missing, is not
+// that of a completed run, or does not describe its event file.
+std::vector<SampleRun> readRuns(const std::vector<std::string>& eventFiles);
+
+// Throws InputError, in one message naming both records, when two runs are
+// of different modes (unweighted and weighted), or differ in a setting other than the seed (and the event file, the events
+// wanted, the progress interval), or when two runs share generator and seed:
+// their events would be the same random stream, not independent ones.
+void checkOneSample(const std::vector<SampleRun>& runs);
+
+// First pass: weighs every event of every run with the trial count summed
+// over the runs and returns the figures of the sample. Runs are weighed on up
+// to `threads` threads; the per-file sums are added in the order of the runs,
+// so the figures do not depend on the number of threads, and those of one
+// run are the ones weighSample gives. Throws InputError as the weighing does.
+SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& options, unsigned threads);
+
+// The outputs dvcstool writes.
+enum class OutputFormat { kWeights, kHepMC3, kLund };
+
+// Second pass: writes the events into the one file `output`, numbered from 1
+// in the order of the runs: the weights file all of them, an export those of
+// `which` (each keeps its number). Throws InputError or OutputError (nothing
+// is left under the output's name then).
+void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output);
+
+// Second pass with one output per run, outputs[k] for run k, written on up
+// to `threads` threads: each holds the events of its run, weighted with the
+// sample's N_total, numbered as in the one file of writeSample, and carries
+// the sample's cross-sections (those of the export of `which` of the whole
+// sample); together they are the sample.
+void writeSamplePerRun(const SampleFigures& sample, OutputFormat format, ExportedEvents which,
+                       const std::vector<std::string>& outputs, unsigned threads);
+
+// The output of one run beside its event file: the event file's name with
+// its extension replaced by `extension` (".hepmc3").
+std::string perRunOutputPath(const std::string& eventFile, const std::string& extension);
+
+// Processors this process may run on.
+unsigned usableProcessors();
+
+}  // namespace dvcsio
