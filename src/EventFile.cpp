@@ -1,5 +1,7 @@
 #include "EventFile.h"
 
+#include "SystemReason.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,8 +10,6 @@
 namespace dvcsgen {
 namespace {
 
-// The system's reason for the last failure; a stream may fail without errno.
-std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ void appendGeneral(std::string& out, double v) {
 EventFile::EventFile(std::filesystem::path path) : fPath(std::move(path)) {
   errno = 0;
   fOut.open(fPath, std::ios::out | std::ios::trunc);
-  if (!fOut) throw EventFileError("cannot open " + fPath.string() + " for writing: " + reason(errno));
+  if (!fOut) throw EventFileError("cannot open " + fPath.string() + " for writing: " + systemReason(errno));
 }
 
 void EventFile::formatLine(const TrialKinematics& k, const FinalState& f, std::initializer_list<double> tail) {
@@ -65,7 +65,7 @@ void EventFile::writeLine() {
 void EventFile::close() {
   errno = 0;
   fOut.close();
-  if (!fOut) throw EventFileError("cannot close " + fPath.string() + ": " + reason(errno));
+  if (!fOut) throw EventFileError("cannot close " + fPath.string() + ": " + systemReason(errno));
 }
 
 void EventFile::failWrite(int error) {
@@ -74,7 +74,7 @@ void EventFile::failWrite(int error) {
   fOut.close();
   std::error_code ignored;
   if (std::filesystem::is_regular_file(fPath, ignored)) std::filesystem::resize_file(fPath, fCompleteBytes, ignored);
-  throw EventFileError("cannot write to " + fPath.string() + ": " + reason(error));
+  throw EventFileError("cannot write to " + fPath.string() + ": " + systemReason(error));
 }
 
 }  // namespace dvcsgen

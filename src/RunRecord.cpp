@@ -1,5 +1,7 @@
 #include "RunRecord.h"
 
+#include "SystemReason.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -15,8 +17,6 @@ namespace {
 
 // JSON indentation of the record, for people who read it.
 constexpr int kIndent = 2;
-
-std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 nlohmann::ordered_json settingsJson(const RunSettings& s) {
   nlohmann::ordered_json j;
@@ -147,11 +147,15 @@ void RunRecord::write(const std::string& content) {
   // record in one step.
   std::string temporary = fPath.string() + ".tmpXXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(errno));
+  if (fd < 0) throw RunRecordError("cannot write the run record " + fPath.string() + ": " + systemReason(errno));
+  // A failure removes the temporary file: the record keeps its last whole state.
+  const auto discard = [&](int error) {
+    ::unlink(temporary.c_str());
+    throw RunRecordError("cannot write the run record " + fPath.string() + ": " + systemReason(error));
+  };
   const auto fail = [&](int error) {
     ::close(fd);
-    ::unlink(temporary.c_str());
-    throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(error));
+    discard(error);
   };
   // mkstemp makes the file private (0600); a record is as readable as any
   // file the program creates, by the user's umask.
@@ -167,16 +171,8 @@ void RunRecord::write(const std::string& content) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(error));
-  }
-  if (std::rename(temporary.c_str(), fPath.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw RunRecordError("cannot write the run record " + fPath.string() + ": " + reason(error));
-  }
+  if (::close(fd) != 0) discard(errno);
+  if (std::rename(temporary.c_str(), fPath.c_str()) != 0) discard(errno);
 }
 
 }  // namespace dvcsgen

@@ -163,9 +163,7 @@ void writeSummaryLine(const RunSummary& run) {
               << " sigma: " << run.unweighted->crossSection << " +- " << run.unweighted->crossSectionError
               << " nb\n";
   std::cout << " N: " << run.trialCount << std::endl;
-  if (!std::cout)
-    throw ProgressOutputError(std::string("cannot write to standard output: ") +
-                              (errno != 0 ? std::strerror(errno) : "unknown error"));
+  requireWritten(std::cout);
 }
 
 }  // namespace
@@ -214,7 +212,7 @@ int main(int argc, char** argv) {
     if (line.seed && *line.seed == 0) {
       errno = 0;
       std::cout << " seed: " << settings.seed << std::endl;
-      if (!std::cout) throw ProgressOutputError(std::string("cannot write to standard output: ") + std::strerror(errno));
+      requireWritten(std::cout);
     }
     // The warnings before the summary, so that a log of both streams still
     // ends in the summary line.

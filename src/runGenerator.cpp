@@ -2,6 +2,7 @@
 
 #include "CrossSectionGate.h"
 #include "PhiloxRandom.h"
+#include "SystemReason.h"
 #include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
@@ -39,9 +40,11 @@ void trialLoop(const RunSettings& settings, Random& random, CrossSectionGate& ga
 void writeProgressLine(std::ostream& out, std::int64_t events, std::int64_t trials) {
   errno = 0;
   out << " i: " << events << " N: " << trials << std::endl;
-  if (!out)
-    throw ProgressOutputError(std::string("cannot write to standard output: ") +
-                              (errno != 0 ? std::strerror(errno) : "unknown error"));
+  requireWritten(out);
+}
+
+void requireWritten(std::ostream& out) {
+  if (!out) throw ProgressOutputError("cannot write to standard output: " + systemReason(errno));
 }
 
 void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& summary) {

@@ -52,6 +52,9 @@ public:
 // ProgressOutputError when the stream fails.
 void writeProgressLine(std::ostream& out, std::int64_t events, std::int64_t trials);
 
+// Throws ProgressOutputError, with the system's reason, when `out` has failed.
+void requireWritten(std::ostream& out);
+
 // Runs the generator with the settings: opens (truncates) the event file,
 // constructs the model, makes trials until eventsWanted are accepted, writing
 // one line per event and a progress line " i: <events> N: <trials>" to out
