@@ -71,6 +71,32 @@ void tableLookup(benchmark::State& state) {
 BENCHMARK_TEMPLATE(tableLookup, tostrel::CffTables);
 BENCHMARK_TEMPLATE(tableLookup, tostrel::Km15Tables);
 
+// One lookup in the GK tables with each interpolation kernel (named in the
+// label; skipped where the processor cannot run it).
+void gkTableLookupByKernel(benchmark::State& state) {
+  using Kernel = tostrel::CffTables::Kernel;
+  const Kernel kernel = static_cast<Kernel>(state.range(0));
+  const char* names[] = {"fastest", "avx512", "avx2", "portable"};
+  state.SetLabel(names[state.range(0)]);
+  if (!tostrel::CffTables::kernelAvailable(kernel)) {
+    state.SkipWithError("the processor cannot run this kernel");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  const tostrel::CffTables tables(tostrel::defaultCffBox(), true, kernel);
+  const std::vector<Point> points = regionPoints();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = points[i++ & (kPoints - 1)];
+    benchmark::DoNotOptimize(tables.lookup(p.xi, p.t, p.Q2));
+  }
+}
+BENCHMARK(gkTableLookupByKernel)
+    ->Arg(static_cast<int>(tostrel::CffTables::Kernel::kAvx512))
+    ->Arg(static_cast<int>(tostrel::CffTables::Kernel::kAvx2))
+    ->Arg(static_cast<int>(tostrel::CffTables::Kernel::kPortable));
+
 void directEvaluation(benchmark::State& state) {
   const std::vector<Point> points = regionPoints();
   std::size_t i = 0;

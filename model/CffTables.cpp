@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "DispersionIntegral.h"
 #include "Gk12OnLine.h"
@@ -40,11 +41,13 @@ std::array<double, kStencil> leftWeights(double s) {
 
 // The weighted sum over the 4 x 4 nodes of a lookup: 24 values, the Htilde
 // basis and Etilde (Re, Im), then H and E (Re, Im) at four consecutive scale
-// nodes.
-// Along t within each of the four rows of xi first, the rows independently
-// (short chains of additions), then across the rows. Both kernels below make
-// exactly the same operations on each value, in the same order, and give the
-// same result to the last bit; the wide one is faster where the processor has it.
+// nodes. Along t within each of the four rows of xi first, the rows
+// independently (short chains of additions), then across the rows. One body,
+// compiled once for each instruction set with its width: Lanes doubles side
+// by side (GCC and Clang vector extension), 8 for AVX-512, 4 for AVX2 and 2
+// for SSE2. Every kernel makes exactly the same operations on each value, in
+// the same order, and gives the same result to the last bit. No fused
+// multiply-add: the build forbids contraction.
 constexpr int kStencilValues = CffTables::kValues + CffTables::kScaleValues * kStencil;
 struct StencilSums {
   double v[kStencilValues];
@@ -58,69 +61,33 @@ struct StencilRows {
   std::size_t hOffset;    // offset of H and E at the first of the four scale nodes
 };
 
-// Two doubles side by side (GCC and Clang vector extension: SSE2 on x86-64,
-// NEON on AArch64, plain pairs elsewhere): packed multiply-adds without shuffles.
-typedef double Pair __attribute__((vector_size(16)));
-
-Pair load(const double* p) {
-  Pair v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-StencilSums sumPairs(const StencilRows& rows, const std::array<double, kStencil>& wu,
-                     const std::array<double, kStencil>& wt) {
-  constexpr int kPairs = kStencilValues / 2;
-  Pair total[kPairs] = {};
-  const Pair wt0 = {wt[0], wt[0]}, wt1 = {wt[1], wt[1]}, wt2 = {wt[2], wt[2]}, wt3 = {wt[3], wt[3]};
-  const double* row = rows.first;
-  for (int a = 0; a < kStencil; ++a, row += rows.rowStep) {
-    const Pair wa = {wu[a], wu[a]};
-    const double* n0 = row;
-    const double* n1 = n0 + rows.nodeStep;
-    const double* n2 = n1 + rows.nodeStep;
-    const double* n3 = n2 + rows.nodeStep;
-    for (int k = 0; k < kPairs; ++k) {
-      const std::size_t offset = k < CffTables::kValues / 2 ? 2 * k : rows.hOffset + 2 * (k - CffTables::kValues / 2);
-      const Pair along = wt0 * load(n0 + offset) + wt1 * load(n1 + offset) + wt2 * load(n2 + offset) +
-                         wt3 * load(n3 + offset);
-      total[k] += wa * along;
-    }
-  }
-  StencilSums sums;
-  __builtin_memcpy(sums.v, total, sizeof sums.v);
-  return sums;
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TOSTREL_WIDE_KERNEL 1
-// The same with four doubles side by side, compiled for AVX2 (chosen at run
-// time). No fused multiply-add: AVX2 does not include it, and the build
-// forbids contraction.
-__attribute__((target("avx2"))) StencilSums sumQuads(const StencilRows& rows, const std::array<double, kStencil>& wu,
+template <int Lanes>
+[[gnu::always_inline]] inline StencilSums sumStencil(const StencilRows& rows, const std::array<double, kStencil>& wu,
                                                       const std::array<double, kStencil>& wt) {
-  typedef double Quad __attribute__((vector_size(32)));
-  constexpr int kQuads = kStencilValues / 4;
-  constexpr int kValueQuads = CffTables::kValues / 4;
-  static_assert(CffTables::kValues % 4 == 0 && CffTables::kScaleValues % 4 == 0, "values fill whole quads");
-  Quad total[kQuads] = {};
-  const Quad wt0 = {wt[0], wt[0], wt[0], wt[0]}, wt1 = {wt[1], wt[1], wt[1], wt[1]},
-             wt2 = {wt[2], wt[2], wt[2], wt[2]}, wt3 = {wt[3], wt[3], wt[3], wt[3]};
+  typedef double Block __attribute__((vector_size(Lanes * sizeof(double))));
+  static_assert(CffTables::kValues % Lanes == 0 && kStencilValues % Lanes == 0, "values fill whole blocks");
+  constexpr int kBlocks = kStencilValues / Lanes;
+  constexpr int kValueBlocks = CffTables::kValues / Lanes;
+  // Broadcasts as w - 0, which is w exactly (-0 included); built and loaded
+  // in place: a function returning a block would change the calling
+  // convention between the kernels.
+  Block total[kBlocks] = {};
+  const Block wt0 = wt[0] - Block{}, wt1 = wt[1] - Block{}, wt2 = wt[2] - Block{}, wt3 = wt[3] - Block{};
   const double* row = rows.first;
   for (int a = 0; a < kStencil; ++a, row += rows.rowStep) {
-    const Quad wa = {wu[a], wu[a], wu[a], wu[a]};
+    const Block wa = wu[a] - Block{};
     const double* n0 = row;
     const double* n1 = n0 + rows.nodeStep;
     const double* n2 = n1 + rows.nodeStep;
     const double* n3 = n2 + rows.nodeStep;
-    for (int k = 0; k < kQuads; ++k) {
-      const std::size_t offset = k < kValueQuads ? 4 * k : rows.hOffset + 4 * (k - kValueQuads);
-      Quad x0, x1, x2, x3;
+    for (int k = 0; k < kBlocks; ++k) {
+      const std::size_t offset = k < kValueBlocks ? Lanes * k : rows.hOffset + Lanes * (k - kValueBlocks);
+      Block x0, x1, x2, x3;
       __builtin_memcpy(&x0, n0 + offset, sizeof x0);
       __builtin_memcpy(&x1, n1 + offset, sizeof x1);
       __builtin_memcpy(&x2, n2 + offset, sizeof x2);
       __builtin_memcpy(&x3, n3 + offset, sizeof x3);
-      const Quad along = wt0 * x0 + wt1 * x1 + wt2 * x2 + wt3 * x3;
+      const Block along = wt0 * x0 + wt1 * x1 + wt2 * x2 + wt3 * x3;
       total[k] += wa * along;
     }
   }
@@ -128,11 +95,6 @@ __attribute__((target("avx2"))) StencilSums sumQuads(const StencilRows& rows, co
   __builtin_memcpy(sums.v, total, sizeof sums.v);
   return sums;
 }
-
-bool wideKernelAvailable() { return __builtin_cpu_supports("avx2"); }
-#else
-bool wideKernelAvailable() { return false; }
-#endif
 
 // The cell of u (in node units) with a centred stencil: the lower node i in
 // [1, nodes - 3] and the position s = u - i.
@@ -147,6 +109,35 @@ Cell centredCell(double u, int nodes) {
 
 }  // namespace
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOSTREL_X86_KERNELS 1
+#endif
+
+bool CffTables::kernelAvailable(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kFastest:
+    case Kernel::kPortable:
+      return true;
+#ifdef TOSTREL_X86_KERNELS
+    case Kernel::kAvx2:
+      return __builtin_cpu_supports("avx2");
+    case Kernel::kAvx512:
+      return __builtin_cpu_supports("avx512f");
+#else
+    case Kernel::kAvx2:
+    case Kernel::kAvx512:
+      return false;
+#endif
+  }
+  return false;
+}
+
+CffTables::Kernel CffTables::fastestKernel() {
+  for (Kernel k : {Kernel::kAvx512, Kernel::kAvx2})
+    if (kernelAvailable(k)) return k;
+  return Kernel::kPortable;
+}
+
 CffBox defaultCffBox() {
   return cffBoxOf(KinematicRegion{5.75, 1.0, 4.0, 0.0, 0.5, -1.0}, SkewnessChoice::kExact);
 }
@@ -158,7 +149,9 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdS
     : fBox(box),
       fWithDTerm(withDTerm),
       fSet(set),
-      fWideKernel(kernel == Kernel::kFastest && wideKernelAvailable()) {
+      fKernel(kernel == Kernel::kFastest ? fastestKernel() : kernel) {
+  if (!kernelAvailable(fKernel)) throw std::invalid_argument("CffTables: the processor lacks the kernel's instructions");
+  fInterpolate = kernelFunction(fKernel);
   const bool gk2012 = set == gpd::GpdSet::gk2012;
   // Nodes: the box's edges are nodes 1 and n - 2, with one more beyond each.
   const double uMin = std::log(box.xiMin), uMax = std::log(box.xiMax);
@@ -300,54 +293,87 @@ ComptonFormFactors CffTables::lookup(double xi, double t, double Q2) const {
   return covers(xi, t, Q2) ? interpolate(xi, t, Q2) : evaluateCffs(xi, t, Q2, fWithDTerm, fSet);
 }
 
-ComptonFormFactors CffTables::interpolate(double xi, double t, double Q2) const {
+// The kernels of the interpolation: one body, compiled for each instruction
+// set (the tables pick one at construction).
+struct CffKernels {
+  template <int Lanes>
+  [[gnu::always_inline]] static inline ComptonFormFactors body(const CffTables& m, double xi, double t, double Q2);
+  static ComptonFormFactors portable(const CffTables& m, double xi, double t, double Q2) { return body<2>(m, xi, t, Q2); }
+#ifdef TOSTREL_X86_KERNELS
+  __attribute__((target("avx2"))) static ComptonFormFactors avx2(const CffTables& m, double xi, double t, double Q2) {
+    return body<4>(m, xi, t, Q2);
+  }
+  __attribute__((target("avx512f"))) static ComptonFormFactors avx512(const CffTables& m, double xi, double t,
+                                                                      double Q2) {
+    return body<8>(m, xi, t, Q2);
+  }
+#endif
+};
+
+template <int Lanes>
+ComptonFormFactors CffKernels::body(const CffTables& m, double xi, double t, double Q2) {
+  using V = CffTables;
   // Both logarithms first, one after the other: a call to the library
   // saves nothing across it, so calls later on would store and reload the
   // sums of the interpolation.
   const double mu2 = gpd::cffScale(Q2);
   const double logXi = std::log(xi);
   const double L = std::log(mu2 / gpd::kReferenceScale);
-  const Cell cu = centredCell((logXi - fLogXi0) * fInverseLogXiStep, fXiNodes);
-  const Cell ct = centredCell((t - fT0) * fInverseTStep, fTNodes);
-  const double lu = (L - fL0) * fInverseLStep;
-  const int q = std::clamp(static_cast<int>(lu) - 1, 0, fScaleNodes - kStencil);
+  const Cell cu = centredCell((logXi - m.fLogXi0) * m.fInverseLogXiStep, m.fXiNodes);
+  const Cell ct = centredCell((t - m.fT0) * m.fInverseTStep, m.fTNodes);
+  const double lu = (L - m.fL0) * m.fInverseLStep;
+  const int q = std::clamp(static_cast<int>(lu) - 1, 0, m.fScaleNodes - kStencil);
   const std::array<double, kStencil> wu = centredWeights(cu.fraction);
   const std::array<double, kStencil> wt = centredWeights(ct.fraction);
   const std::array<double, kStencil> wl = leftWeights(lu - q);
 
   // Tensor product over the 4 x 4 nodes of (ln xi, t), then cubic in L.
-  const StencilRows rows{&fNodes[(static_cast<std::size_t>(cu.index - 1) * fTNodes + (ct.index - 1)) * fStride],
-                         static_cast<std::size_t>(fTNodes) * fStride, static_cast<std::size_t>(fStride),
-                         static_cast<std::size_t>(kValues + kScaleValues * q)};
-#ifdef TOSTREL_WIDE_KERNEL
-  const StencilSums sums = fWideKernel ? sumQuads(rows, wu, wt) : sumPairs(rows, wu, wt);
-#else
-  const StencilSums sums = sumPairs(rows, wu, wt);
-#endif
+  const StencilRows rows{&m.fNodes[(static_cast<std::size_t>(cu.index - 1) * m.fTNodes + (ct.index - 1)) * m.fStride],
+                         static_cast<std::size_t>(m.fTNodes) * m.fStride, static_cast<std::size_t>(m.fStride),
+                         static_cast<std::size_t>(V::kValues + V::kScaleValues * q)};
+  const StencilSums sums = sumStencil<Lanes>(rows, wu, wt);
   // Cubic in L: H and E from the scale nodes, and the Htilde weights.
-  const double* h = sums.v + kValues;
-  double hRe = 0.0, hIm = 0.0, eRe = 0.0, eIm = 0.0;
+  // H and E (Re, Im) side by side, as a scale node holds them.
+  static_assert(V::kScaleValues == 4, "a scale node holds four values");
+  typedef double Quad __attribute__((vector_size(V::kScaleValues * sizeof(double))));
+  Quad he = {};
   std::array<double, gpd::kHtTerms> w{};
   for (int c = 0; c < kStencil; ++c) {
-    const double* atScale = h + kScaleValues * c;
-    hRe += wl[c] * atScale[kHRe];
-    hIm += wl[c] * atScale[kHIm];
-    eRe += wl[c] * atScale[kERe];
-    eIm += wl[c] * atScale[kEIm];
-    for (int b = 0; b < gpd::kHtTerms; ++b) w[b] += wl[c] * fHtWeights[q + c][b];
+    Quad atScale;
+    __builtin_memcpy(&atScale, sums.v + V::kValues + V::kScaleValues * c, sizeof atScale);
+    const double wc = wl[c];
+    const Quad weight = {wc, wc, wc, wc};
+    he += weight * atScale;
+    for (int b = 0; b < gpd::kHtTerms; ++b) w[b] += wc * m.fHtWeights[q + c][b];
   }
+  const double hRe = he[int{V::kHRe}], hIm = he[int{V::kHIm}], eRe = he[int{V::kERe}], eIm = he[int{V::kEIm}];
   double htRe = 0.0, htIm = 0.0;
   for (int b = 0; b < gpd::kHtTerms; ++b) {
-    htRe += w[b] * sums.v[kHt0Re + 2 * b];
-    htIm += w[b] * sums.v[kHt0Im + 2 * b];
+    htRe += w[b] * sums.v[V::kHt0Re + 2 * b];
+    htIm += w[b] * sums.v[V::kHt0Im + 2 * b];
   }
 
   ComptonFormFactors f;
   f.H = {hRe, hIm};
   f.E = {eRe, eIm};
   f.Ht = {htRe, htIm};
-  f.Et = {pionPoleEt(xi, t, fSet) + sums.v[kEtRe], sums.v[kEtIm]};
+  f.Et = {pionPoleEt(xi, t, m.fSet) + sums.v[V::kEtRe], sums.v[V::kEtIm]};
   return f;
 }
+
+CffTables::Interpolation CffTables::kernelFunction(Kernel kernel) {
+  switch (kernel) {
+#ifdef TOSTREL_X86_KERNELS
+    case Kernel::kAvx512:
+      return &CffKernels::avx512;
+    case Kernel::kAvx2:
+      return &CffKernels::avx2;
+#endif
+    default:
+      return &CffKernels::portable;
+  }
+}
+
+ComptonFormFactors CffTables::interpolate(double xi, double t, double Q2) const { return fInterpolate(*this, xi, t, Q2); }
 
 }  // namespace tostrel

@@ -17,8 +17,8 @@
 // analytic. Real and imaginary parts are both tabulated; the D-term constant,
 // a function of t alone, is folded into the real parts of H and E. A lookup
 // costs two logarithms and 384 multiply-adds (4 x 4 nodes, 24 values each:
-// the Htilde basis, Etilde, then H and E at four scale nodes), done two or
-// four at a time. Its accuracy against direct evaluation is kTableAccuracy.
+// the Htilde basis, Etilde, then H and E at four scale nodes), done eight
+// at a time. Its accuracy against direct evaluation is kTableAccuracy.
 //
 // Construction evaluates the GPDs on the line at the dispersion integral's
 // points of each xi node for all t nodes at once: their powers z^m, m linear
@@ -50,13 +50,16 @@ CffBox defaultCffBox();
 
 class CffTables {
 public:
-  // The arithmetic of the interpolation: the fastest the processor allows
-  // (four doubles at a time where AVX2 is available) or the portable one
-  // (two at a time). Both give the same values to the last bit.
-  enum class Kernel { kFastest, kPortable };
+  // The instruction set of the interpolation: the fastest the processor
+  // has, AVX-512, AVX2 or the portable one (SSE2 on x86-64). All give the
+  // same values to the last bit.
+  enum class Kernel { kFastest, kAvx512, kAvx2, kPortable };
+  // True when this processor can run the kernel.
+  static bool kernelAvailable(Kernel kernel);
 
   // Builds the tables of a parameter set over box (single-threaded, about 10
-  // ms for the default box); withDTerm as in evaluateCffs.
+  // ms for the default box); withDTerm as in evaluateCffs. Throws
+  // std::invalid_argument for a kernel the processor cannot run.
   explicit CffTables(const CffBox& box, bool withDTerm = true, Kernel kernel = Kernel::kFastest,
                      gpd::GpdSet set = gpd::GpdSet::gk2012);
   // Over defaultCffBox().
@@ -73,8 +76,8 @@ public:
   ComptonFormFactors interpolate(double xi, double t, double Q2) const;
 
   const CffBox& box() const { return fBox; }
-  // True when lookups use the four-wide kernel.
-  bool wideKernel() const { return fWideKernel; }
+  // The kernel the lookups use (never kFastest: the one it stood for).
+  Kernel kernel() const { return fKernel; }
 
   // The scale-independent values of a node, in this order: the Htilde basis
   // and the non-pole Etilde; then H and E at each scale node.
@@ -82,10 +85,16 @@ public:
   enum ScaleValue { kHRe, kHIm, kERe, kEIm, kScaleValues };
 
 private:
+  friend struct CffKernels;
+  using Interpolation = ComptonFormFactors (*)(const CffTables&, double xi, double t, double Q2);
+  static Kernel fastestKernel();
+  static Interpolation kernelFunction(Kernel kernel);
+
   CffBox fBox;
   bool fWithDTerm;
   gpd::GpdSet fSet;
-  bool fWideKernel;  // the four-wide kernel is used
+  Kernel fKernel;               // the kernel of the lookups
+  Interpolation fInterpolate;   // its interpolation
   int fXiNodes, fTNodes, fScaleNodes;
   double fLogXi0, fInverseLogXiStep;  // u of node 0, 1/step
   double fT0, fInverseTStep;          // t of node 0 [GeV^2], 1/step

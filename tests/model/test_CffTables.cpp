@@ -9,7 +9,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "BmkKinematics.h"
@@ -118,25 +120,39 @@ TEST(CffTables, ConfiguredBox) {
   }
 }
 
-// The two interpolation kernels give the same values to the last bit (the
-// wide one only where the processor has AVX2; the test then compares the
-// portable kernel with itself).
+// Every interpolation kernel the processor can run gives the values of the
+// portable one to the last bit (a kernel it cannot run is named and skipped).
 TEST(CffTables, KernelsAgreeToTheLastBit) {
   const CffBox box = tostrel::defaultCffBox();
-  const CffTables fastest(box, true, CffTables::Kernel::kFastest);
   const CffTables portable(box, true, CffTables::Kernel::kPortable);
-  EXPECT_FALSE(portable.wideKernel());
-  std::mt19937_64 engine(11);
-  for (int n = 0; n < 2000; ++n) {
-    const double xi = std::clamp(std::exp(uniform(engine, std::log(box.xiMin), std::log(box.xiMax))), box.xiMin, box.xiMax);
-    const double t = uniform(engine, box.tMin, 0.0);
-    const double Q2 = uniform(engine, 1.0, 4.0);
-    const ComptonFormFactors a = fastest.lookup(xi, t, Q2);
-    const ComptonFormFactors b = portable.lookup(xi, t, Q2);
-    ASSERT_EQ(a.H, b.H) << xi << " " << t << " " << Q2;
-    ASSERT_EQ(a.E, b.E) << xi << " " << t << " " << Q2;
-    ASSERT_EQ(a.Ht, b.Ht) << xi << " " << t << " " << Q2;
-    ASSERT_EQ(a.Et, b.Et) << xi << " " << t << " " << Q2;
+  EXPECT_EQ(portable.kernel(), CffTables::Kernel::kPortable);
+  const CffTables fastest(box, true, CffTables::Kernel::kFastest);
+  EXPECT_NE(fastest.kernel(), CffTables::Kernel::kFastest);
+  const struct {
+    CffTables::Kernel kernel;
+    const char* name;
+  } kernels[] = {{CffTables::Kernel::kAvx2, "avx2"}, {CffTables::Kernel::kAvx512, "avx512"}};
+  for (const auto& k : kernels) {
+    SCOPED_TRACE(k.name);
+    if (!CffTables::kernelAvailable(k.kernel)) {
+      std::cout << "[ INFO ] the " << k.name << " kernel is not compared: this processor cannot run it\n";
+      EXPECT_THROW(CffTables(box, true, k.kernel), std::invalid_argument);
+      continue;
+    }
+    const CffTables wide(box, true, k.kernel);
+    EXPECT_EQ(wide.kernel(), k.kernel);
+    std::mt19937_64 engine(11);
+    for (int n = 0; n < 2000; ++n) {
+      const double xi = std::clamp(std::exp(uniform(engine, std::log(box.xiMin), std::log(box.xiMax))), box.xiMin, box.xiMax);
+      const double t = uniform(engine, box.tMin, 0.0);
+      const double Q2 = uniform(engine, 1.0, 4.0);
+      const ComptonFormFactors a = wide.lookup(xi, t, Q2);
+      const ComptonFormFactors b = portable.lookup(xi, t, Q2);
+      ASSERT_EQ(a.H, b.H) << xi << " " << t << " " << Q2;
+      ASSERT_EQ(a.E, b.E) << xi << " " << t << " " << Q2;
+      ASSERT_EQ(a.Ht, b.Ht) << xi << " " << t << " " << Q2;
+      ASSERT_EQ(a.Et, b.Et) << xi << " " << t << " " << Q2;
+    }
   }
 }
 
