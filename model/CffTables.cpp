@@ -172,7 +172,11 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdS
   const double hl = lRange > 0.0 ? lRange / lCells : kTableScaleStep;
   fScaleNodes = lCells + 1;
   fInverseLStep = 1.0 / hl;
-  fStride = kValues + kScaleValues * fScaleNodes;
+  // Whole cache lines per node: the node's first eight values (a lookup's
+  // first load) then fill one line, and H and E at a scale node pair lie in
+  // as few lines as their place allows.
+  constexpr int kLineDoubles = kCacheLine / sizeof(double);
+  fStride = (kValues + kScaleValues * fScaleNodes + kLineDoubles - 1) / kLineDoubles * kLineDoubles;
   fNodes.assign(static_cast<std::size_t>(fXiNodes) * fTNodes * fStride, 0.0);
 
   std::vector<gpd::ScaleParameters> scales;
@@ -214,6 +218,7 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdS
   // samples[(j * lines + line) * kSamples + k]: line function at point k, t node j.
   std::vector<double> samples(static_cast<std::size_t>(fTNodes) * lines * kSamples);
   std::vector<double> zSea(fScaleNodes);
+  std::vector<double> realParts(lines);  // Re of each line's CFF at one node
   constexpr double pi = std::numbers::pi;
   for (int i = 0; i < fXiNodes; ++i) {
     const double xi = std::exp(fLogXi0 + i * hu);
@@ -254,20 +259,27 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdS
       const double* g = &samples[static_cast<std::size_t>(j) * lines * kSamples];
       auto line = [&](int l) { return g + static_cast<std::size_t>(l) * kSamples; };
       auto at = [&](int l) { return line(l)[kPoints]; };
+      // The dispersion integrals of every line at this node: the valence
+      // lines and the seas with the vector kernel, the Htilde basis and
+      // Etilde with the axial one.
+      using Kernel = DispersionNodes::Kernel;
+      nodes.realParts(Kernel::kVector, line(kLineH0), kSamples, kLineE - kLineH0 + 1, &realParts[kLineH0]);
+      nodes.realParts(Kernel::kAxial, line(kLineHt0), kSamples, kLineEt - kLineHt0 + 1, &realParts[kLineHt0]);
+      nodes.realParts(Kernel::kVector, line(kLines), kSamples, 2 * fScaleNodes, &realParts[kLines]);
       const double delta = withDTerm ? dTermSubtraction(tNodes[j]) : 0.0;
       double* node = &fNodes[(static_cast<std::size_t>(i) * fTNodes + j) * fStride];
       for (int b = 0; b < gpd::kHtTerms; ++b) {
-        node[kHt0Re + 2 * b] = nodes.axialRealPart(line(kLineHt0 + b), at(kLineHt0 + b));
+        node[kHt0Re + 2 * b] = realParts[kLineHt0 + b];
         node[kHt0Im + 2 * b] = pi * at(kLineHt0 + b);
       }
-      node[kEtRe] = nodes.axialRealPart(line(kLineEt), at(kLineEt));
+      node[kEtRe] = realParts[kLineEt];
       node[kEtIm] = pi * at(kLineEt);
-      const double eRe = nodes.vectorRealPart(line(kLineE), at(kLineE)) - delta;
+      const double eRe = realParts[kLineE] - delta;
       const double eIm = pi * at(kLineE);
       // H = V0 + L V1 + F(kappa_s) exp(b_s t) S at each scale node.
-      const double v0Re = nodes.vectorRealPart(line(kLineH0), at(kLineH0)) + delta;
+      const double v0Re = realParts[kLineH0] + delta;
       const double v0Im = pi * at(kLineH0);
-      const double v1Re = nodes.vectorRealPart(line(kLineH1), at(kLineH1));
+      const double v1Re = realParts[kLineH1];
       const double v1Im = pi * at(kLineH1);
       // E = valence + exp(b_E t) times the sea line at each scale node.
       for (int q = 0; q < fScaleNodes; ++q) {
@@ -275,10 +287,10 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdS
         const std::size_t jq = static_cast<std::size_t>(j) * fScaleNodes + q;
         const double sea = gpd::seaFlavourFactor(sq.kappaS) * seaSlopeFactor[jq];
         double* atScale = node + kValues + kScaleValues * q;
-        atScale[kHRe] = v0Re + sq.L * v1Re + sea * nodes.vectorRealPart(line(kLines + q), at(kLines + q));
+        atScale[kHRe] = v0Re + sq.L * v1Re + sea * realParts[kLines + q];
         atScale[kHIm] = v0Im + sq.L * v1Im + sea * pi * at(kLines + q);
         const int seaE = kLines + fScaleNodes + q;
-        atScale[kERe] = eRe + seaESlopeFactor[jq] * nodes.vectorRealPart(line(seaE), at(seaE));
+        atScale[kERe] = eRe + seaESlopeFactor[jq] * realParts[seaE];
         atScale[kEIm] = eIm + seaESlopeFactor[jq] * pi * at(seaE);
       }
     }

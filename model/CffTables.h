@@ -28,6 +28,8 @@
 // everywhere and fast inside the box.
 
 #include <array>
+#include <cstddef>
+#include <new>
 #include <vector>
 
 #include "ComptonFormFactors.h"
@@ -35,8 +37,23 @@
 
 namespace tostrel {
 
+// Bytes of a cache line (x86-64 and most AArch64 cores).
+inline constexpr std::size_t kCacheLine = 64;
+
+// Storage that starts on a cache line (std::allocator only promises 16 bytes).
+template <typename T>
+struct CacheLineAllocator {
+  using value_type = T;
+  CacheLineAllocator() = default;
+  template <typename U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kCacheLine})); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{kCacheLine}); }
+  friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator&) { return true; }
+};
+
 // Largest steps of the nodes: in ln xi, in t [GeV^2] and in L = ln(mu^2/4 GeV^2)
-// (36 x 37 nodes and 13 scale nodes for the default box: 630 KiB).
+// (36 x 37 nodes and 13 scale nodes for the default box: 672 KiB).
 inline constexpr double kTableLogXiStep = 0.08;
 inline constexpr double kTableTStep = 0.03;
 inline constexpr double kTableScaleStep = 0.075;
@@ -99,8 +116,8 @@ private:
   double fLogXi0, fInverseLogXiStep;  // u of node 0, 1/step
   double fT0, fInverseTStep;          // t of node 0 [GeV^2], 1/step
   double fL0, fInverseLStep;          // L of scale node 0 (the floor), 1/step
-  int fStride;                        // doubles per node: kValues + kScaleValues fScaleNodes
-  std::vector<double> fNodes;         // node (i, j) at (i fTNodes + j) fStride
+  int fStride;                        // doubles per node: kValues + kScaleValues fScaleNodes, in whole lines
+  std::vector<double, CacheLineAllocator<double>> fNodes;  // node (i, j) at (i fTNodes + j) fStride
   // The Htilde weights at each scale node (Gk12ScaleParameters::htWeights;
   // for gk2009 its single term).
   std::vector<std::array<double, gpd::kHtTerms>> fHtWeights;

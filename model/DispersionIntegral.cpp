@@ -1,5 +1,6 @@
 #include "DispersionIntegral.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +12,9 @@ constexpr double kNewtonTolerance = 1e-15;
 constexpr int kNewtonMaxSteps = 100;
 // Power of the substitution x = xi u^6 on [0, xi].
 constexpr int kEndpointPower = 6;
+// Real parts summed side by side by realParts: enough independent chains of
+// additions to keep the adders busy.
+constexpr int kRealPartsSideBySide = 4;
 
 // P_N(x) and P'_N(x) by the three-term recurrence, |x| < 1.
 struct LegendreValue {
@@ -111,6 +115,36 @@ double DispersionNodes::axialRealPart(const double* g, double g0) const {
   double sum = 0.0;
   for (int k = 0; k < kCount; ++k) sum += fWeightAxial[k] * (g[k] - g0);
   return sum + g0 * fLogAxial;
+}
+
+void DispersionNodes::realParts(Kernel kernel, const double* g, std::size_t stride, int count, double* out) const {
+  const std::array<double, kCount>& weight = kernel == Kernel::kAxial ? fWeightAxial : fWeightVector;
+  const double logTerm = kernel == Kernel::kAxial ? fLogAxial : fLogVector;
+  int l = 0;
+  for (; l + kRealPartsSideBySide <= count; l += kRealPartsSideBySide) {
+    const double* a = g + static_cast<std::size_t>(l) * stride;
+    const double* b = a + stride;
+    const double* c = b + stride;
+    const double* d = c + stride;
+    const double a0 = a[kCount], b0 = b[kCount], c0 = c[kCount], d0 = d[kCount];
+    double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
+    for (int k = 0; k < kCount; ++k) {
+      sa += weight[k] * (a[k] - a0);
+      sb += weight[k] * (b[k] - b0);
+      sc += weight[k] * (c[k] - c0);
+      sd += weight[k] * (d[k] - d0);
+    }
+    out[l] = sa + a0 * logTerm;
+    out[l + 1] = sb + b0 * logTerm;
+    out[l + 2] = sc + c0 * logTerm;
+    out[l + 3] = sd + d0 * logTerm;
+  }
+  for (; l < count; ++l) {
+    const double* a = g + static_cast<std::size_t>(l) * stride;
+    double sum = 0.0;
+    for (int k = 0; k < kCount; ++k) sum += weight[k] * (a[k] - a[kCount]);
+    out[l] = sum + a[kCount] * logTerm;
+  }
 }
 
 }  // namespace tostrel

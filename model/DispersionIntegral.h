@@ -8,6 +8,7 @@
 // mapped linearly; each piece uses Gauss-Legendre in u on [0, 1].
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace tostrel {
@@ -51,6 +52,15 @@ public:
   double vectorRealPart(const double* g, double g0) const;
   // Re Htilde (kernel 1/(xi-x) + 1/(xi+x)) from g[k] and g0 likewise.
   double axialRealPart(const double* g, double g0) const;
+
+  // The kernel of a real part.
+  enum class Kernel { kVector, kAxial };
+  // The real parts of count functions at once, function l sampled at
+  // g[l * stride + k] (k < kCount) and at xi in g[l * stride + kCount], into
+  // out[l]: each the same sum as vectorRealPart or axialRealPart, in the same
+  // order and so to the last bit, but several side by side, so that the
+  // additions of one do not wait for the previous one's.
+  void realParts(Kernel kernel, const double* g, std::size_t stride, int count, double* out) const;
 
 private:
   double fXi;

@@ -267,3 +267,33 @@ TEST(DispersionIntegral, PrincipalValuesOfPolynomials) {
     EXPECT_NEAR(nodes.axialRealPart(gx2.data(), xi * xi), -2.0 * xi + xi * xi * logAxial, 1e-12);
   }
 }
+
+// Several real parts at once are each the single one to the last bit, for
+// either kernel and for counts that fill the side-by-side groups or leave a
+// remainder (the tables are built with them; the direct evaluation without).
+TEST(DispersionIntegral, RealPartsSideBySideAreTheSingleOnes) {
+  using Kernel = tostrel::DispersionNodes::Kernel;
+  constexpr int kCount = tostrel::DispersionNodes::kCount;
+  constexpr std::size_t kStride = kCount + 3;  // the tables' rows are longer than one line's samples
+  const tostrel::DispersionNodes nodes(0.11);
+  for (int lines : {1, 4, 7, 29}) {
+    // Line l: g(x) = (1 - x)^(l % 5 + 1) x^(-0.3 l / lines), at the points and at xi.
+    std::vector<double> g(static_cast<std::size_t>(lines) * kStride);
+    for (int l = 0; l < lines; ++l) {
+      auto f = [&](double x) { return std::pow(1.0 - x, l % 5 + 1) * std::pow(x, -0.3 * l / lines); };
+      for (int k = 0; k < kCount; ++k) g[l * kStride + k] = f(nodes.x(k));
+      g[l * kStride + kCount] = f(nodes.xi());
+    }
+    for (Kernel kernel : {Kernel::kVector, Kernel::kAxial}) {
+      SCOPED_TRACE(std::to_string(lines) + (kernel == Kernel::kVector ? " lines, vector" : " lines, axial"));
+      std::vector<double> out(lines);
+      nodes.realParts(kernel, g.data(), kStride, lines, out.data());
+      for (int l = 0; l < lines; ++l) {
+        const double* line = &g[l * kStride];
+        const double single = kernel == Kernel::kVector ? nodes.vectorRealPart(line, line[kCount])
+                                                        : nodes.axialRealPart(line, line[kCount]);
+        EXPECT_EQ(out[l], single) << "line " << l;
+      }
+    }
+  }
+}
