@@ -344,8 +344,8 @@ ComptonFormFactors CffKernels::body(const CffTables& m, double xi, double t, dou
                          static_cast<std::size_t>(m.fTNodes) * m.fStride, static_cast<std::size_t>(m.fStride),
                          static_cast<std::size_t>(V::kValues + V::kScaleValues * q)};
   const StencilSums sums = sumStencil<Lanes>(rows, wu, wt);
-  // Cubic in L: H and E from the scale nodes, and the Htilde weights.
-  // H and E (Re, Im) side by side, as a scale node holds them.
+  // Cubic in L: H and E (Re, Im side by side, as a scale node holds them)
+  // from the scale nodes, and the Htilde weights.
   static_assert(V::kScaleValues == 4, "a scale node holds four values");
   typedef double Quad __attribute__((vector_size(V::kScaleValues * sizeof(double))));
   Quad he = {};
@@ -354,8 +354,7 @@ ComptonFormFactors CffKernels::body(const CffTables& m, double xi, double t, dou
     Quad atScale;
     __builtin_memcpy(&atScale, sums.v + V::kValues + V::kScaleValues * c, sizeof atScale);
     const double wc = wl[c];
-    const Quad weight = {wc, wc, wc, wc};
-    he += weight * atScale;
+    he += (wc - Quad{}) * atScale;
     for (int b = 0; b < gpd::kHtTerms; ++b) w[b] += wc * m.fHtWeights[q + c][b];
   }
   const double hRe = he[int{V::kHRe}], hIm = he[int{V::kHIm}], eRe = he[int{V::kERe}], eIm = he[int{V::kEIm}];
