@@ -24,6 +24,13 @@ constexpr int kFailure = 1;           // exit status when the model gives no num
 constexpr const char* kUsage =
     "usage: xsec [--cff gk2012|gk2009|km15] [--formulas exact|bmk2002] XB Q2 T [PHI_DEG]";
 constexpr const char* kLabels[4] = {"Bethe-Heitler", "DVCS", "interference", "total"};
+constexpr const char* kHelp =
+    "The model's cross-section components for a 5.75 GeV electron beam on an unpolarised proton,\n"
+    "d^4 sigma/(dQ^2 dxB dt dphi) in nb/GeV^4: the azimuthal average, or the value at the Trento\n"
+    "azimuth PHI_DEG [deg]. XB, Q2 [GeV^2], T [GeV^2] (negative).\n"
+    "  --cff NAME       CFF model: gk2012 (default), gk2009 or km15\n"
+    "  --formulas NAME  exact (default, exact kinematics) or bmk2002 (leading-power formulas)\n"
+    "  -h, --help       this text\n";
 
 // The whole argument as a finite double, or nothing.
 std::optional<double> parseNumber(std::string_view text) {
@@ -74,6 +81,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> numbers;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::printf("%s\n%s", kUsage, kHelp);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kFailure;
+    }
+    if (arg.starts_with("--") && arg != "--cff" && arg != "--formulas")
+      return fail("unknown option '" + std::string(arg) + "' (" + kUsage + ")");
     if (arg == "--cff" || arg == "--formulas") {
       if (i + 1 == argc) return fail(std::string(arg) + " needs a value (" + kUsage + ")");
       const std::string_view value = argv[++i];

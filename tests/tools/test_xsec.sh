@@ -93,6 +93,17 @@ for choice in "--cff gk2009" "--cff km15" "--formulas bmk2002"; do
     'BEGIN { exit !(a > 0 && (a - b > 1e-3 * b || b - a > 1e-3 * b)) }' || fail "$choice: DVCS unchanged: '$other'"
 done
 expect_error "unknown CFF model" "--cff: unknown CFF model 'km17'" --cff km17 0.36 2.5 -0.25
+expect_error "unknown option" "unknown option '--cf'" --cf km15 0.36 2.5 -0.25
+
+# Help: the usage and the options on standard output, status 0, wherever it stands.
+for args in "--help" "-h" "0.36 --help"; do
+  # shellcheck disable=SC2086
+  out=$("$xsec" $args 2>"$scratch/err"); status=$?
+  [ "$status" -eq 0 ] || fail "help ($args): exit status $status"
+  [ -s "$scratch/err" ] && fail "help ($args): standard error '$(cat "$scratch/err")'"
+  [[ "$out" == "usage: xsec "* ]] || fail "help ($args): does not start with the usage: '$out'"
+  [[ "$out" == *"--cff NAME"*"--formulas NAME"* ]] || fail "help ($args): options missing: '$out'"
+done
 expect_error "formulas without a value" "--formulas needs a value" 0.36 2.5 -0.25 --formulas
 
 [ "$failures" -eq 0 ] && echo "xsec: all checks passed"
