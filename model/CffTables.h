@@ -74,7 +74,7 @@ public:
   // True when this processor can run the kernel.
   static bool kernelAvailable(Kernel kernel);
 
-  // Builds the tables of a parameter set over box (single-threaded, about 10
+  // Builds the tables of a parameter set over box (single-threaded, about 4
   // ms for the default box); withDTerm as in evaluateCffs. Throws
   // std::invalid_argument for a kernel the processor cannot run.
   explicit CffTables(const CffBox& box, bool withDTerm = true, Kernel kernel = Kernel::kFastest,
