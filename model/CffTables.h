@@ -17,8 +17,9 @@
 // analytic. Real and imaginary parts are both tabulated; the D-term constant,
 // a function of t alone, is folded into the real parts of H and E. A lookup
 // costs two logarithms and 384 multiply-adds (4 x 4 nodes, 24 values each:
-// the Htilde basis, Etilde, then H and E at four scale nodes), done eight
-// at a time. Its accuracy against direct evaluation is kTableAccuracy.
+// the Htilde basis, Etilde, then H and E at four scale nodes), done eight,
+// four or two at a time (Kernel). Its accuracy against direct evaluation is
+// kTableAccuracy.
 //
 // Construction evaluates the GPDs on the line at the dispersion integral's
 // points of each xi node for all t nodes at once: their powers z^m, m linear
