@@ -76,8 +76,7 @@ BENCHMARK_TEMPLATE(tableLookup, tostrel::Km15Tables);
 void gkTableLookupByKernel(benchmark::State& state) {
   using Kernel = tostrel::CffTables::Kernel;
   const Kernel kernel = static_cast<Kernel>(state.range(0));
-  const char* names[] = {"fastest", "avx512", "avx2", "portable"};
-  state.SetLabel(names[state.range(0)]);
+  state.SetLabel(tostrel::CffTables::kernelName(kernel));
   if (!tostrel::CffTables::kernelAvailable(kernel)) {
     state.SkipWithError("the processor cannot run this kernel");
     for (auto _ : state) {

@@ -132,6 +132,16 @@ bool CffTables::kernelAvailable(Kernel kernel) {
   return false;
 }
 
+const char* CffTables::kernelName(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kFastest: return "fastest";
+    case Kernel::kAvx512: return "avx512";
+    case Kernel::kAvx2: return "avx2";
+    case Kernel::kPortable: return "portable";
+  }
+  return "unknown";
+}
+
 CffTables::Kernel CffTables::fastestKernel() {
   for (Kernel k : {Kernel::kAvx512, Kernel::kAvx2})
     if (kernelAvailable(k)) return k;
@@ -262,10 +272,10 @@ CffTables::CffTables(const CffBox& box, bool withDTerm, Kernel kernel, gpd::GpdS
       // The dispersion integrals of every line at this node: the valence
       // lines and the seas with the vector kernel, the Htilde basis and
       // Etilde with the axial one.
-      using Kernel = DispersionNodes::Kernel;
-      nodes.realParts(Kernel::kVector, line(kLineH0), kSamples, kLineE - kLineH0 + 1, &realParts[kLineH0]);
-      nodes.realParts(Kernel::kAxial, line(kLineHt0), kSamples, kLineEt - kLineHt0 + 1, &realParts[kLineHt0]);
-      nodes.realParts(Kernel::kVector, line(kLines), kSamples, 2 * fScaleNodes, &realParts[kLines]);
+      using Dispersion = DispersionNodes::Kernel;
+      nodes.realParts(Dispersion::kVector, line(kLineH0), kSamples, kLineE - kLineH0 + 1, &realParts[kLineH0]);
+      nodes.realParts(Dispersion::kAxial, line(kLineHt0), kSamples, kLineEt - kLineHt0 + 1, &realParts[kLineHt0]);
+      nodes.realParts(Dispersion::kVector, line(kLines), kSamples, 2 * fScaleNodes, &realParts[kLines]);
       const double delta = withDTerm ? dTermSubtraction(tNodes[j]) : 0.0;
       double* node = &fNodes[(static_cast<std::size_t>(i) * fTNodes + j) * fStride];
       for (int b = 0; b < gpd::kHtTerms; ++b) {

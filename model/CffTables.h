@@ -74,6 +74,8 @@ public:
   enum class Kernel { kFastest, kAvx512, kAvx2, kPortable };
   // True when this processor can run the kernel.
   static bool kernelAvailable(Kernel kernel);
+  // Its name: "fastest", "avx512", "avx2" or "portable".
+  static const char* kernelName(Kernel kernel);
 
   // Builds the tables of a parameter set over box (single-threaded, about 4
   // ms for the default box); withDTerm as in evaluateCffs. Throws

@@ -1,6 +1,5 @@
 #include "DispersionIntegral.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -141,9 +140,7 @@ void DispersionNodes::realParts(Kernel kernel, const double* g, std::size_t stri
   }
   for (; l < count; ++l) {
     const double* a = g + static_cast<std::size_t>(l) * stride;
-    double sum = 0.0;
-    for (int k = 0; k < kCount; ++k) sum += weight[k] * (a[k] - a[kCount]);
-    out[l] = sum + a[kCount] * logTerm;
+    out[l] = kernel == Kernel::kAxial ? axialRealPart(a, a[kCount]) : vectorRealPart(a, a[kCount]);
   }
 }
 

@@ -85,8 +85,6 @@ int main(int argc, char** argv) {
       std::printf("%s\n%s", kUsage, kHelp);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kFailure;
     }
-    if (arg.starts_with("--") && arg != "--cff" && arg != "--formulas")
-      return fail("unknown option '" + std::string(arg) + "' (" + kUsage + ")");
     if (arg == "--cff" || arg == "--formulas") {
       if (i + 1 == argc) return fail(std::string(arg) + " needs a value (" + kUsage + ")");
       const std::string_view value = argv[++i];
@@ -99,6 +97,8 @@ int main(int argc, char** argv) {
         if (!formulas) return fail("--formulas: unknown formulas '" + std::string(value) + "' (" + kUsage + ")");
         options.formulas = *formulas;
       }
+    } else if (arg.starts_with("--")) {
+      return fail("unknown option '" + std::string(arg) + "' (" + kUsage + ")");
     } else {
       numbers.emplace_back(arg);
     }

@@ -128,19 +128,16 @@ TEST(CffTables, KernelsAgreeToTheLastBit) {
   EXPECT_EQ(portable.kernel(), CffTables::Kernel::kPortable);
   const CffTables fastest(box, true, CffTables::Kernel::kFastest);
   EXPECT_NE(fastest.kernel(), CffTables::Kernel::kFastest);
-  const struct {
-    CffTables::Kernel kernel;
-    const char* name;
-  } kernels[] = {{CffTables::Kernel::kAvx2, "avx2"}, {CffTables::Kernel::kAvx512, "avx512"}};
-  for (const auto& k : kernels) {
-    SCOPED_TRACE(k.name);
-    if (!CffTables::kernelAvailable(k.kernel)) {
-      std::cout << "[ INFO ] the " << k.name << " kernel is not compared: this processor cannot run it\n";
-      EXPECT_THROW(CffTables(box, true, k.kernel), std::invalid_argument);
+  for (CffTables::Kernel kernel : {CffTables::Kernel::kAvx2, CffTables::Kernel::kAvx512}) {
+    const char* name = CffTables::kernelName(kernel);
+    SCOPED_TRACE(name);
+    if (!CffTables::kernelAvailable(kernel)) {
+      std::cout << "[ INFO ] the " << name << " kernel is not compared: this processor cannot run it\n";
+      EXPECT_THROW(CffTables(box, true, kernel), std::invalid_argument);
       continue;
     }
-    const CffTables wide(box, true, k.kernel);
-    EXPECT_EQ(wide.kernel(), k.kernel);
+    const CffTables wide(box, true, kernel);
+    EXPECT_EQ(wide.kernel(), kernel);
     std::mt19937_64 engine(11);
     for (int n = 0; n < 2000; ++n) {
       const double xi = std::clamp(std::exp(uniform(engine, std::log(box.xiMin), std::log(box.xiMax))), box.xiMin, box.xiMax);
