@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Constants.h"
+#include "Defaults.h"
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // The reader's bounds: the generator's beam and target.
-constexpr dvcsio::EventBounds kBounds{dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultProtonMass};
+constexpr dvcsio::EventBounds kBounds{dvcsgen::kBeamEnergy, dvcsgen::kProtonMass};
 
 std::string eventPath() {
   const char* path = std::getenv("DVCS_EVENTS");
@@ -54,11 +55,18 @@ void BM_ReadEvents(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(dvcsio::readEventFile(eventPath(), kBounds));
 }
 
+// The check of an event file against its record: its lines, size and
+// checksum, read through once.
+void BM_ScanFile(benchmark::State& state) {
+  if (!load(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(dvcsio::scanFile(eventPath()));
+}
+
 void BM_WeighSample(benchmark::State& state) {
   const Loaded* l = load(state);
   if (!l) return;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(dvcsio::weighSample(l->events, l->sample.run.trials, {}, eventPath()));
+    benchmark::DoNotOptimize(dvcsio::weighSample(l->events, l->sample.run.counts.trialCount, {}, eventPath()));
   }
 }
 
@@ -86,6 +94,7 @@ void BM_WriteLund(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReadEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeighSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteHepMC3)->Unit(benchmark::kMillisecond);

@@ -20,10 +20,10 @@
 namespace {
 
 // Index of each component in the four-value output.
-constexpr int kBetheHeitler = 0;
-constexpr int kDvcs = 1;
-constexpr int kInterference = 2;
-constexpr int kTotal = 3;
+constexpr int kBetheHeitler = componentIndex(TOstrelComponent::kBetheHeitler);
+constexpr int kDvcs = componentIndex(TOstrelComponent::kDvcs);
+constexpr int kInterference = componentIndex(TOstrelComponent::kInterference);
+constexpr int kTotal = componentIndex(TOstrelComponent::kTotal);
 
 void checkBeamPolarization(double beamPolarization) {
   if (!(beamPolarization >= -1.0 && beamPolarization <= 1.0))

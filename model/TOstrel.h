@@ -81,6 +81,17 @@ inline std::optional<TOstrelFormulas> formulasFromName(std::string_view name) {
   return std::nullopt;
 }
 
+// The four values GetSigma and SigmaAtPhi write, by their index in the output.
+enum class TOstrelComponent : int {
+  kBetheHeitler = 0,  // Bethe-Heitler alone
+  kDvcs = 1,          // DVCS squared
+  kInterference = 2,  // the interference of DVCS and Bethe-Heitler
+  kTotal = 3,         // their sum
+};
+
+// Index of a component in the four-value output.
+inline constexpr int componentIndex(TOstrelComponent component) { return static_cast<int>(component); }
+
 // The kinematic region, for the constructor's beam energy, over which the CFF
 // tables must hold: Q^2 in [Q2Min, Q2Max], xB in [xBMin, xBMax] (and above
 // the kinematic limit of the beam, the electron scattered backwards), t in

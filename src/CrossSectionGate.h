@@ -1,6 +1,7 @@
 #pragma once
 // Accept-reject of trials against the cross-section model TOstrel.
 
+#include "ModelOptions.h"
 #include "RunSettings.h"
 #include "TOstrel.h"
 #include "sampleKinematics.h"
@@ -9,11 +10,6 @@
 #include <cstdint>
 
 namespace dvcsgen {
-
-// The model's switches of the settings.
-TOstrelOptions modelOptions(const RunSettings& s);
-// Element of the model's output that a run samples: Bethe-Heitler alone (0) or the total (3).
-int sampledComponent(const RunSettings& s);
 
 // Holds the run's one model object and decides, trial by trial, which trials
 // become events.

@@ -3,24 +3,21 @@
 #include "SystemReason.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cstring>
 #include <system_error>
 
 namespace dvcsgen {
 namespace {
 
+// The event line of a trial and its final state; `last` is column 15.
+EventRecord eventOf(const TrialKinematics& k, const FinalState& f, double last, int helicity) {
+  return EventRecord{k.xB, k.Q2, k.t, k.phiHadron, k.phiBeam,
+                     {f.electron(0), f.electron(1), f.electron(2)},
+                     {f.photon(0), f.photon(1), f.photon(2)},
+                     {f.proton(0), f.proton(1), f.proton(2)},
+                     last, static_cast<double>(helicity)};
+}
 
 }  // namespace
-
-void appendGeneral(std::string& out, double v) {
-  // The stream formats through printf's "%.6g", about 1 us a number here;
-  // to_chars in general notation with precision 6 is defined to give the same
-  // characters, at a tenth of the cost.
-  char text[32];  // the longest, "-1.23457e+308", has 13
-  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
-  out.append(text, end);
-}
 
 EventFile::EventFile(std::filesystem::path path) : fPath(std::move(path)) {
   errno = 0;
@@ -28,28 +25,16 @@ EventFile::EventFile(std::filesystem::path path) : fPath(std::move(path)) {
   if (!fOut) throw EventFileError("cannot open " + fPath.string() + " for writing: " + systemReason(errno));
 }
 
-void EventFile::formatLine(const TrialKinematics& k, const FinalState& f, std::initializer_list<double> tail) {
-  fLine.clear();
-  for (double v : {k.xB, k.Q2, k.t, k.phiHadron, k.phiBeam, f.electron(0), f.electron(1), f.electron(2),
-                   f.photon(0), f.photon(1), f.photon(2), f.proton(0), f.proton(1), f.proton(2)}) {
-    appendGeneral(fLine, v);
-    fLine += ' ';
-  }
-  for (double v : tail) {
-    appendGeneral(fLine, v);
-    fLine += ' ';
-  }
-  fLine.back() = '\n';
-}
-
 void EventFile::writeEventLine(const TrialKinematics& k, const FinalState& f) {
-  formatLine(k, f, {k.volume});
+  fLine.clear();
+  appendEventLine(fLine, eventOf(k, f, k.volume, 0), EventLayout::kWeighted);
   writeLine();
 }
 
 void EventFile::writeUnweightedLine(const TrialKinematics& k, const FinalState& f, double weightFactor,
                                     int helicity) {
-  formatLine(k, f, {weightFactor, static_cast<double>(helicity)});
+  fLine.clear();
+  appendEventLine(fLine, eventOf(k, f, weightFactor, helicity), EventLayout::kUnweighted);
   writeLine();
 }
 
@@ -60,6 +45,7 @@ void EventFile::writeLine() {
   if (!fOut) failWrite(errno);
   fCompleteBytes += fLine.size();
   ++fLineCount;
+  fChecksum.add(fLine);
 }
 
 void EventFile::close() {

@@ -1,23 +1,19 @@
 #pragma once
-// The event file: one text line of 15 numbers per accepted event (16 in the
-// unweighted mode).
+// The event file: one event line per accepted event (EventLine.h), with the
+// checksum of its complete lines kept as they are written.
 
-#include "RunConstants.h"
+#include "Checksum.h"
+#include "EventLine.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
 
 namespace dvcsgen {
-
-// v in the output stream's default notation (general, six significant digits)
-// appended to `out`: "0.0001", "1e-05", "999999", "1e+06", "-0", "inf", "nan".
-void appendGeneral(std::string& out, double v);
 
 // The event file could not be opened, written or closed; what() names the
 // file and the system's reason.
@@ -33,15 +29,15 @@ public:
   // Creates the file or truncates an existing one; throws EventFileError.
   explicit EventFile(std::filesystem::path path);
 
-  // Writes xB, Q2, t, phiHadron, phiBeam, the x, y, z momenta of electron,
-  // photon and proton, and volume, single-space separated, in the stream's
-  // default number format; then newline and flush. Throws EventFileError.
+  // Writes the weighted line of the trial (xB, Q2, t, phiHadron, phiBeam, the
+  // x, y, z momenta of electron, photon and proton, and volume), then flushes
+  // it. Throws EventFileError.
   void writeEventLine(const TrialKinematics& k, const FinalState& f);
 
   // The line of an unweighted event: the first 14 numbers as above, then the
   // event's weight factor (1, or cross-section / bound above 1 for an event
   // above its cell's bound) and its beam helicity state (+1, -1, or 0 for an
-  // unpolarised run): 16 numbers. Throws EventFileError.
+  // unpolarised run). Throws EventFileError.
   void writeUnweightedLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity);
 
   // Closes the file; throws EventFileError if closing fails.
@@ -49,11 +45,11 @@ public:
 
   // Complete lines written, and their bytes.
   std::int64_t lineCount() const { return fLineCount; }
-  std::uintmax_t byteCount() const { return fCompleteBytes; }
+  std::uint64_t byteCount() const { return fCompleteBytes; }
+  // XXH3-128 of the complete lines (Checksum::hex).
+  std::string checksum() const { return fChecksum.hex(); }
 
 private:
-  // Formats the 14 kinematic numbers, then `tail`, into fLine.
-  void formatLine(const TrialKinematics& k, const FinalState& f, std::initializer_list<double> tail);
   // Writes fLine and flushes it.
   void writeLine();
   [[noreturn]] void failWrite(int error);
@@ -63,8 +59,9 @@ private:
   // One line, formatted before it goes out, so that its length is known.
   std::string fLine;
   // Bytes of the file that hold complete lines.
-  std::uintmax_t fCompleteBytes = 0;
+  std::uint64_t fCompleteBytes = 0;
   std::int64_t fLineCount = 0;
+  Checksum fChecksum;  // of the complete lines
 };
 
 }  // namespace dvcsgen

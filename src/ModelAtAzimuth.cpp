@@ -1,10 +1,10 @@
 #include "ModelAtAzimuth.h"
 
-#include "CrossSectionGate.h"
+#include "ModelOptions.h"
 
 namespace dvcsgen {
 
 ModelAtAzimuth::ModelAtAzimuth(const RunSettings& settings)
-    : fModel(settings.beamEnergy, modelOptions(settings)), fSampledIndex(sampledComponent(settings)) {}
+    : fModel(settings.beamEnergy, modelOptions(settings)), fSampledIndex(componentIndex(sampledComponent(settings))) {}
 
 }  // namespace dvcsgen

@@ -2,12 +2,12 @@
 // run record beside it. With no arguments: 20000 events of the fixed seed into
 // eventravu_Vindle.out, the same to the last byte at every run.
 
-#include "CrossSectionGate.h"
 #include "RunRecord.h"
 #include "RunSettings.h"
 #include "TROOT.h"
 #include "runGenerator.h"
 #include "runUnweighted.h"
+#include "sampleKinematics.h"
 
 #include <CLI/CLI.hpp>
 
@@ -52,13 +52,14 @@ std::uint64_t seedFromClock(RandomGenerator generator) {
 // Whether file descriptor fd is open.
 bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
+// The command line: the settings' values, and the choices as they are spelt.
 struct CommandLine {
   RunSettings settings;
   std::optional<std::uint64_t> seed;
-  std::optional<std::string> generator;  // "philox" or "root-lcg"
-  std::string model = "full";             // "full" or "bh"
-  std::string formulas = "exact";         // "exact" or "bmk2002"
-  std::string cff = "gk2012";             // "gk2012", "gk2009" or "km15"
+  std::optional<std::string> generator;
+  std::string model = name(settings.components);
+  std::string formulas = name(settings.formulas);
+  std::string cff = name(settings.cffModel);
   bool noDTerm = false;
 };
 
@@ -74,7 +75,7 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--rng", line.generator,
                  "random generator: philox (independent streams per seed; the default with --seed) or "
                  "root-lcg (ROOT's TRandom, period 2^31; the default without --seed)")
-      ->check(CLI::IsMember({"philox", "root-lcg"}));
+      ->check(CLI::IsMember(names(kGenerators)));
   app.add_option("-n,--events,--trig", s.eventsWanted, "accepted events to generate")->capture_default_str();
   app.add_option("-o,--output", s.eventFile, "event file; the run record goes beside it as <file>.json")
       ->capture_default_str();
@@ -86,16 +87,16 @@ void addOptions(CLI::App& app, CommandLine& line) {
   CLI::Option* ceiling =
       app.add_option("--ceiling", s.sigmaCeiling, "upper end of the acceptance draw [nb/GeV^4]")->capture_default_str();
   app.add_option("--model", line.model, "cross-section sampled: full (BH + DVCS + interference) or bh")
-      ->check(CLI::IsMember({"full", "bh"}))
+      ->check(CLI::IsMember(names(kComponents)))
       ->capture_default_str();
   app.add_option("--formulas", line.formulas,
                  "DVCS and interference: exact (exact kinematics, BMJ 2012) or bmk2002 (leading power, BMK 2002)")
-      ->check(CLI::IsMember({"exact", "bmk2002"}))
+      ->check(CLI::IsMember(names(kFormulas)))
       ->capture_default_str();
   app.add_option("--cff", line.cff,
                  "Compton form factors: gk2012 (Kroll, Moutarde, Sabatie 2013), gk2009 (the earlier GK set) or km15 "
                  "(Kumericki, Mueller 2015 global fit)")
-      ->check(CLI::IsMember({"gk2012", "gk2009", "km15"}))
+      ->check(CLI::IsMember(names(kCffModels)))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
   CLI::Option* unweighted =
@@ -118,10 +119,11 @@ void addOptions(CLI::App& app, CommandLine& line) {
 RunSettings resolve(const CommandLine& line) {
   RunSettings s = line.settings;
   s.dTerm = !line.noDTerm;
-  s.formulas = *formulasFromName(line.formulas);
-  s.cffModel = *cffModelFromName(line.cff);
-  s.components = line.model == "bh" ? ModelComponents::kBetheHeitler : ModelComponents::kFull;
-  if (line.generator) s.generator = *line.generator == "philox" ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
+  // The options' checks admit only these names.
+  s.formulas = *fromName(kFormulas, line.formulas);
+  s.cffModel = *fromName(kCffModels, line.cff);
+  s.components = *fromName(kComponents, line.model);
+  if (line.generator) s.generator = *fromName(kGenerators, *line.generator);
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
   if (line.seed) s.seed = *line.seed == 0 ? seedFromClock(s.generator) : *line.seed;
   return s;
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     settings = resolve(line);
     checkSettings(settings);
+    checkRegion(settings);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

@@ -62,6 +62,7 @@ void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& su
     }
     summary.eventLines = eventFile.lineCount();
     summary.eventBytes = eventFile.byteCount();
+    summary.eventChecksum = eventFile.checksum();
   };
   try {
     gate.emplace(settings);

@@ -47,6 +47,7 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
     summary.acceptedCount = acceptedCount;
     summary.eventLines = eventFile.lineCount();
     summary.eventBytes = eventFile.byteCount();
+    summary.eventChecksum = eventFile.checksum();
     // Each trial contributes majorantIntegral x its weight factor if accepted
     // and 0 otherwise; the mean over the trials is the cross-section, its
     // error that of a mean from the sample variance of the contributions.

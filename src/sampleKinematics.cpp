@@ -4,12 +4,33 @@
 #include "TRandom.h"
 
 #include <cmath>
+#include <sstream>
+#include <string>
 
 // Every formula keeps the grouping and order of its operations, 2*x written as
 // x + x: an independent replay of the same draws reproduces the event file to
 // the last bit only so.
 
 namespace dvcsgen {
+namespace {
+
+// Points of the region check: Q2 nodes over the range and xB nodes over each
+// xB range, ends included. Enough to find any range that closes inside the
+// region, since the limits are smooth in Q2 and xB.
+constexpr int kQ2CheckNodes = 201;
+constexpr int kXBCheckNodes = 21;
+
+// Digits of the numbers in the region check's messages.
+constexpr int kMessageDigits = 10;
+
+std::string show(double v) {
+  std::ostringstream s;
+  s.precision(kMessageDigits);
+  s << v;
+  return s.str();
+}
+
+}  // namespace
 
 DrawBounds xBBounds(const RunSettings& s, double Q2) {
   const double E = s.beamEnergy;
@@ -46,6 +67,31 @@ DrawBounds tBounds(const RunSettings& s, const TrialKinematics& k) {
   const double backward = k.kStar + k.qStar;
   const double tLow = (base - backward * backward) + s.edgeMargin;
   return {clipBelow(tLow, s.tLowFloor), clipAbove(tHigh, s.tHighCap)};
+}
+
+void checkRegion(const RunSettings& s) {
+  // Every Q2 of the range must have an xB range, and every xB of it a t range,
+  // with a scattered electron of positive energy: else the draws would leave
+  // the physical region.
+  // The messages are built only for a failure: the check runs at every start.
+  for (int i = 0; i < kQ2CheckNodes; ++i) {
+    const double Q2 = s.q2Min + (s.q2Max - s.q2Min) * i / (kQ2CheckNodes - 1);
+    const DrawBounds x = xBBounds(s, Q2);
+    if (!(x.low < x.high))
+      throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2 (beam " + show(s.beamEnergy) +
+                          " GeV, W2 >= " + show(s.w2Min) + " GeV^2): the xB range [" + show(x.low) + ", " +
+                          show(x.high) + "] is empty");
+    for (int j = 0; j < kXBCheckNodes; ++j) {
+      TrialKinematics k;
+      k.Q2 = Q2;
+      k.xB = x.low + (x.high - x.low) * j / (kXBCheckNodes - 1);
+      deriveScattering(s, k);
+      const DrawBounds t = tBounds(s, k);
+      if (!(k.Eprime > 0.0 && t.low < t.high))
+        throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2, xB = " + show(k.xB) +
+                            ": the t range [" + show(t.low) + ", " + show(t.high) + "] GeV^2 is empty");
+    }
+  }
 }
 
 template <class Random>

@@ -73,4 +73,10 @@ void deriveScattering(const RunSettings& s, TrialKinematics& k);
 // Clipped bounds of the t draw [GeV^2] from the record's Q2, W2, qStar, kStar.
 DrawBounds tBounds(const RunSettings& s, const TrialKinematics& k);
 
+// Throws SettingsError unless every Q2 of the range has a non-empty xB range
+// with a non-empty t range inside the physical region, a scattered electron
+// of positive energy at every xB of it; the settings' values must have passed
+// checkSettings.
+void checkRegion(const RunSettings& s);
+
 }  // namespace dvcsgen

@@ -1,5 +1,5 @@
 #include "CrossSectionGate.h"
-#include "RunConstants.h"
+#include "Defaults.h"
 #include "ScriptedModel.h"
 #include "TRandom.h"
 #include "sampleKinematics.h"

@@ -1,4 +1,4 @@
-#include "RunConstants.h"
+#include "Defaults.h"
 #include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"

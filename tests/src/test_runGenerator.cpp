@@ -1,6 +1,5 @@
 #include "CrossSectionGate.h"
-#include "RunConstants.h"
-#include "SamplingConstants.h"
+#include "Defaults.h"
 #include "TestSupport.h"
 #include "ScriptedModel.h"
 #include "TRandom.h"

@@ -1,5 +1,4 @@
-#include "RunConstants.h"
-#include "SamplingConstants.h"
+#include "Defaults.h"
 #include "TRandom.h"
 #include "sampleKinematics.h"
 

@@ -6,17 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Checksum.h"
 #include "Constants.h"
+#include "Defaults.h"
 #include "EventReader.h"
+#include "RunRecord.h"
 
 namespace fixture {
 
 // The bounds of the generator's beam and target for the reader.
-inline constexpr dvcsio::EventBounds kBounds{dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultProtonMass};
+inline constexpr dvcsio::EventBounds kBounds{dvcsgen::kBeamEnergy, dvcsgen::kProtonMass};
 
 // Directions and energy that fix one event.
 struct EventSpec {
@@ -33,8 +37,8 @@ struct EventSpec {
 // being on shell, (A - E')^2 - |B - E' n|^2 = M^2 with A, B what the photon
 // leaves of the initial energy and momentum, which is linear in E'.
 inline std::vector<double> columns(const EventSpec& s) {
-  constexpr double kBeamEnergy = dvcsio::kDefaultBeamEnergy;  // [GeV]
-  constexpr double kProtonMass = dvcsio::kDefaultProtonMass;  // [GeV]
+  constexpr double kBeamEnergy = dvcsgen::kBeamEnergy;  // [GeV]
+  constexpr double kProtonMass = dvcsgen::kProtonMass;  // [GeV]
   const double g[3] = {s.photonEnergy * std::sin(s.photonTheta) * std::cos(s.photonPhi),
                        s.photonEnergy * std::sin(s.photonTheta) * std::sin(s.photonPhi),
                        s.photonEnergy * std::cos(s.photonTheta)};
@@ -86,23 +90,41 @@ inline std::string text(const std::vector<EventSpec>& specs) {
   return out;
 }
 
-// The text of a generator run record for the event file text `events`: the
-// default run's settings, `trials` trials, in `state`; lines and bytes those
-// of `events` unless given.
-inline std::string runRecord(const std::string& events, long long trials, const std::string& state = "completed",
-                             long long lines = -1, long long bytes = -1) {
-  if (lines < 0) lines = static_cast<long long>(std::count(events.begin(), events.end(), '\n'));
-  if (bytes < 0) bytes = static_cast<long long>(events.size());
-  return R"({"format": "dvcsgen run record", "format_version": 2, "program": "dvcsgen", "version": "test",
-  "state": ")" + state + R"(", "reason": "the fixture says so", "generator": "root-lcg", "seed": 65539,
-  "settings": {"beam_energy_gev": 5.75, "target_mass_gev": 0.938272, "events_wanted": 20000,
-    "progress_interval": 1000, "event_file": "eventravu_Vindle.out", "q2_min_gev2": 1.0, "q2_max_gev2": 4.0,
-    "w2_min_gev2": 4.0, "edge_margin": 1e-05, "xb_min_floor": 0.01, "xb_max_cap": 0.5, "t_low_floor_gev2": -1.0,
-    "t_high_cap_gev2": -0.005, "phi_span_rad": 6.2831853, "volume_factor_rad_gev2": 18.84955592153876,
-    "sigma_ceiling_nb_per_gev4": 20.0, "model": "full", "d_term": true, "formulas": "exact", "cff_model": "gk2012"},
-  "start_time": "2026-12-18T18:00:00Z", "end_time": "2026-12-18T18:00:01Z",
-  "counts": {"trials": )" + std::to_string(trials) + R"(, "accepted": 4, "above_ceiling": 1, "not_a_number": 0},
-  "event_file_lines": )" + std::to_string(lines) + R"(, "event_file_bytes": )" + std::to_string(bytes) + "}\n";
+// The record of a run of the default settings that wrote the event file
+// text `events` in `trials` trials and ended in `state`, made by the run
+// library as the generator makes it; its settings and counts may be changed
+// before recordText seals it.
+inline dvcsgen::RunRecordContent recordContent(const std::string& events, long long trials,
+                                               dvcsgen::RunState state = dvcsgen::RunState::kCompleted) {
+  dvcsgen::RunRecordContent c;
+  c.version = "test";
+  c.state = state;
+  if (state == dvcsgen::RunState::kFailed) c.reason = "the fixture says so";
+  c.startTime = "2026-12-18T18:00:00Z";
+  if (state != dvcsgen::RunState::kRunning) {
+    c.endTime = "2026-12-18T18:00:01Z";
+    dvcsgen::RunSummary& s = c.summary.emplace();
+    s.trialCount = trials;
+    s.eventLines = static_cast<std::int64_t>(std::count(events.begin(), events.end(), '\n'));
+    s.acceptedCount = s.eventLines;
+    s.aboveCeilingCount = 1;
+    s.eventBytes = events.size();
+    s.eventChecksum = dvcsgen::checksumOf(events);
+  }
+  return c;
+}
+
+// The text of that record.
+inline std::string runRecord(const std::string& events, long long trials,
+                             dvcsgen::RunState state = dvcsgen::RunState::kCompleted) {
+  return dvcsgen::recordText(recordContent(events, trials, state));
+}
+
+// The text of that record of a run of seed `seed`.
+inline std::string runRecordOfSeed(const std::string& events, long long trials, std::uint64_t seed) {
+  dvcsgen::RunRecordContent c = recordContent(events, trials);
+  c.settings.seed = seed;
+  return dvcsgen::recordText(c);
 }
 
 }  // namespace fixture

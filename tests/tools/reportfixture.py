@@ -16,7 +16,7 @@ kCeiling = 20.0           # nb/GeV^4
 
 # The settings of the fixture's run, as its weights file gives them.
 kSettings = Settings(beamEnergy=kBeamEnergy, targetMass=kProtonMass, sigmaCeiling=kCeiling, q2Min=1.0,
-                     q2Max=4.0, w2Min=4.0, xBMax=0.5, tFloor=-1.0, edgeMargin=kEdgeMargin)
+                     q2Max=4.0, w2Min=4.0, xMaxCap=0.5, tLowFloor=-1.0, edgeMargin=kEdgeMargin)
 
 
 def _rotateZ(v, angle):
@@ -86,13 +86,14 @@ def weightsText(volumes, sigmaBar, trials, wPhiOverW, header=None):
     """A weights file: w = max(sigma-bar, 20) * volume / trials [nb], w_phi = w * ratio."""
     w = np.maximum(sigmaBar, kCeiling) * volumes / trials
     s = kSettings
-    fields = {"trials": trials, "events": len(volumes),
+    fields = {"format_version": 2, "trials": trials, "events": len(volumes),
               "above_ceiling": int(np.count_nonzero(sigmaBar > kCeiling)),
-              "min_photon_angle_deg": 2, "beam_polarization": 0,
+              "weighting_min_photon_angle_deg": 2, "weighting_beam_polarization": 0,
               "sigma_whole_nb": "12.5 0.25", "sigma_fiducial_nb": "3.125 0.0625",
               "fiducial_events": len(volumes), "beam_energy_gev": s.beamEnergy, "target_mass_gev": s.targetMass,
-              "sigma_ceiling_nb_per_gev4": s.sigmaCeiling, "q2_range_gev2": f"{s.q2Min} {s.q2Max}",
-              "w2_min_gev2": s.w2Min, "xb_max": s.xBMax, "t_floor_gev2": s.tFloor, "edge_margin": s.edgeMargin}
+              "sigma_ceiling_nb_per_gev4": s.sigmaCeiling, "q2_min_gev2": s.q2Min, "q2_max_gev2": s.q2Max,
+              "w2_min_gev2": s.w2Min, "xb_max_cap": s.xMaxCap, "t_low_floor_gev2": s.tLowFloor,
+              "edge_margin": s.edgeMargin, "model": "full", "d_term": "true", "beam_polarization": "null"}
     fields.update(header or {})
     lines = ["# dvcstool weights"] + [f"# {key} {value}" for key, value in fields.items()]
     lines += ["# runs 1", f"# run 1 {trials} {len(volumes)} philox 1 events.out"]

@@ -13,6 +13,7 @@
 #include <HepMC3/ReaderAscii.h>
 
 #include "Constants.h"
+#include "Defaults.h"
 #include "EventFixture.h"
 #include "FailingStream.h"
 
@@ -71,12 +72,12 @@ TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
       EXPECT_EQ(p->status(), 4) << name;
     }
     EXPECT_EQ(vertex->particles_in()[0]->momentum(),
-              HepMC3::FourVector(0, 0, dvcsio::kDefaultBeamEnergy, dvcsio::kDefaultBeamEnergy)) << name;
-    EXPECT_EQ(vertex->particles_in()[1]->momentum(), HepMC3::FourVector(0, 0, 0, dvcsio::kDefaultProtonMass))
+              HepMC3::FourVector(0, 0, dvcsgen::kBeamEnergy, dvcsgen::kBeamEnergy)) << name;
+    EXPECT_EQ(vertex->particles_in()[1]->momentum(), HepMC3::FourVector(0, 0, 0, dvcsgen::kProtonMass))
         << name;
 
     const int pdg[3] = {11, 22, 2212};
-    const double mass[3] = {0.0, 0.0, dvcsio::kDefaultProtonMass};
+    const double mass[3] = {0.0, 0.0, dvcsgen::kProtonMass};
     const std::array<double, 3> momenta[3] = {record.electron, record.photon, record.proton};
     HepMC3::FourVector total;
     double rounding = 0;
@@ -101,8 +102,8 @@ TEST(HepMC3Writer, ReadsBackWithHepMC3sReader) {
     // most the sum of its components' errors.
     EXPECT_NEAR(total.px(), 0.0, rounding) << name;
     EXPECT_NEAR(total.py(), 0.0, rounding) << name;
-    EXPECT_NEAR(total.pz(), dvcsio::kDefaultBeamEnergy, rounding) << name;
-    EXPECT_NEAR(total.e(), dvcsio::kDefaultBeamEnergy + dvcsio::kDefaultProtonMass, rounding) << name;
+    EXPECT_NEAR(total.pz(), dvcsgen::kBeamEnergy, rounding) << name;
+    EXPECT_NEAR(total.e(), dvcsgen::kBeamEnergy + dvcsgen::kProtonMass, rounding) << name;
 
     // Weights in pb, written with 22 digits: exact.
     ASSERT_EQ(event.weights().size(), 2u) << name;
@@ -183,7 +184,7 @@ TEST(HepMC3Writer, WeightsSumToTheWrittenCrossSection) {
 TEST(HepMC3Writer, BeamOfTheRun) {
   const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
   auto run = dvcsio::defaultRunInfo(kTrials, "test");
-  run.beamEnergy = 10.6;  // [GeV]
+  run.settings.beamEnergy = 10.6;  // [GeV]
   const auto sample = dvcsio::weighSample(events, run, {}, "fixture");
   std::ostringstream stream;
   dvcsio::writeHepMC3(stream, events, sample, dvcsio::ExportedEvents::kAll);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Constants.h"
+#include "Defaults.h"
 #include "EventFixture.h"
 #include "FailingStream.h"
 
@@ -44,7 +45,7 @@ TEST(LundWriter, ParsesBackToTheEvents) {
 
     const int pdg[3] = {11, 22, 2212};
     // The masses of the kinematics: the generator's electron is massless.
-    const double mass[3] = {0.0, 0.0, dvcsio::kDefaultProtonMass};
+    const double mass[3] = {0.0, 0.0, dvcsgen::kProtonMass};
     const std::array<double, 3> momenta[3] = {events[n].electron, events[n].photon, events[n].proton};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(std::getline(in, line)) << name;

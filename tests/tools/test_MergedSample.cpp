@@ -39,8 +39,7 @@ std::string writeRun(const fs::path& dir, const std::string& name, const std::ve
   const std::string events = fixture::text(specs);
   const fs::path file = dir / (name + ".out");
   testsupport::writeFile(file, events);
-  testsupport::writeFile(file.string() + ".json", replaced(fixture::runRecord(events, trials), "\"seed\": 65539",
-                                                           "\"seed\": " + std::to_string(seed)));
+  testsupport::writeFile(file.string() + ".json", fixture::runRecordOfSeed(events, trials, seed));
   return file.string();
 }
 
@@ -80,7 +79,7 @@ TEST(MergedSample, FiguresAreThoseOfOneSampleOfAllEventsAndTheTrialsOfAllRuns) {
   const auto merged = dvcsio::sumSample(dvcsio::readRuns(r.files), options, 1);
   // The independent way: all events in memory as one run of N_total trials.
   const auto one = dvcsio::weighSample(r.allEvents, r.trials, options, "all");
-  EXPECT_EQ(merged.run.trials, r.trials);
+  EXPECT_EQ(merged.run.counts.trialCount, r.trials);
   EXPECT_EQ(merged.events, 8);
   EXPECT_EQ(merged.runs.size(), 3u);
   // The sums of three runs added, against one sum of eight weights: rounding.
@@ -231,8 +230,7 @@ TEST(MergedSample, AFaultyLineOfAnyRunNamesItsFileAndLine) {
     // Run b, its record vouching for the changed file.
     const std::string text = first + c.line;
     testsupport::writeFile(r.files[1], text);
-    testsupport::writeFile(r.files[1] + ".json",
-                           replaced(fixture::runRecord(text, 25), "\"seed\": 65539", "\"seed\": 12"));
+    testsupport::writeFile(r.files[1] + ".json", fixture::runRecordOfSeed(text, 25, 12));
     try {
       dvcsio::sumSample(dvcsio::readRuns(r.files), {}, 2);
       ADD_FAILURE() << c.name << ": accepted";

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "Constants.h"
+#include "Defaults.h"
 #include "EventFixture.h"
 #include "TOstrel.h"
 
 namespace {
 
 // The acceptance ceiling of the default run [nb/GeV^4].
-constexpr double kCeiling = dvcsio::kDefaultSigmaCeiling;
+constexpr double kCeiling = dvcsgen::kSigmaCeiling;
 
 using dvcsio::EventRecord;
 using dvcsio::ModelSigma;
@@ -121,7 +122,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
   const double polarization = 0.5;
   const auto sample = dvcsio::weighSample(events, trials, {5.0, polarization}, "fixture");
 
-  TOstrel model(dvcsio::kDefaultBeamEnergy);
+  TOstrel model(dvcsgen::kBeamEnergy);
   double s[4];
   double whole = 0;
   double fiducial = 0;
@@ -148,7 +149,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
   EXPECT_EQ(sample.aboveCeiling, above);
   EXPECT_NEAR(sample.whole.value, whole, whole * kRel);
   EXPECT_NEAR(sample.fiducial.value, fiducial, std::abs(fiducial) * kRel);
-  EXPECT_EQ(sample.run.trials, trials);
+  EXPECT_EQ(sample.run.counts.trialCount, trials);
   EXPECT_EQ(sample.weights[0].fiducial && sample.weights[1].fiducial, true);
   EXPECT_EQ(sample.weights[2].fiducial || sample.weights[3].fiducial, false);
 

@@ -286,7 +286,7 @@ class ReportOfAnEdgeSample(unittest.TestCase):
             events, _ = cleanSample()
             with open(weightsPath, "w") as stream:
                 stream.write(reportfixture.weightsText(events[:, physics.kColVolume], np.full(kEvents, 20.0),
-                                                       kTrials, np.ones(kEvents), {"min_photon_angle_deg": 0}))
+                                                       kTrials, np.ones(kEvents), {"weighting_min_photon_angle_deg": 0}))
             output = os.path.join(directory, "report")
             with contextlib.redirect_stderr(io.StringIO()) as error, contextlib.redirect_stdout(io.StringIO()):
                 status = dvcsreport.main([eventPath, weightsPath, "-o", output])
@@ -387,13 +387,13 @@ class RoundingAndLimits(unittest.TestCase):
                 self.assertAlmostEqual(4 * e * (e - nu), q2, delta=1e-12)
                 upper = physics.xBUpper(q2, kSettings)
                 w2 = m * m + q2 * (1 / upper - 1)
-                if upper < kSettings.xBMax:
+                if upper < kSettings.xMaxCap:
                     self.assertAlmostEqual(w2, kSettings.w2Min, delta=1e-12)
                 else:
                     self.assertGreater(w2, kSettings.w2Min)
         # The cap takes over at about Q^2 = 3.12 GeV^2.
-        self.assertLess(physics.xBUpper(3.1, kSettings), kSettings.xBMax)
-        self.assertEqual(physics.xBUpper(3.15, kSettings), kSettings.xBMax)
+        self.assertLess(physics.xBUpper(3.1, kSettings), kSettings.xMaxCap)
+        self.assertEqual(physics.xBUpper(3.15, kSettings), kSettings.xMaxCap)
 
 
 class BadInput(unittest.TestCase):
@@ -452,8 +452,11 @@ class BadInput(unittest.TestCase):
              lambda ls: [line.replace("target_mass_gev 0.938272", "target_mass_gev -1") for line in ls], None,
              "'target_mass_gev' -1 is not a positive finite number"),
             ("Q2 range reversed", self.weights,
-             lambda ls: [line.replace("q2_range_gev2 1.0 4.0", "q2_range_gev2 4 1") for line in ls], None,
-             "'q2_range_gev2' 4 1 is not a range of positive Q^2"),
+             lambda ls: [line.replace("q2_max_gev2 4.0", "q2_max_gev2 0.5") for line in ls], None,
+             "the Q^2 range [1.0, 0.5] GeV^2 is empty or reversed"),
+            ("a weights file of the earlier layout", self.weights,
+             lambda ls: [line for line in ls if not line.startswith("# format_version")], None,
+             f"{self.weights}: weights file layout none, the report reads 2"),
             ("output directory is a file", None, None, (self.events, self.weights, aFile), f"{aFile}: "),
             ("weights of an unweighted sample for 15 columns", self.weights,
              lambda ls: ls[:1] + ["# mode unweighted\n"] + ls[1:], None,

@@ -59,13 +59,19 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   const auto weighted = dvcsio::weighSample(events, 40, {}, "x");
   std::istringstream in(readFile(dir / "eventravu_Vindle.weights"));
   std::string line;
-  const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling 1",
-                        "# beam_energy_gev 5.75", "# target_mass_gev 0.938272", "# sigma_ceiling_nb_per_gev4 20",
-                        "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1", "# formulas exact", "# cff_model gk2012",
-                        "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
-                        "# sigma_fiducial_nb ", "# fiducial_events 2", "# xb_max 0.5", "# t_floor_gev2 -1",
-                        "# edge_margin 1e-05", "# mode weighted", "# sample_events 4", "# runs 1",
-                        "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};
+  // The layout's own lines, then every setting but the event file under its
+  // record key, then the table of runs.
+  const char* keys[] = {"# dvcstool weights", "# format_version 2", "# trials 40", "# events 4",
+                        "# fiducial_events 2", "# sample_events 4", "# above_ceiling 1", "# sigma_whole_nb ",
+                        "# sigma_fiducial_nb ", "# weighting_min_photon_angle_deg 5",
+                        "# weighting_beam_polarization 0", "# beam_energy_gev 5.75", "# target_mass_gev 0.938272",
+                        "# events_wanted 20000", "# progress_interval 1000", "# q2_min_gev2 1", "# q2_max_gev2 4",
+                        "# w2_min_gev2 4", "# edge_margin 1e-05", "# xb_min_floor 0.01", "# xb_max_cap 0.5",
+                        "# t_low_floor_gev2 -1", "# t_high_cap_gev2 -0.005", "# phi_span_rad 6.2831853",
+                        "# sigma_ceiling_nb_per_gev4 20", "# model full", "# d_term true", "# formulas exact",
+                        "# cff_model gk2012", "# mode weighted", "# min_photon_angle_deg 5",
+                        "# beam_polarization null", "# majorant_cells 4096", "# scan_points_per_cell 36",
+                        "# majorant_margin 2", "# runs 1", "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};
   for (const char* key : keys) {
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line.rfind(key, 0), 0u) << "expected '" << key << "', found '" << line << "'";
@@ -267,9 +273,7 @@ TEST(DvcstoolCli, SignalDuringAnExportLeavesNoTemporaryFile) {
   for (const auto& [run, seed] : {std::pair{"a", "1"}, std::pair{"b", "2"}}) {
     fs::create_directories(dir / run);
     testsupport::writeFile(dir / run / "events.out", text);
-    std::string record = fixture::runRecord(text, trials);
-    record.replace(record.find("\"seed\": 65539"), 13, std::string("\"seed\": ") + seed);
-    testsupport::writeFile(dir / run / "events.out.json", record);
+    testsupport::writeFile(dir / run / "events.out.json", fixture::runRecordOfSeed(text, trials, std::stoull(seed)));
   }
   const fs::path places[] = {dir.path(), dir / "a", dir / "b"};
   const auto hasTemporary = [&] {
@@ -340,21 +344,28 @@ TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
     std::string record;
     std::string message;
   } cases[] = {
-      {"a killed run's record", events, fixture::runRecord(events, 40, "running"),
+      {"a killed run's record", events, fixture::runRecord(events, 40, dvcsgen::RunState::kRunning),
        "the run is 'running', not completed (still running, or killed)"},
-      {"a failed run's record", events, fixture::runRecord(events, 40, "failed"),
+      {"a failed run's record", events, fixture::runRecord(events, 40, dvcsgen::RunState::kFailed),
        "the run is 'failed', not completed (the fixture says so)"},
       {"a partial sample beside a stale record", firstLines, fixture::runRecord(events, 40),
-       "records an event file of 4 lines and " + std::to_string(events.size()) +
-           " bytes, but the event file has 3 lines"},
-      {"an event file changed in place", events, fixture::runRecord(events, 40, "completed", 4, 7),
-       "records an event file of 4 lines and 7 bytes"},
+       "eventravu_Vindle.out: changed after the run, or not the file of its record eventravu_Vindle.out.json: "
+       "it has 3 lines where the record has 4"},
+      {"an event file changed in place", events, [&] {
+         auto c = fixture::recordContent(events, 40);
+         c.summary->eventBytes = 7;
+         return dvcsgen::recordText(c);
+       }(),
+       "it has " + std::to_string(events.size()) + " bytes where the record has 7"},
       {"not JSON", events, "N: 40\n", "eventravu_Vindle.out.json: not a run record (not JSON"},
       {"another program's JSON", events, "{\"format\": \"something else\"}", "not a dvcsgen run record"},
-      {"a record of the earlier layout, made by the earlier model", events,
-       "{\"format\": \"dvcsgen run record\", \"format_version\": 1}", "run record layout 1, this tool reads 2"},
-      {"a record without its counts", events, "{\"format\": \"dvcsgen run record\", \"format_version\": 2, "
-       "\"state\": \"completed\"}", "incomplete run record"},
+      {"a record of an earlier layout, without a checksum of its events", events,
+       "{\"format\": \"dvcsgen run record\", \"format_version\": 2}",
+       "run record layout 2, this program reads 3 (older records carry no checksum of their event file"},
+      {"a record without its counts", events,
+       dvcsgen::sealRecord("{\"format\": \"dvcsgen run record\", \"format_version\": 3, \"version\": \"test\", "
+                           "\"state\": \"completed\"}"),
+       "incomplete run record: no generator"},
   };
   for (const auto& c : cases) {
     const ScratchDir dir("cli-record");
@@ -379,14 +390,13 @@ TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
   ASSERT_TRUE(fs::exists(dir / "bh.weights"));
 
   const std::string text = readFile(dir / "bh.out");
-  const auto record = dvcsio::readRunRecord((dir / "bh.out.json").string(),
-                                            std::count(text.begin(), text.end(), '\n'), text.size());
-  const auto events = dvcsio::parseEvents(text, "bh.out", dvcsio::EventBounds{record.beamEnergy, record.targetMass});
-  ASSERT_TRUE(record.betheHeitlerOnly);
+  const auto record = dvcsio::readRunRecord((dir / "bh.out.json").string());
+  const auto events = dvcsio::parseEvents(text, "bh.out", dvcsio::eventBounds(record.settings));
+  ASSERT_EQ(record.settings.components, dvcsgen::ModelComponents::kBetheHeitler);
   std::istringstream in(readFile(dir / "bh.weights"));
   std::string line;
   while (in.peek() == '#') std::getline(in, line);
-  TOstrel model(record.beamEnergy);
+  TOstrel model(record.settings.beamEnergy);
   double sigma[4];
   int withDvcs = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -399,7 +409,8 @@ TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
     const double bh = sigma[0];
     withDvcs += std::abs(sigma[3] - bh) > 1e-3 * bh;
     model.SigmaAtPhi(e.phiHadron, 0.0, sigma);
-    const double expected = e.volume * std::max(record.sigmaCeiling, bh) / static_cast<double>(record.trials);
+    const double expected =
+        e.volume * std::max(record.settings.sigmaCeiling, bh) / static_cast<double>(record.counts.trialCount);
     // %.10g: half a unit in the tenth digit.
     EXPECT_NEAR(w, expected, expected * 5e-10) << "event " << i + 1;
     EXPECT_NEAR(wPhi, expected * sigma[0] / bh, expected * sigma[0] / bh * 5e-10) << "event " << i + 1;
@@ -409,17 +420,17 @@ TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
   EXPECT_GT(withDvcs, 200) << "of 300";
 }
 
-// `text` with its first `from` replaced by `to`.
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  if (at == std::string::npos) throw std::logic_error("fixture: no '" + from + "' to replace");
-  return text.replace(at, from.size(), to);
-}
-
 TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
   const std::string events = fixture::text(fixture::standardSpecs());
   const std::string record = fixture::runRecord(events, 40);
-  const std::string otherSeed = replaced(record, "\"seed\": 65539", "\"seed\": 65540");
+  // Run b's record: another seed, and what `change` makes of its content.
+  const auto recordB = [&](auto change) {
+    dvcsgen::RunRecordContent c = fixture::recordContent(events, 40);
+    c.settings.seed = 65540;
+    change(c);
+    return dvcsgen::recordText(c);
+  };
+  const std::string otherSeed = recordB([](dvcsgen::RunRecordContent&) {});
   const struct {
     const char* name;
     std::string recordB;  // record of run b; run a has `record`
@@ -427,26 +438,37 @@ TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
     int status;
     std::string message;  // on standard error, or on standard output for a merge
   } cases[] = {
-      {"another seed, another length and file name",
-       replaced(replaced(otherSeed, "\"events_wanted\": 20000", "\"events_wanted\": 4"),
-                "\"event_file\": \"eventravu_Vindle.out\"", "\"event_file\": \"b.out\""),
+      {"another seed, another length and file name", recordB([](dvcsgen::RunRecordContent& c) {
+         c.settings.eventsWanted = 4;
+         c.settings.eventFile = "b.out";
+       }),
        "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 0,
        "events:        8 in 2 event files, from 80 trials summed over the runs\n"},
-      {"another beam energy", replaced(otherSeed, "\"beam_energy_gev\": 5.75", "\"beam_energy_gev\": 10.6"),
+      {"another beam energy", recordB([](dvcsgen::RunRecordContent& c) { c.settings.beamEnergy = 10.6; }),
        "lund a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.lund", 1,
        "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: the runs differ in "
        "beam_energy_gev (5.75 and 10.6): runs merged into one sample may differ only in their seed\n"},
-      {"another model", replaced(otherSeed, "\"model\": \"full\"", "\"model\": \"bh\""),
+      {"another model", recordB([](dvcsgen::RunRecordContent& c) {
+         c.settings.components = dvcsgen::ModelComponents::kBetheHeitler;
+       }),
        "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 1,
        "the runs differ in model (\"full\" and \"bh\")"},
-      {"other formulas", replaced(otherSeed, "\"formulas\": \"exact\"", "\"formulas\": \"bmk2002\""),
+      {"other formulas", recordB([](dvcsgen::RunRecordContent& c) { c.settings.formulas = TOstrelFormulas::kBmk2002; }),
        "hepmc3 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.hepmc3", 1,
        "the runs differ in formulas (\"exact\" and \"bmk2002\")"},
+      {"another version of the program", recordB([](dvcsgen::RunRecordContent& c) { c.version = "0.1 (abc)"; }),
+       "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 1,
+       "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: the runs were made by different "
+       "versions of the program, test and 0.1 (abc), whose events need not follow the same model: give "
+       "--allow-versions to merge them all the same\n"},
+      {"another version, allowed", recordB([](dvcsgen::RunRecordContent& c) { c.version = "0.1 (abc)"; }),
+       "weights --allow-versions a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 0,
+       "events:        8 in 2 event files, from 80 trials summed over the runs\n"},
       {"the same generator and seed", record,
        "hepmc3 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.hepmc3", 1,
        "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: both runs are root-lcg with seed "
        "65539, the same random stream, so their events are not independent: give each run its own seed\n"},
-      {"a run not completed", fixture::runRecord(events, 40, "running"),
+      {"a run not completed", fixture::runRecord(events, 40, dvcsgen::RunState::kRunning),
        "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 1,
        "dvcstool: b/eventravu_Vindle.out.json: the run is 'running', not completed (still running, or killed)"},
       {"a trial count for two files", otherSeed,
@@ -482,8 +504,7 @@ TEST(DvcstoolCli, OneOutputPerEventFileBesideIt) {
   for (const auto& [run, seed] : {std::pair{"a", "1"}, std::pair{"b", "2"}}) {
     fs::create_directories(dir / run);
     testsupport::writeFile(dir / run / "events.out", events);
-    testsupport::writeFile(dir / run / "events.out.json",
-                           replaced(fixture::runRecord(events, 40), "\"seed\": 65539", std::string("\"seed\": ") + seed));
+    testsupport::writeFile(dir / run / "events.out.json", fixture::runRecordOfSeed(events, 40, std::stoull(seed)));
   }
   // The second file's events follow the first's: 5 to 8, of which 5 and 6
   // lie inside the fiducial region (the fixture's first two of each file).

@@ -19,7 +19,7 @@
 #include <HepMC3/GenEvent.h>
 #include <HepMC3/ReaderAscii.h>
 
-#include "Constants.h"
+#include "Defaults.h"
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "TOstrel.h"
@@ -29,8 +29,8 @@
 namespace {
 
 // The settings of the default run, which made the sample.
-constexpr double kBeamEnergy = dvcsio::kDefaultBeamEnergy;  // [GeV]
-constexpr double kProtonMass = dvcsio::kDefaultProtonMass;  // [GeV]
+constexpr double kBeamEnergy = dvcsgen::kBeamEnergy;  // [GeV]
+constexpr double kProtonMass = dvcsgen::kProtonMass;  // [GeV]
 
 // The generator's sampling box (its kinematic limits, inward margin, caps).
 constexpr double kQ2Min = 1.0;       // [GeV^2]
@@ -186,10 +186,9 @@ TEST(SampleCrossSection, WeightedSubRegionAgreesWithQuadrature) {
   ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
   const std::string events = std::string(dir) + "/eventravu_Vindle.out";
   const std::string text = dvcsio::readTextFile(events);
-  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(events),
-                                         std::count(text.begin(), text.end(), '\n'), std::filesystem::file_size(events));
-  const auto sample = dvcsio::parseEvents(text, events, dvcsio::EventBounds{run.beamEnergy, run.targetMass});
-  const long long trials = run.trials;
+  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(events));
+  const auto sample = dvcsio::parseEvents(text, events, dvcsio::eventBounds(run.settings));
+  const long long trials = run.counts.trialCount;
   const auto weighted = dvcsio::weighSample(sample, run, {}, events);
 
   dvcsio::WeightSum sum;
@@ -223,9 +222,8 @@ TEST(SampleCrossSection, HepMC3ExportIsSelfConsistent) {
   ASSERT_NE(dir, nullptr) << "DVCS_SAMPLE_DIR is not set";
   const std::string path = std::string(dir) + "/eventravu_Vindle.out";
   const auto events = dvcsio::readEventFile(path, dvcsio::EventBounds{kBeamEnergy, kProtonMass});
-  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(path), static_cast<std::int64_t>(events.size()),
-                                         std::filesystem::file_size(path));
-  const long long trials = run.trials;
+  const auto run = dvcsio::readRunRecord(dvcsio::runRecordPath(path));
+  const long long trials = run.counts.trialCount;
   const auto sample = dvcsio::weighSample(events, run, {}, path);
   const struct {
     const char* name;

@@ -65,9 +65,8 @@ Sample generate(const ScratchDir& dir, const std::string& name, const std::strin
   const auto path = (dir.path() / name).string();
   const std::string text = dvcsio::readTextFile(path);
   s.record = nlohmann::json::parse(dvcsio::readTextFile(path + ".json"));
-  s.run = dvcsio::readRunRecord(path + ".json", std::count(text.begin(), text.end(), '\n'), text.size());
-  s.events =
-      dvcsio::parseEvents(text, path, dvcsio::EventBounds{s.run.beamEnergy, s.run.targetMass, s.run.eventColumns()});
+  s.run = dvcsio::readRunRecord(path + ".json");
+  s.events = dvcsio::parseEvents(text, path, dvcsio::eventBounds(s.run.settings));
   return s;
 }
 
@@ -181,7 +180,7 @@ TEST_F(UnweightedSample, CrossSectionAgreesWithTheWeightedFiducialOne) {
   const dvcsio::WeightedSample w = dvcsio::weighSample(weighted->events, weighted->run, {}, "weighted.out");
   const dvcsio::WeightedSample u = dvcsio::weighSample(unweighted->events, unweighted->run, {}, "unweighted.out");
   // The export's sum of weights is the run's own figure.
-  EXPECT_NEAR(u.fiducial.value, unweighted->run.crossSection, 1e-9 * unweighted->run.crossSection);
+  EXPECT_NEAR(u.fiducial.value, unweighted->run.counts.unweighted->crossSection, 1e-9 * unweighted->run.counts.unweighted->crossSection);
   const double pull = (u.fiducial.value - w.fiducial.value) / std::hypot(u.fiducial.error, w.fiducial.error);
   RecordProperty("pull", std::to_string(pull));
   EXPECT_LT(std::abs(pull), kLargestPull) << "unweighted " << u.fiducial.value << " +- " << u.fiducial.error
@@ -203,7 +202,7 @@ TEST_F(UnweightedSample, AcceptsAFifthOfTheTrialsWithFewEventsAboveTheirBound) {
 }
 
 TEST_F(UnweightedSample, BeamSpinAsymmetryIsThePolarisationTimesTheModels) {
-  TOstrel model(polarised->run.beamEnergy);
+  TOstrel model(polarised->run.settings.beamEnergy);
   double sigma[4];
   std::vector<double> plus(kPhiBins), minus(kPhiBins), expected(kPhiBins), n(kPhiBins);
   for (const auto& e : polarised->events) {
@@ -240,7 +239,7 @@ TEST_F(UnweightedSample, ExportsCarryTheHelicityAndACommonWeight) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   const auto& events = polarised->events;
-  const double common = polarised->run.majorantIntegral / static_cast<double>(polarised->run.trials);
+  const double common = polarised->run.counts.unweighted->majorantIntegral / static_cast<double>(polarised->run.counts.trialCount);
   // LUND: the header's beam polarisation is the event's helicity state, its
   // weight the common weight times the event's factor [nb].
   std::ifstream lund(dir->path() / "polarised.lund");
@@ -257,7 +256,7 @@ TEST_F(UnweightedSample, ExportsCarryTheHelicityAndACommonWeight) {
     EXPECT_NEAR(v[9], common * events[i].volume, 1e-9 * common) << "event " << i + 1;
     sum += v[9];
   }
-  EXPECT_NEAR(sum, polarised->run.crossSection, 1e-6 * polarised->run.crossSection);
+  EXPECT_NEAR(sum, polarised->run.counts.unweighted->crossSection, 1e-6 * polarised->run.counts.unweighted->crossSection);
   // HepMC3: the same state as the event attribute beam_helicity.
   std::ifstream hepmc3(dir->path() / "polarised.hepmc3");
   HepMC3::ReaderAscii reader(hepmc3);
@@ -288,12 +287,12 @@ TEST_F(UnweightedSample, RunsMergeIntoOneSampleButNotWithAWeightedOne) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   const std::vector<const Sample*> runs = {polarised, polarised2};
-  const long long trials = polarised->run.trials + polarised2->run.trials;
-  const double sigma = (polarised->run.crossSection * static_cast<double>(polarised->run.trials) +
-                        polarised2->run.crossSection * static_cast<double>(polarised2->run.trials)) /
+  const long long trials = polarised->run.counts.trialCount + polarised2->run.counts.trialCount;
+  const double sigma = (polarised->run.counts.unweighted->crossSection * static_cast<double>(polarised->run.counts.trialCount) +
+                        polarised2->run.counts.unweighted->crossSection * static_cast<double>(polarised2->run.counts.trialCount)) /
                        static_cast<double>(trials);
   const auto weightOf = [&](std::size_t k, std::size_t i) {
-    return runs[k]->run.majorantIntegral / static_cast<double>(trials) * runs[k]->events[i].volume;
+    return runs[k]->run.counts.unweighted->majorantIntegral / static_cast<double>(trials) * runs[k]->events[i].volume;
   };
 
   // The weights file: the summed trials, each event's weight from its run's

@@ -10,32 +10,14 @@
 #include <numbers>
 #include <sstream>
 
-#include "WeightsReport.h"
+#include "Checksum.h"
+#include "NumberText.h"
 
 namespace dvcsio {
 namespace {
 
 std::string where(const std::string& name, std::size_t line) {
   return name + ":" + std::to_string(line) + ": ";
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Splits a line at runs of blanks; fills at most kEventColumns + 1 fields so
-// that a line with too many numbers is recognised without storing them all.
-int splitFields(std::string_view line, std::array<std::string_view, kUnweightedEventColumns + 1>& fields) {
-  int count = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isBlank(line[i])) ++i;
-    if (i == line.size()) break;
-    std::size_t end = i;
-    while (end < line.size() && !isBlank(line[end])) ++end;
-    if (count <= kUnweightedEventColumns) fields[count] = line.substr(i, end - i);
-    ++count;
-    i = end;
-  }
-  return count;
 }
 
 // Kinetic energy of a particle of momentum p and mass m [GeV], without the
@@ -46,11 +28,27 @@ double kineticEnergy(const std::array<double, 3>& p, double mass) {
   return size * (size / (std::hypot(size, mass) + mass));
 }
 
-// Throws when a column lies outside its range.
-void checkRanges(const EventRecord& e, const std::array<std::string_view, kUnweightedEventColumns + 1>& fields,
-                 const EventBounds& bounds, const std::string& at) {
-  const auto refuse = [&](int column, const std::string& why) {
-    throw InputError(at + "column " + std::to_string(column) + ": " + quoteInput(fields[column - 1]) +
+// The text of a number of a line as the message quotes it.
+std::string fieldText(std::string_view line, int column) {
+  // Re-splitting the line costs nothing beside an error.
+  int count = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) break;
+    std::size_t end = i;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    if (++count == column) return quoteInput(line.substr(i, end - i));
+    i = end;
+  }
+  return "";
+}
+
+// Throws when a column lies outside its range; the message is built only then.
+void checkRanges(const EventRecord& e, std::string_view line, const EventBounds& bounds, const std::string& name,
+                 std::size_t lineNumber) {
+  const auto refuse = [&](int column, const char* why) {
+    throw InputError(where(name, lineNumber) + "column " + std::to_string(column) + ": " + fieldText(line, column) +
                      " " + why);
   };
   if (!(e.xB > 0.0 && e.xB < 1.0)) refuse(1, "is not an xB in (0, 1)");
@@ -72,7 +70,7 @@ void checkRanges(const EventRecord& e, const std::array<std::string_view, kUnwei
   for (const auto& p : particles) {
     const double kinetic = kineticEnergy(p.momentum, p.mass);
     if (!(kinetic <= limit)) {
-      throw InputError(at + "columns " + std::to_string(p.firstColumn) + "-" +
+      throw InputError(where(name, lineNumber) + "columns " + std::to_string(p.firstColumn) + "-" +
                        std::to_string(p.firstColumn + 2) + ": the " + p.what + " has a kinetic energy of " +
                        formatNumber(kinetic) + " GeV, more than the beam energy of " +
                        formatNumber(bounds.beamEnergy) + " GeV");
@@ -82,31 +80,25 @@ void checkRanges(const EventRecord& e, const std::array<std::string_view, kUnwei
 
 EventRecord parseLine(std::string_view line, const std::string& name, std::size_t lineNumber,
                       const EventBounds& bounds) {
-  std::array<std::string_view, kUnweightedEventColumns + 1> fields;
-  const int count = splitFields(line, fields);
-  if (count != bounds.columns) {
-    throw InputError(where(name, lineNumber) + "expected " + std::to_string(bounds.columns) +
-                     " numbers, found " + std::to_string(count) + " fields");
-  }
-  std::array<double, kUnweightedEventColumns> v{};
-  for (int c = 0; c < bounds.columns; ++c) {
-    const std::string_view f = fields[c];
-    // std::from_chars: locale-independent and strict (the whole field must parse).
-    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v[c]);
-    const std::string at = where(name, lineNumber) + "column " + std::to_string(c + 1) + ": " + quoteInput(f);
-    if (ec == std::errc::result_out_of_range && end == f.data() + f.size()) {
-      throw InputError(at + " lies outside the range of double precision");
+  EventRecord e;
+  const dvcsgen::LineFault fault = dvcsgen::parseEventLine(line, bounds.layout, e);
+  if (fault) {
+    const std::string at = where(name, lineNumber);
+    const std::string column = "column " + std::to_string(fault.column) + ": ";
+    switch (fault.kind) {
+      case dvcsgen::LineFault::kFieldCount:
+        throw InputError(at + "expected " + std::to_string(dvcsgen::columnCount(bounds.layout)) +
+                         " numbers, found " + std::to_string(fault.column) + " fields");
+      case dvcsgen::LineFault::kOutOfRange:
+        throw InputError(at + column + quoteInput(fault.field) + " lies outside the range of double precision");
+      case dvcsgen::LineFault::kNotFinite:
+        throw InputError(at + column + quoteInput(fault.field) + " is not a finite number");
+      case dvcsgen::LineFault::kBadHelicity:
+        throw InputError(at + column + "beam helicity " + std::string(fault.field) + " is none of 1, -1 and 0");
+      default: throw InputError(at + column + quoteInput(fault.field) + " is not a number");
     }
-    if (ec != std::errc() || end != f.data() + f.size()) throw InputError(at + " is not a number");
-    if (!std::isfinite(v[c])) throw InputError(at + " is not a finite number");
   }
-  EventRecord e{v[0], v[1], v[2], v[3], v[4],
-                {v[5], v[6], v[7]}, {v[8], v[9], v[10]}, {v[11], v[12], v[13]}, v[14], v[15]};
-  if (bounds.columns == kUnweightedEventColumns && e.helicity != 1.0 && e.helicity != -1.0 && e.helicity != 0.0) {
-    throw InputError(where(name, lineNumber) + "column 16: beam helicity " + std::string(fields[15]) +
-                     " is none of 1, -1 and 0");
-  }
-  checkRanges(e, fields, bounds, where(name, lineNumber));
+  checkRanges(e, line, bounds, name, lineNumber);
   return e;
 }
 
@@ -166,17 +158,22 @@ void openForReading(std::ifstream& in, const std::string& path) {
 
 }  // namespace
 
-std::int64_t countLines(const std::string& path) {
+FileScan scanFile(const std::string& path) {
   std::ifstream in;
   openForReading(in, path);
   std::vector<char> block(kCountBlock);
-  std::int64_t lines = 0;
+  FileScan scan;
+  dvcsgen::Checksum checksum;
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+    const auto n = static_cast<std::size_t>(in.gcount());
+    scan.lines += std::count(block.data(), block.data() + n, '\n');
+    scan.bytes += n;
+    checksum.add(std::string_view(block.data(), n));
   }
   if (in.bad()) throw InputError(path + ": cannot read: " + std::strerror(errno));
-  return lines;
+  scan.checksum = checksum.hex();
+  return scan;
 }
 
 EventStream::EventStream(const std::string& path, const EventBounds& bounds) : fPath(path), fBounds(bounds) {

@@ -1,9 +1,7 @@
 #pragma once
-// Reading the generator's event file: one line of 15 numbers per accepted
-// event (xB, Q2, t, phiHadron, phiBeam, the momenta of the scattered electron,
-// real photon and recoil proton, and the trial's generation volume).
+// Reading the generator's event file (its lines: EventLine.h), each line
+// checked against the ranges of its columns and the run's beam.
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -11,38 +9,25 @@
 #include <vector>
 
 #include "Errors.h"
+#include "EventLine.h"
+#include "RunSettings.h"
 
 namespace dvcsio {
 
-// Numbers on one line of the event file.
-inline constexpr int kEventColumns = 15;
-// Numbers on one line of an unweighted sample: column 15 is the event's
-// weight factor (1, or above 1 for an event above its majorant), column 16
-// its beam helicity state.
-inline constexpr int kUnweightedEventColumns = 16;
-
-// One event line of the generator.
-struct EventRecord {
-  double xB;                      // Bjorken x
-  double Q2;                      // photon virtuality [GeV^2]
-  double t;                       // squared momentum transfer to the proton, negative [GeV^2]
-  double phiHadron;               // Trento azimuth of the real photon [rad]
-  double phiBeam;                 // azimuth of the event about the beam [rad]
-  std::array<double, 3> electron; // scattered electron momentum (px, py, pz) [GeV]
-  std::array<double, 3> photon;   // real photon momentum [GeV]
-  std::array<double, 3> proton;   // recoil proton momentum [GeV]
-  double volume;                  // the trial's generation volume [GeV^4]; unweighted: the weight factor
-  double helicity = 0;            // beam helicity state of an unweighted sample (+1, -1, 0)
-
-  friend bool operator==(const EventRecord&, const EventRecord&) = default;
-};
+using dvcsgen::EventLayout;
+using dvcsgen::EventRecord;
 
 // The run settings that bound the values of an event line.
 struct EventBounds {
   double beamEnergy; // electron beam energy [GeV]
   double targetMass; // mass of the target proton at rest [GeV]
-  int columns = kEventColumns; // numbers on a line: 15, or 16 for an unweighted sample
+  EventLayout layout = EventLayout::kWeighted;
 };
+
+// The bounds of the event lines of a run of these settings.
+inline EventBounds eventBounds(const dvcsgen::RunSettings& s) {
+  return {s.beamEnergy, s.targetMass, dvcsgen::eventLayout(s)};
+}
 
 // Relative allowance on the bounds of a line: twice the largest relative
 // rounding (5e-6) of a number written with six significant digits, which also
@@ -51,7 +36,7 @@ inline constexpr double kBoundsRounding = 1e-5;
 
 // Parses the text of an event file, lines ending in LF or CR LF; `name`
 // labels the messages. Throws InputError naming the file and line for a line
-// without exactly bounds.columns numbers, a beam helicity (column 16) other
+// without exactly the layout's numbers, a beam helicity (column 16) other
 // than 1, -1 and 0, a field that is not a finite number, a value
 // outside its column's range (xB in (0, 1), Q2 > 0, t < 0, azimuths in
 // [0, 2 pi], generation volume > 0), a particle whose kinetic energy exceeds
@@ -67,9 +52,16 @@ std::vector<EventRecord> readEventFile(const std::string& path, const EventBound
 // Reads the whole file at `path`; throws InputError with the system's reason.
 std::string readTextFile(const std::string& path);
 
-// The lines of the file at `path` (its newline characters), counted in blocks
-// without keeping the file; throws InputError when it cannot be read.
-std::int64_t countLines(const std::string& path);
+// What a file holds, as its run record describes it.
+struct FileScan {
+  std::int64_t lines = 0;   // newline characters
+  std::uint64_t bytes = 0;  // its size
+  std::string checksum;     // XXH3-128 of its bytes (dvcsgen::Checksum::hex)
+};
+
+// Reads the file at `path` in blocks, without keeping it; throws InputError
+// when it cannot be read.
+FileScan scanFile(const std::string& path);
 
 // Reads an event file one line at a time, so that a file of any size needs
 // only a line of memory; the lines and faults are those of parseEvents.

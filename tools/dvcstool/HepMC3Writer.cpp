@@ -81,10 +81,10 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
   run->tools().push_back(HepMC3::GenRunInfo::ToolInfo{
       "dvcstool", DVCSTOOL_VERSION,
       "weights and export of a dvcsgen sample of e p -> e' p' gamma at " +
-          formatNumber(sample.run.beamEnergy) + " GeV"});
+          formatNumber(sample.run.settings.beamEnergy) + " GeV"});
   run->set_weight_names({kWeightNamePhi, kWeightNameFlat});
   const auto text = [](const std::string& s) { return std::make_shared<HepMC3::StringAttribute>(s); };
-  if (sample.run.unweighted) {
+  if (sample.run.settings.unweighted) {
     const std::string common = "pb; unweighted sample: majorant_integral of the event's run/N_trials of the sample "
                                "(summed over its runs) times the event's weight factor (1, or sigma/bound for an "
                                "event above its bound); they add up to the sample's cross-section";
@@ -92,12 +92,13 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
     run->add_attribute("weight_w", text(common + "; the same as w_phi"));
     run->add_attribute("beam_helicity",
                        text("event attribute: the beam helicity state, +1 or -1 of a beam of polarisation " +
-                            formatNumber(sample.run.beamPolarization.value_or(0.0)) + ", 0 unpolarised"));
+                            formatNumber(sample.run.settings.beamPolarization.value_or(0.0)) + ", 0 unpolarised"));
   } else {
-    run->add_attribute("weight_w_phi",
-                       text("pb; volume*max(20,sigma_avg)/N_trials*sigma(phi)/sigma_avg, "
-                            "with the azimuthal shape: use for anything that depends on the azimuth"));
-    run->add_attribute("weight_w", text("pb; volume*max(20,sigma_avg)/N_trials, flat azimuth"));
+    // The run's own ceiling: max(ceiling, sigma_avg) is the weight's factor.
+    const std::string flat = "pb; volume*max(" + formatNumber(sample.run.settings.sigmaCeiling) + ",sigma_avg)/N_trials";
+    run->add_attribute("weight_w_phi", text(flat + "*sigma(phi)/sigma_avg, with the azimuthal shape: use for "
+                                                   "anything that depends on the azimuth"));
+    run->add_attribute("weight_w", text(flat + ", flat azimuth"));
   }
   const std::string fiducial = "real photon at least " +
                                formatNumber(sample.options.minPhotonAngleDeg) + " deg from the beam";
@@ -110,7 +111,7 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
     run->add_attribute("cross_section_region", text("fiducial: " + fiducial));
   }
   run->add_attribute("beam_polarization", text(formatNumber(sample.options.beamPolarization)));
-  if (!sample.run.unweighted)
+  if (!sample.run.settings.unweighted)
     run->add_attribute("sigma_whole_region_pb",
                      text(formatNumber(sample.whole.value * kPbPerNb) + " " +
                           formatNumber(sample.whole.error * kPbPerNb) +
@@ -121,7 +122,7 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
 }  // namespace
 
 HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which)
-    : fOut(out), fTargetMass(sample.run.targetMass) {
+    : fOut(out), fTargetMass(sample.run.settings.targetMass) {
   const auto run = makeRunInfo(sample, which);
   const ExportTotals totals = exportTotals(sample, which);
   // Writing to a stream: destroying the writer ends the listing; an explicit
@@ -134,10 +135,10 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
   // record per event (a fifth of the writing time).
   fEvent = std::make_unique<HepMC3::GenEvent>(run, HepMC3::Units::GEV, HepMC3::Units::MM);
   auto vertex = std::make_shared<HepMC3::GenVertex>();
-  for (const Particle& p : initialParticles(sample.run.beamEnergy, sample.run.targetMass)) {
+  for (const Particle& p : initialParticles(sample.run.settings.beamEnergy, sample.run.settings.targetMass)) {
     vertex->add_particle_in(makeParticle(p, kStatusBeam));
   }
-  const auto atRest = finalParticles(EventRecord{}, sample.run.targetMass);
+  const auto atRest = finalParticles(EventRecord{}, sample.run.settings.targetMass);
   for (std::size_t k = 0; k < fFinal.size(); ++k) {
     fFinal[k] = makeParticle(atRest[k], kStatusFinal);
     vertex->add_particle_out(fFinal[k]);
@@ -147,12 +148,12 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
   auto crossSection = std::make_shared<PerWeightCrossSection>();
   fEvent->set_cross_section(crossSection);
   crossSection->set_cross_section(totals.wPhi.value * kPbPerNb, totals.wPhi.error * kPbPerNb,
-                                  static_cast<long>(totals.events), static_cast<long>(sample.run.trials));
+                                  static_cast<long>(totals.events), static_cast<long>(sample.run.counts.trialCount));
   crossSection->set_xsec(kWeightNameFlat, totals.w.value * kPbPerNb);
   crossSection->set_xsec_err(kWeightNameFlat, totals.w.error * kPbPerNb);
   crossSection->set_weight_count(fEvent->weights().size());
   // The helicity state of an unweighted event, one attribute object set per event.
-  if (sample.run.unweighted) {
+  if (sample.run.settings.unweighted) {
     fHelicity = std::make_shared<HepMC3::IntAttribute>(0);
     fEvent->add_attribute("beam_helicity", fHelicity);
   }

@@ -21,8 +21,8 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 }  // namespace
 
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
-    : fOut(out), fBeamEnergy(sample.run.beamEnergy), fTargetMass(sample.run.targetMass),
-      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.unweighted) {}
+    : fOut(out), fBeamEnergy(sample.run.settings.beamEnergy), fTargetMass(sample.run.settings.targetMass),
+      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted) {}
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
   const auto particles = finalParticles(event, fTargetMass);

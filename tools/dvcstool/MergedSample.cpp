@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "AtomicOutput.h"
+#include "Checksum.h"
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
@@ -69,7 +71,7 @@ template <class Use>
 void weighRun(const SampleFigures& sample, std::size_t k, EventWeigher& weigher, const Use& use) {
   const SampleRun& run = sample.runs[k];
   // Each file is checked against its own record's beam and target.
-  EventStream in(run.eventFile, EventBounds{run.run.beamEnergy, run.run.targetMass, run.run.eventColumns()});
+  EventStream in(run.eventFile, eventBounds(run.run.settings));
   weigher.useRun(run.run);
   EventRecord event;
   long long events = 0;
@@ -81,6 +83,36 @@ void weighRun(const SampleFigures& sample, std::size_t k, EventWeigher& weigher,
     throw InputError(run.eventFile + ": holds " + std::to_string(events) + " events, but " +
                      std::to_string(run.events) + " when it was opened: the file changed while being read");
   }
+}
+
+// The weight factors of an unweighted run's events (column 15).
+struct WeightFactors {
+  double sum = 0;           // their sum
+  long long aboveOne = 0;   // those above 1: events above their bound
+
+  void add(double factor) {
+    sum += factor;
+    if (factor > 1.0) ++aboveOne;
+  }
+};
+
+// Relative rounding of a number written with six significant digits, which
+// bounds that of a sum of such numbers.
+constexpr double kSixDigitRounding = 5e-6;
+
+// Throws InputError unless the weight factors of a run's file agree with its
+// record. A factor barely above 1 may print as "1", so the file may count
+// fewer events above their bound than the run did, never more.
+void requireRecordedFactors(const SampleRun& run, const WeightFactors& file) {
+  const dvcsgen::UnweightedResult& recorded = *run.run.counts.unweighted;
+  const double allowance = kSixDigitRounding * std::abs(recorded.weightSum);
+  if (!(std::abs(file.sum - recorded.weightSum) <= allowance))
+    throw InputError(run.eventFile + ": changed after the run: its weight factors sum to " + formatNumber(file.sum) +
+                     " where the record has " + formatNumber(recorded.weightSum));
+  if (file.aboveOne > recorded.overweightCount)
+    throw InputError(run.eventFile + ": changed after the run: " + std::to_string(file.aboveOne) +
+                     " events carry a weight factor above 1 where the record has " +
+                     std::to_string(recorded.overweightCount));
 }
 
 // One event weighed, with its place in the sample.
@@ -214,8 +246,23 @@ std::unique_ptr<EventSink> makeSink(OutputFormat format, ExportedEvents which, s
   throw OutputError("unknown output format");
 }
 
-std::string seedText(const RunInfo& run) {
-  return run.generator + " with seed " + (run.seed ? std::to_string(*run.seed) : "none");
+std::string seedText(const RunInfo& run) { return run.generatorName() + " with seed " + run.seedName(); }
+
+// Throws InputError, naming the file and what differs, unless the event file
+// is the one its record vouches for: its lines, its size and its checksum.
+void requireRecordedFile(const std::string& file, const std::string& record, const FileScan& scan,
+                         const dvcsgen::RunSummary& counts) {
+  std::string differs;
+  if (scan.lines != counts.eventLines)
+    differs = std::to_string(scan.lines) + " lines where the record has " + std::to_string(counts.eventLines);
+  else if (scan.bytes != counts.eventBytes)
+    differs = std::to_string(scan.bytes) + " bytes where the record has " + std::to_string(counts.eventBytes);
+  else if (scan.checksum != counts.eventChecksum)
+    differs = "the checksum (" + std::string(dvcsgen::kChecksumName) + ") " + scan.checksum + " where the record has " +
+              counts.eventChecksum;
+  if (!differs.empty())
+    throw InputError(file + ": changed after the run, or not the file of its record " + record + ": it has " +
+                     differs);
 }
 
 }  // namespace
@@ -224,44 +271,39 @@ std::vector<SampleRun> readRuns(const std::vector<std::string>& eventFiles) {
   std::vector<SampleRun> runs;
   runs.reserve(eventFiles.size());
   for (const std::string& file : eventFiles) {
-    const std::int64_t lines = countLines(file);
+    const FileScan scan = scanFile(file);
     const std::string record = runRecordPath(file);
     std::error_code ec;
     if (!std::filesystem::exists(record, ec)) {
       throw InputError("no run record for " + file + " (" + record +
                        " does not exist): for an event file from elsewhere give --trials N or --log FILE");
     }
-    const auto bytes = std::filesystem::file_size(file, ec);
-    if (ec) throw InputError(file + ": cannot read its size: " + ec.message());
-    runs.push_back(SampleRun{file, readRunRecord(record, lines, bytes), lines});
+    RunInfo run = readRunRecord(record);
+    requireRecordedFile(file, record, scan, run.counts);
+    runs.push_back(SampleRun{file, std::move(run), scan.lines});
   }
   return runs;
 }
 
-void checkOneSample(const std::vector<SampleRun>& runs) {
+void checkOneSample(const std::vector<SampleRun>& runs, bool allowVersions) {
   if (runs.empty()) return;
   const RunInfo& first = runs.front().run;
-  std::map<std::pair<std::string, std::uint64_t>, std::size_t> streams;
+  std::map<std::pair<dvcsgen::RandomGenerator, std::uint64_t>, std::size_t> streams;
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const RunInfo& run = runs[k].run;
     // The mode first: its message says why such runs never add up.
     requireSameMode(first, run);
-    if (run.sampleSettings != first.sampleSettings) {
-      std::string difference = "a different set of settings";
-      for (const auto& [key, value] : run.sampleSettings) {
-        const auto same = std::find_if(first.sampleSettings.begin(), first.sampleSettings.end(),
-                                       [&](const auto& s) { return s.first == key; });
-        if (same == first.sampleSettings.end() || same->second != value) {
-          difference = key + " (" + (same == first.sampleSettings.end() ? "absent" : same->second) + " and " +
-                       value + ")";
-          break;
-        }
-      }
-      throw InputError(first.source + " and " + run.source + ": the runs differ in " + difference +
+    if (const auto difference = dvcsgen::sampleDifference(first.settings, run.settings)) {
+      throw InputError(first.source + " and " + run.source + ": the runs differ in " + *difference +
                        ": runs merged into one sample may differ only in their seed");
     }
-    if (!run.seed) continue;
-    const auto [at, fresh] = streams.emplace(std::make_pair(run.generator, *run.seed), k);
+    if (!allowVersions && run.version != first.version) {
+      throw InputError(first.source + " and " + run.source + ": the runs were made by different versions of "
+                       "the program, " + first.version + " and " + run.version +
+                       ", whose events need not follow the same model: give --allow-versions to merge them all the same");
+    }
+    if (run.assumed) continue;
+    const auto [at, fresh] = streams.emplace(std::make_pair(run.settings.generator, run.settings.seed), k);
     if (!fresh) {
       throw InputError(runs[at->second].run.source + " and " + run.source + ": both runs are " + seedText(run) +
                        ", the same random stream, so their events are not independent: give each run its own seed");
@@ -273,25 +315,27 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
   if (runs.empty()) throw InputError("no event file given");
   long long trials = 0;
   for (const SampleRun& run : runs) {
-    checkEventsFitTrials(run.events, run.run.trials, run.eventFile);
-    trials += run.run.trials;
+    checkEventsFitTrials(run.events, run.run.counts.trialCount, run.eventFile);
+    trials += run.run.counts.trialCount;
   }
   SampleFigures sample;
   sample.run = runs.front().run;
-  sample.run.trials = trials;
-  if (runs.size() > 1) {
-    sample.run.generator.clear();
-    sample.run.seed.reset();
-    sample.run.source = std::to_string(runs.size()) + " run records";
-  }
+  sample.run.counts.trialCount = trials;
+  if (runs.size() > 1) sample.run.source = std::to_string(runs.size()) + " run records";
   sample.options = options;
   sample.runs = std::move(runs);
 
   std::vector<WeightSums> sums(sample.runs.size());
+  std::vector<WeightFactors> factors(sample.runs.size());
   forEachRun(sample.runs.size(), threads, [&](std::size_t k, std::optional<EventWeigher>& weigher) {
     if (!weigher) weigher.emplace(sample.run, trials, options);
     WeightSums& s = sums[k];
-    weighRun(sample, k, *weigher, [&s](const EventRecord&, const EventWeight& weight, long long) { s.add(weight); });
+    WeightFactors& f = factors[k];
+    weighRun(sample, k, *weigher, [&s, &f](const EventRecord& event, const EventWeight& weight, long long) {
+      s.add(weight);
+      f.add(event.volume);
+    });
+    if (sample.runs[k].run.settings.unweighted) requireRecordedFactors(sample.runs[k], f);
   });
   WeightSums all;
   for (std::size_t k = 0; k < sums.size(); ++k) {
@@ -301,14 +345,14 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
     sample.events += run.events;
     // The run's own count, where it has one: the model value at the rounded
     // kinematics of the file may fall on the other side of the ceiling.
-    sample.aboveCeiling += run.run.aboveCeiling ? *run.run.aboveCeiling : sums[k].modelAboveCeiling;
+    sample.aboveCeiling += run.run.aboveCeiling().value_or(sums[k].modelAboveCeiling);
   }
   setEstimates(sample, all, sample.runs.size() == 1 ? sample.runs.front().eventFile : sample.run.source);
   return sample;
 }
 
 void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output) {
-  EventWeigher weigher(sample.run, sample.run.trials, sample.options);
+  EventWeigher weigher(sample.run, sample.run.counts.trialCount, sample.options);
   writeAtomically(output, [&](std::ostream& out) {
     const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
     long long number = 0;
@@ -326,7 +370,7 @@ void writeSamplePerRun(const SampleFigures& sample, OutputFormat format, Exporte
   // Each thread writes one output at a time.
   const auto writers = static_cast<unsigned>(std::min<std::size_t>(threads, kMaxOutputsAtOnce));
   forEachRun(sample.runs.size(), writers, [&](std::size_t k, std::optional<EventWeigher>& weigher) {
-    if (!weigher) weigher.emplace(sample.run, sample.run.trials, sample.options);
+    if (!weigher) weigher.emplace(sample.run, sample.run.counts.trialCount, sample.options);
     writeAtomically(outputs[k], [&](std::ostream& out) {
       const auto sink = makeSink(format, which, out, sample, sample.runs[k].events, sample.runs[k].fiducialEvents);
       long long number = first[k];

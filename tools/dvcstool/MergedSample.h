@@ -23,17 +23,24 @@ namespace dvcsio {
 
 // The runs of the event files, in this order, each from its record beside
 // it (<event file>.json). Throws InputError when a record is missing, is not
-// that of a completed run, or does not describe its event file.
+// that of a completed run, was changed after its run (its digest), or does
+// not describe its event file: its lines, bytes and checksum, read through
+// once here before any event is used.
 std::vector<SampleRun> readRuns(const std::vector<std::string>& eventFiles);
 
 // Throws InputError, in one message naming both records, when two runs are
-// of different modes (unweighted and weighted), or differ in a setting other than the seed (and the event file, the events
-// wanted, the progress interval), or when two runs share generator and seed:
-// their events would be the same random stream, not independent ones.
-void checkOneSample(const std::vector<SampleRun>& runs);
+// of different modes (unweighted and weighted), or differ in a setting other
+// than the seed (and the event file, the events wanted, the progress
+// interval), or were made by different versions of the program (unless
+// `allowVersions`), or when two runs share generator and seed: their events
+// would be the same random stream, not independent ones.
+void checkOneSample(const std::vector<SampleRun>& runs, bool allowVersions);
 
 // First pass: weighs every event of every run with the trial count summed
-// over the runs and returns the figures of the sample. Runs are weighed on up
+// over the runs and returns the figures of the sample. For an unweighted run
+// it also sums the weight factors of its file and counts those above 1, and
+// throws InputError unless they agree with its record (to the rounding of the
+// file's six digits). Runs are weighed on up
 // to `threads` threads; the per-file sums are added in the order of the runs,
 // so the figures do not depend on the number of threads, and those of one
 // run are the ones weighSample gives. Throws InputError as the weighing does.

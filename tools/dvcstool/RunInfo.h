@@ -1,59 +1,40 @@
 #pragma once
-// What the tool needs to know of the run that made an event file: its trial
-// count and the settings the weights depend on. Read from the run record the
-// generator writes beside its event file; for an event file from elsewhere,
-// the settings of the generator's default run with a trial count given by
-// hand.
+// What the tool knows of the run that made an event file: its settings and
+// its counts, read from the run record the generator writes beside its event
+// file; for an event file from elsewhere, the settings of the generator's
+// default run with a trial count given by hand.
 
 #include <cstdint>
-
-#include "TOstrel.h"
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "EventLine.h"
+#include "RunRecord.h"
+#include "RunSettings.h"
 
 namespace dvcsio {
 
 struct RunInfo {
-  long long trials = 0;               // trials of the run, accepted or not
-  double beamEnergy = 0;              // electron beam energy in the laboratory [GeV]
-  double targetMass = 0;              // proton mass of the kinematics [GeV]
-  double sigmaCeiling = 0;            // upper end of the acceptance draw [nb/GeV^4]
-  double q2Min = 0, q2Max = 0;        // Q2 range [GeV^2]
-  double w2Min = 0;                   // smallest W2 [GeV^2]
-  double xBMin = 0;                   // floor of the lower xB bound
-  double xBMax = 0;                   // cap of the upper xB bound
-  double tFloor = 0;                  // floor of the lower t bound [GeV^2]
-  double edgeMargin = 0;              // inward margin on the limits (xB; t in GeV^2)
-  bool betheHeitlerOnly = false;      // the run sampled Bethe-Heitler alone
-  bool dTerm = true;                  // the model's D-term was on
-  TOstrelFormulas formulas = TOstrelFormulas::kExact;  // DVCS and interference formulas
-  TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;  // Compton form factors
-  std::optional<long long> aboveCeiling;  // trials above the ceiling, as the run counted them
-  std::string generator;              // random generator and seed, for the outputs' provenance
-  std::optional<std::uint64_t> seed;
-  std::string source;                 // where the above came from, for messages
+  dvcsgen::RunSettings settings;  // the run's settings, generator and seed included
+  // What the run counted. In the figures of a merged sample, trialCount is
+  // the sum over its runs (N_total).
+  dvcsgen::RunSummary counts;
+  std::string version;            // of the program that made the run ("" when assumed)
+  // No record: the default run's settings are assumed, and of the counts
+  // only the trial count is known.
+  bool assumed = false;
+  std::string source;             // where the above came from, for messages
 
-  // The unweighted mode: events with weight 1 (times their weight factor,
-  // column 15) inside the run's fiducial region, 16 columns, the last the
-  // beam helicity state.
-  bool unweighted = false;
-  double minPhotonAngleDeg = 0;       // the run's fiducial cut [deg]
-  std::optional<double> beamPolarization;  // the run's beam polarisation, if it had one
-  double majorantIntegral = 0;        // sum of bound x volume of the run's majorant [nb]
-  long long overweight = 0;           // events above their cell's bound
-  double crossSection = 0;            // the run's cross-section of its fiducial region [nb]
-  double crossSectionError = 0;       // [nb]
-
-  // Numbers on each line of the run's event file.
-  int eventColumns() const;
+  // The layout of the run's event lines.
+  dvcsgen::EventLayout layout() const { return dvcsgen::eventLayout(settings); }
   // "unweighted" or "weighted".
-  const char* mode() const { return unweighted ? "unweighted" : "weighted"; }
-  // Every setting of the record that shapes the sample (all but the event
-  // file, the events wanted and the progress interval), as name and JSON
-  // text: two runs can be one sample only if these agree.
-  std::vector<std::pair<std::string, std::string>> sampleSettings;
+  const char* mode() const { return dvcsgen::modeName(settings); }
+  // Trials above the ceiling (an unweighted run: events above their bound)
+  // as the run counted them; nothing when no record says.
+  std::optional<long long> aboveCeiling() const;
+  // The generator and seed, "philox with seed 1"; "-" for each when assumed.
+  std::string generatorName() const;
+  std::string seedName() const;
 };
 
 // Throws InputError unless the two runs are of one mode: an unweighted
@@ -68,15 +49,13 @@ RunInfo defaultRunInfo(long long trials, std::string source);
 // The record beside an event file: its path with ".json" appended.
 std::string runRecordPath(const std::string& eventFile);
 
-// Parses a run record's text; `name` labels the messages. Throws InputError
-// when it is not a record of a completed run of a known layout, or when the
-// event file it describes (eventLines lines, eventBytes bytes) is not the one
-// given.
-RunInfo parseRunRecord(const std::string& text, const std::string& name, std::int64_t eventLines,
-                       std::uintmax_t eventBytes);
+// The run of a record's text; `name` labels the messages. Throws InputError
+// when it is not the record of a completed run of this layout (or its
+// content does not match its digest: it was changed after the run).
+RunInfo parseRunRecord(const std::string& text, const std::string& name);
 
 // Reads and parses the record at `path`; also throws InputError when it
 // cannot be read.
-RunInfo readRunRecord(const std::string& path, std::int64_t eventLines, std::uintmax_t eventBytes);
+RunInfo readRunRecord(const std::string& path);
 
 }  // namespace dvcsio

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <sstream>
 
-#include "Constants.h"
-#include "WeightsReport.h"
+#include "ModelOptions.h"
+#include "NumberText.h"
 
 namespace dvcsio {
 
@@ -61,21 +61,6 @@ void checkEventsFitTrials(long long events, long long trials, const std::string&
 
 namespace {
 
-TOstrelOptions modelOptions(const RunInfo& run) {
-  TOstrelOptions options;
-  options.dTerm = run.dTerm;
-  options.formulas = run.formulas;
-  options.cffModel = run.cffModel;
-  // The tables over the run's region, as the generator built them: the same
-  // model values, and no direct evaluation for a configured region.
-  options.tableRegion.Q2Min = run.q2Min;
-  options.tableRegion.Q2Max = run.q2Max;
-  options.tableRegion.xBMin = run.xBMin;
-  options.tableRegion.xBMax = run.xBMax;
-  options.tableRegion.tMin = run.tFloor;
-  return options;
-}
-
 // The rounding of the six-digit event file may put an event of an unweighted
 // sample at the run's own cut a hair inside it [deg].
 constexpr double kCutRounding = 1e-6;
@@ -83,15 +68,14 @@ constexpr double kCutRounding = 1e-6;
 }  // namespace
 
 EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOptions& options)
-    : fModel(run.beamEnergy, modelOptions(run)),
-      // Bethe-Heitler alone, or the total.
-      fSampled(run.betheHeitlerOnly ? 0 : 3),
+    : fModel(run.settings.beamEnergy, dvcsgen::modelOptions(run.settings)),
+      fSampled(componentIndex(dvcsgen::sampledComponent(run.settings))),
       fTrials(trials),
-      fCeiling(run.sigmaCeiling),
+      fCeiling(run.settings.sigmaCeiling),
       fMinAngle(options.minPhotonAngleDeg * std::numbers::pi / 180.0),
       fPolarization(options.beamPolarization),
-      fUnweighted(run.unweighted),
-      fOwnCut(options.minPhotonAngleDeg <= run.minPhotonAngleDeg) {
+      fUnweighted(run.settings.unweighted),
+      fOwnCut(options.minPhotonAngleDeg <= run.settings.minPhotonAngleDeg) {
   if (trials < 2) throw InputError("the trial count must be at least 2, got " + std::to_string(trials));
   if (!(std::abs(options.beamPolarization) <= 1.0)) {
     throw InputError("the beam polarisation must lie in [-1, 1]");
@@ -99,12 +83,12 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
   if (!(options.minPhotonAngleDeg >= 0.0 && options.minPhotonAngleDeg <= 180.0)) {
     throw InputError("the minimum photon angle must lie in [0, 180] degrees");
   }
-  if (run.unweighted) {
-    if (options.minPhotonAngleDeg < run.minPhotonAngleDeg * (1.0 - kCutRounding))
+  if (run.settings.unweighted) {
+    if (options.minPhotonAngleDeg < run.settings.minPhotonAngleDeg * (1.0 - kCutRounding))
       throw InputError(run.source + ": an unweighted sample holds only photons at least " +
-                       formatNumber(run.minPhotonAngleDeg) + " deg from the beam; a cut at " +
+                       formatNumber(run.settings.minPhotonAngleDeg) + " deg from the beam; a cut at " +
                        formatNumber(options.minPhotonAngleDeg) + " deg would need the events it left out");
-    const double polarization = run.beamPolarization.value_or(0.0);
+    const double polarization = run.settings.beamPolarization.value_or(0.0);
     if (options.beamPolarization != polarization)
       throw InputError(run.source + ": an unweighted sample follows its run's beam polarisation " +
                        formatNumber(polarization) + ", not " + formatNumber(options.beamPolarization));
@@ -113,7 +97,7 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
 }
 
 void EventWeigher::useRun(const RunInfo& run) {
-  if (fUnweighted) fScale = run.majorantIntegral / static_cast<double>(fTrials);
+  if (fUnweighted) fScale = run.counts.unweighted->majorantIntegral / static_cast<double>(fTrials);
 }
 
 EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, long long line) {
@@ -153,8 +137,9 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
 
 WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo& run,
                            const WeightOptions& options, const std::string& name) {
-  EventWeigher weigher(run, run.trials, options);
-  checkEventsFitTrials(static_cast<long long>(events.size()), run.trials, name);
+  const long long trials = run.counts.trialCount;
+  EventWeigher weigher(run, trials, options);
+  checkEventsFitTrials(static_cast<long long>(events.size()), trials, name);
   WeightedSample sample;
   sample.run = run;
   sample.options = options;
@@ -169,7 +154,7 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
   }
   // The run's own count, where it has one: the model value at the rounded
   // kinematics of the file may fall on the other side of the ceiling.
-  sample.aboveCeiling = run.aboveCeiling ? *run.aboveCeiling : sums.modelAboveCeiling;
+  sample.aboveCeiling = run.aboveCeiling().value_or(sums.modelAboveCeiling);
   setEstimates(sample, sums, name);
   sample.runs.front().fiducialEvents = sample.fiducialEvents;
   return sample;
@@ -200,7 +185,7 @@ void setEstimates(SampleFigures& sample, const WeightSums& sums, const std::stri
       !sums.fiducialFlat.finite()) {
     throw InputError(name + ": the weights overflow the cross-section sums: not events of this generator");
   }
-  const long long trials = sample.run.trials;
+  const long long trials = sample.run.counts.trialCount;
   sample.fiducialEvents = sums.fiducialEvents;
   sample.whole = sums.whole.estimate(trials);
   sample.wholePhi = sums.wholePhi.estimate(trials);

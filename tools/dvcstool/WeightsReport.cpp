@@ -1,60 +1,35 @@
 #include "WeightsReport.h"
 
-#include <charconv>
 #include <string_view>
 
-#include "Constants.h"
+#include "RunRecord.h"
 
 namespace dvcsio {
-
-void appendNumber(std::string& out, double value) {
-  char buffer[32];
-  // general format with a precision: the same text as printf's %.10g.
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::general, kTextDigits);
-  out.append(buffer, result.ptr);
-}
-
-std::string formatNumber(double value) {
-  std::string out;
-  appendNumber(out, value);
-  return out;
-}
 
 WeightsFileWriter::WeightsFileWriter(std::ostream& out, const SampleFigures& sample, long long eventsInFile,
                                      long long fiducialInFile)
     : fOut(out) {
-  out << "# dvcstool weights\n"
-      << "# trials " << sample.run.trials << "\n"
+  out << kWeightsSignature << "\n"
+      << "# format_version " << kWeightsFormatVersion << "\n"
+      << "# trials " << sample.run.counts.trialCount << "\n"
       << "# events " << eventsInFile << "\n"
-      << "# above_ceiling " << sample.aboveCeiling << "\n"
-      << "# beam_energy_gev " << formatNumber(sample.run.beamEnergy) << "\n"
-      << "# target_mass_gev " << formatNumber(sample.run.targetMass) << "\n"
-      << "# sigma_ceiling_nb_per_gev4 " << formatNumber(sample.run.sigmaCeiling) << "\n"
-      << "# q2_range_gev2 " << formatNumber(sample.run.q2Min) << " " << formatNumber(sample.run.q2Max) << "\n"
-      << "# w2_min_gev2 " << formatNumber(sample.run.w2Min) << "\n"
-      << "# model " << (sample.run.betheHeitlerOnly ? "bh" : "full") << "\n"
-      << "# d_term " << (sample.run.dTerm ? 1 : 0) << "\n"
-      << "# formulas " << formulasName(sample.run.formulas) << "\n"
-      << "# cff_model " << cffModelName(sample.run.cffModel) << "\n"
-      << "# min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
-      << "# beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n"
-      << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " "
-      << formatNumber(sample.whole.error) << "\n"
-      << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " "
-      << formatNumber(sample.fiducial.error) << "\n"
       << "# fiducial_events " << fiducialInFile << "\n"
-      << "# xb_max " << formatNumber(sample.run.xBMax) << "\n"
-      << "# t_floor_gev2 " << formatNumber(sample.run.tFloor) << "\n"
-      << "# edge_margin " << formatNumber(sample.run.edgeMargin) << "\n"
-      << "# mode " << sample.run.mode() << "\n"
       << "# sample_events " << sample.events << "\n"
-      << "# runs " << sample.runs.size() << "\n";
+      << "# above_ceiling " << sample.aboveCeiling << "\n"
+      << "# sigma_whole_nb " << formatNumber(sample.whole.value) << " " << formatNumber(sample.whole.error) << "\n"
+      << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " " << formatNumber(sample.fiducial.error)
+      << "\n"
+      << "# weighting_min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
+      << "# weighting_beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n";
+  // The run's settings under the keys of its record; the event files are
+  // those of the table of runs below.
+  for (const auto& [key, value] : dvcsgen::settingsText(sample.run.settings))
+    if (key != kEventFileKey) out << "# " << key << " " << value << "\n";
+  out << "# runs " << sample.runs.size() << "\n";
   for (std::size_t k = 0; k < sample.runs.size(); ++k) {
     const RunInfo& run = sample.runs[k].run;
-    out << "# run " << k + 1 << " " << run.trials << " " << sample.runs[k].events << " "
-        << (run.generator.empty() ? "-" : run.generator) << " "
-        << (run.seed ? std::to_string(*run.seed) : "-") << " " << sample.runs[k].eventFile << "\n";
+    out << "# run " << k + 1 << " " << run.counts.trialCount << " " << sample.runs[k].events << " "
+        << run.generatorName() << " " << run.seedName() << " " << sample.runs[k].eventFile << "\n";
   }
 }
 
@@ -92,17 +67,17 @@ void writeWarning(std::ostream& out) {
 }  // namespace
 
 void writeSummary(std::ostream& out, const SampleFigures& sample) {
-  out << "events:        " << sample.events << (sample.run.unweighted ? " unweighted" : "") << " in ";
+  out << "events:        " << sample.events << (sample.run.settings.unweighted ? " unweighted" : "") << " in ";
   if (sample.runs.size() == 1) out << sample.runs.front().eventFile << ", from ";
   else out << sample.runs.size() << " event files, from ";
-  out << sample.run.trials << " trials" << (sample.runs.size() == 1 ? "" : " summed over the runs") << "\n";
-  if (sample.run.unweighted) {
+  out << sample.run.counts.trialCount << " trials" << (sample.runs.size() == 1 ? "" : " summed over the runs") << "\n";
+  if (sample.run.settings.unweighted) {
     out << "above bound:   " << sample.aboveCeiling << " events above their majorant, kept with weight sigma/bound\n";
     // The record's own figure: that of a single run only.
     if (sample.runs.size() == 1) {
-      out << "cross-section of the run (real photon at least " << formatNumber(sample.run.minPhotonAngleDeg)
-          << " deg from the beam): " << formatNumber(sample.run.crossSection) << " +- "
-          << formatNumber(sample.run.crossSectionError) << " nb\n";
+      out << "cross-section of the run (real photon at least " << formatNumber(sample.run.settings.minPhotonAngleDeg)
+          << " deg from the beam): " << formatNumber(sample.run.counts.unweighted->crossSection) << " +- "
+          << formatNumber(sample.run.counts.unweighted->crossSectionError) << " nb\n";
     }
     out << "fiducial cross-section (real photon at least " << formatNumber(sample.options.minPhotonAngleDeg)
         << " deg from the beam, beam polarisation " << formatNumber(sample.options.beamPolarization) << "):\n"
@@ -110,7 +85,7 @@ void writeSummary(std::ostream& out, const SampleFigures& sample) {
     return;
   }
   out << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
-      << formatNumber(sample.run.sigmaCeiling) << " nb/GeV^4\n"
+      << formatNumber(sample.run.settings.sigmaCeiling) << " nb/GeV^4\n"
       << "fiducial cross-section (real photon at least "
       << formatNumber(sample.options.minPhotonAngleDeg) << " deg from the beam, beam polarisation "
       << formatNumber(sample.options.beamPolarization) << "):\n"

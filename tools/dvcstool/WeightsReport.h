@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "NumberText.h"
 #include "Weights.h"
 
 namespace dvcsio {
@@ -14,12 +15,19 @@ inline constexpr const char* kNotPhysicalWarning =
     "(NOT a physical total: the region contains the collinear Bethe-Heitler peak, where "
     "the cross-section is not integrable; this sum grows with the sample size)";
 
-// Writes a weights file one event at a time: "# key value..." comment lines
-// (the sample's counts, the weighting choices, the cross-sections, the beam,
-// target, ceiling and sampled region the report needs, and a table of its
-// runs, "# run K trials events generator seed event-file", K from 1), then
-// per event one line "N w w_phi K line": its number in the sample, its
-// weights [nb, %.10g], and its source, run K's event file at that line.
+// The first line of a weights file, and the version of its layout.
+inline constexpr const char* kWeightsSignature = "# dvcstool weights";
+inline constexpr int kWeightsFormatVersion = 2;
+// The record key of the event file, a setting the header leaves to its table of runs.
+inline constexpr const char* kEventFileKey = "event_file";
+
+// Writes a weights file one event at a time (docs/formats.md): "# key
+// value..." comment lines (the layout's version, the sample's counts and
+// cross-sections, the weighting choices, every setting of the runs but the
+// event file under its record key, and a table of its runs, "# run K trials
+// events generator seed event-file", K from 1), then per event one line
+// "N w w_phi K line": its number in the sample, its weights [nb, %.10g], and
+// its source, run K's event file at that line.
 class WeightsFileWriter {
 public:
   // Writes the header; `eventsInFile` are the events this file will hold,
@@ -50,15 +58,5 @@ enum class ExportedWeights {
 // Writes what an export of `which` holds and what its weights sum to.
 void writeExportNote(std::ostream& out, const SampleFigures& sample, ExportedEvents which,
                      ExportedWeights weights);
-
-// Significant digits of the numbers in the tool's text outputs (%.10g).
-inline constexpr int kTextDigits = 10;
-
-// A number as %.10g would write it, the format of the tool's text outputs.
-std::string formatNumber(double value);
-
-// Appends the number as formatNumber writes it; std::to_chars, several times
-// faster than printf, which dominated the time of the writers.
-void appendNumber(std::string& out, double value);
 
 }  // namespace dvcsio

@@ -53,6 +53,7 @@ struct Inputs {
   bool allEvents = false;                 // --all-events: export every event
   std::vector<CLI::Option*> polarizationOptions;  // --beam-polarization of each subcommand
   bool perFile = false;                   // --per-file: one output per event file
+  bool allowVersions = false;             // --allow-versions: merge runs of different program versions
 };
 
 // A validator for a number of type T in [low, high]: the message says
@@ -91,6 +92,9 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
                 "one output per event file, beside it (its extension replaced), each weighted with the "
                 "trials of all runs and carrying the cross-section of the whole sample")
       ->excludes(out);
+  sub->add_flag("--allow-versions", in.allowVersions,
+                "merge runs made by different versions of the program (refused by default: their events need "
+                "not follow the same model)");
   auto* trials = sub->add_option("--trials", in.trials,
                                  "number of trials of a run without a record (its settings taken as the default run's)")
                      ->check(numberIn(2LL, static_cast<long long>(1) << 62, "a whole number"));
@@ -121,7 +125,7 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
 std::vector<dvcsio::SampleRun> sampleRuns(const Inputs& in) {
   if (!in.trials && !in.log) return dvcsio::readRuns(in.events);
   const std::string& file = in.events.front();
-  const auto lines = dvcsio::countLines(file);
+  const auto lines = dvcsio::scanFile(file).lines;
   const dvcsio::RunInfo run = in.trials ? dvcsio::defaultRunInfo(*in.trials, "--trials")
                                         : dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
   return {dvcsio::SampleRun{file, run, lines}};
@@ -240,12 +244,12 @@ int main(int argc, char** argv) {
                                            : dvcsio::OutputFormat::kLund;
     const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
     auto runs = sampleRuns(in);
-    dvcsio::checkOneSample(runs);
+    dvcsio::checkOneSample(runs, in.allowVersions);
     // An unweighted sample follows its runs' polarisation unless one is asked for.
     const bool polarizationGiven = std::any_of(in.polarizationOptions.begin(), in.polarizationOptions.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });
-    if (!runs.empty() && runs.front().run.unweighted && !polarizationGiven)
-      in.options.beamPolarization = runs.front().run.beamPolarization.value_or(0.0);
+    if (!runs.empty() && runs.front().run.settings.unweighted && !polarizationGiven)
+      in.options.beamPolarization = runs.front().run.settings.beamPolarization.value_or(0.0);
     // Beside the event file by default: a farm's samples keep their exports apart.
     std::vector<std::string> outputs;
     if (in.perFile || chosen.empty()) {

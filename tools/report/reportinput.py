@@ -8,30 +8,35 @@ import numpy as np
 
 from reportphysics import Settings, kEventColumns, kUnweightedEventColumns
 
-# First line of a weights file.
+# First line of a weights file, and the version of its layout (docs/formats.md).
 kWeightsSignature = "# dvcstool weights"
-# Header keys of a weights file and the number of values each carries.
+kWeightsFormatVersion = 2
+# Header keys of a weights file that the report reads, and the number of
+# values each carries; the settings among them under the keys of the run
+# record. The header holds more settings, which the report does not need.
 kWeightsHeader = {
+    "format_version": 1,
     "trials": 1,
     "events": 1,
     "above_ceiling": 1,
-    "min_photon_angle_deg": 1,
-    "beam_polarization": 1,
+    "weighting_min_photon_angle_deg": 1,
+    "weighting_beam_polarization": 1,
     "sigma_whole_nb": 2,
     "sigma_fiducial_nb": 2,
     "fiducial_events": 1,
     "beam_energy_gev": 1,
     "target_mass_gev": 1,
     "sigma_ceiling_nb_per_gev4": 1,
-    "q2_range_gev2": 2,
+    "q2_min_gev2": 1,
+    "q2_max_gev2": 1,
     "w2_min_gev2": 1,
-    "xb_max": 1,
-    "t_floor_gev2": 1,
+    "xb_max_cap": 1,
+    "t_low_floor_gev2": 1,
     "edge_margin": 1,
 }
-kIntegerKeys = ("trials", "events", "above_ceiling", "fiducial_events")
+kIntegerKeys = ("format_version", "trials", "events", "above_ceiling", "fiducial_events")
 # Header keys that must hold a positive number.
-kPositiveKeys = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_per_gev4", "xb_max")
+kPositiveKeys = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_per_gev4", "xb_max_cap", "q2_min_gev2")
 
 
 class ReportInputError(Exception):
@@ -116,8 +121,6 @@ def _headerValues(path, lineNumber, key, fields):
     if not np.isfinite(values).all() or (key in kPositiveKeys and not values[0] > 0):
         raise ReportInputError(f"{path}:{lineNumber}: '{key}' {' '.join(fields)} is not a "
                                f"{'positive ' if key in kPositiveKeys else ''}finite number")
-    if key == "q2_range_gev2" and not 0 < values[0] < values[1]:
-        raise ReportInputError(f"{path}:{lineNumber}: '{key}' {' '.join(fields)} is not a range of positive Q^2")
     return values[0] if len(values) == 1 else tuple(values)
 
 
@@ -151,9 +154,17 @@ def readWeights(path):
             raise ReportInputError(
                 f"{path}:{lineNumber}: event number {fields[0]} where {len(rows) + 1} comes next")
         rows.append(_numbers(path, lineNumber, fields[1:3]))
+    if header.get("format_version") != kWeightsFormatVersion:
+        found = header.get("format_version", "none")
+        raise ReportInputError(
+            f"{path}: weights file layout {found}, the report reads {kWeightsFormatVersion}: write it again with "
+            "this version of dvcstool")
     missing = [key for key in kWeightsHeader if key not in header]
     if missing:
         raise ReportInputError(f"{path}: header lacks '# {missing[0]}'")
+    if not header["q2_min_gev2"] < header["q2_max_gev2"]:
+        raise ReportInputError(
+            f"{path}: the Q^2 range [{header['q2_min_gev2']}, {header['q2_max_gev2']}] GeV^2 is empty or reversed")
     if header["events"] != len(rows):
         raise ReportInputError(
             f"{path}: header announces {header['events']} events, the file has {len(rows)} weight lines")
@@ -162,15 +173,15 @@ def readWeights(path):
     table = np.array(rows).reshape(-1, 2)
     return WeightTable(
         trials=header["trials"], events=header["events"], aboveCeiling=header["above_ceiling"],
-        minPhotonAngleDeg=header["min_photon_angle_deg"],
-        beamPolarization=header["beam_polarization"],
+        minPhotonAngleDeg=header["weighting_min_photon_angle_deg"],
+        beamPolarization=header["weighting_beam_polarization"],
         sigmaWhole=header["sigma_whole_nb"], sigmaFiducial=header["sigma_fiducial_nb"],
         fiducialEvents=header["fiducial_events"],
         settings=Settings(
             beamEnergy=header["beam_energy_gev"], targetMass=header["target_mass_gev"],
-            sigmaCeiling=header["sigma_ceiling_nb_per_gev4"], q2Min=header["q2_range_gev2"][0],
-            q2Max=header["q2_range_gev2"][1], w2Min=header["w2_min_gev2"], xBMax=header["xb_max"],
-            tFloor=header["t_floor_gev2"], edgeMargin=header["edge_margin"]),
+            sigmaCeiling=header["sigma_ceiling_nb_per_gev4"], q2Min=header["q2_min_gev2"],
+            q2Max=header["q2_max_gev2"], w2Min=header["w2_min_gev2"], xMaxCap=header["xb_max_cap"],
+            tLowFloor=header["t_low_floor_gev2"], edgeMargin=header["edge_margin"]),
         w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", "weighted"))
 
 

@@ -78,7 +78,7 @@ def _drawXBQ2Limits(axes, s):
     q2 = np.linspace(s.q2Min, s.q2Max, kCurvePoints)
     axes.plot(q2, xBLower(q2, s), "k-", lw=1.2, label="backward electron")
     axes.plot(q2, xBUpper(q2, s), "k--", lw=1.2,
-              label=rf"$W^2$ = {s.w2Min:g} GeV$^2$, $x_B \leq$ {s.xBMax:g}")
+              label=rf"$W^2$ = {s.w2Min:g} GeV$^2$, $x_B \leq$ {s.xMaxCap:g}")
     for edge in (s.q2Min, s.q2Max):
         axes.plot([edge, edge], [xBLower(edge, s), xBUpper(edge, s)], "k:", lw=1.2)
     _legend(axes)
@@ -94,7 +94,7 @@ def _drawTXBLimits(axes, s):
         axes.plot(x, tMin(x, q2, s.targetMass), "k:", lw=0.8)
     axes.plot([], [], "k:", lw=0.8,
               label=r"$t_{min}$ at $Q^2$ = " + ", ".join(f"{q:g}" for q in curves) + r" GeV$^2$")
-    axes.axhline(s.tFloor, color="k", ls="--", lw=1.2, label=f"$t$ = {s.tFloor:g} GeV$^2$")
+    axes.axhline(s.tLowFloor, color="k", ls="--", lw=1.2, label=f"$t$ = {s.tLowFloor:g} GeV$^2$")
     _legend(axes)
 
 
@@ -120,7 +120,7 @@ def _drawnVariables(events, s):
          (s.q2Min, s.q2Max), kBins),
         (r"$x_B$", "", r"$d\sigma/dx_B$ [nb]", events[:, kColXB], _xBRange(s), kBins),
         (r"$-t$ [GeV$^2$]", "GeV$^2$", r"$d\sigma/d(-t)$ [nb/GeV$^2$]", -events[:, kColT],
-         (0.0, -s.tFloor), kBins),
+         (0.0, -s.tLowFloor), kBins),
         (r"$\phi$, Trento angle of the hadron plane [rad]", "rad", r"$d\sigma/d\phi$ [nb/rad]",
          events[:, kColPhiHadron], phiRange, kPhiBins),
         (r"$\phi_e$, azimuth of the scattered electron [rad]", "rad", r"$d\sigma/d\phi_e$ [nb/rad]",
@@ -165,7 +165,7 @@ def mapsPage(path, events, wPhi, inside, s):
     xBRange = _xBRange(s)
     q2Bins = [np.linspace(s.q2Min - kQ2MapMargin, s.q2Max + kQ2MapMargin, kMapBins + 1),
               np.linspace(*xBRange, kMapBins + 1)]
-    tBins = [np.linspace(*xBRange, kMapBins + 1), np.linspace(s.tFloor - kTMapMargin, 0.0, kMapBins + 1)]
+    tBins = [np.linspace(*xBRange, kMapBins + 1), np.linspace(s.tLowFloor - kTMapMargin, 0.0, kMapBins + 1)]
     figure, axes = _figure(2, 2, f"Kinematic maps with the limits of the sample, {len(events)} events; "
                                  r"lower row: fiducial events, weight $w_\phi$")
     panels = (

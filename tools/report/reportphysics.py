@@ -18,8 +18,8 @@ class Settings:
     q2Min: float         # lower end of the Q^2 draw [GeV^2]
     q2Max: float         # upper end of the Q^2 draw [GeV^2]
     w2Min: float         # smallest W^2, which sets the upper x_B limit [GeV^2]
-    xBMax: float         # cap of the upper x_B bound
-    tFloor: float        # floor of the lower t bound [GeV^2]
+    xMaxCap: float         # cap of the upper x_B bound
+    tLowFloor: float        # floor of the lower t bound [GeV^2]
     # Inward margin on the limits (x_B and t [GeV^2]); the final state is built
     # this far above the drawn t, the photon angle being measured from the bound.
     edgeMargin: float
@@ -54,8 +54,8 @@ def xBLower(q2, s):
 
 
 def xBUpper(q2, s):
-    """Upper x_B of the sample at Q^2 [GeV^2]: the W^2 = w2Min line, capped at xBMax."""
-    return np.minimum(q2 / ((s.w2Min + q2) - s.targetMass**2), s.xBMax)
+    """Upper x_B of the sample at Q^2 [GeV^2]: the W^2 = w2Min line, capped at xMaxCap."""
+    return np.minimum(q2 / ((s.w2Min + q2) - s.targetMass**2), s.xMaxCap)
 
 
 def tMin(xB, q2, mass):

@@ -1,16 +1,17 @@
 #pragma once
-// The settings of one generator run, as one value: made by main from the
-// command line and passed by const reference to every stage.
+// The settings of one generator run, as one value: made by dvcsgen from its
+// command line and passed by const reference to every stage, written into the
+// run record, and read back from it by the tools.
 
-#include "RunConstants.h"
-#include "SamplingConstants.h"
+#include "Defaults.h"
 #include "TOstrel.h"
-#include "UnweightedConstants.h"
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dvcsgen {
 
@@ -24,9 +25,6 @@ enum class RandomGenerator {
   kPhilox,
 };
 
-// Largest seed TRandom takes as it is (its state is mod 2^31).
-inline constexpr std::uint64_t kRootSeedMax = 2147483647;
-
 // Which parts of the model's cross-section a run samples.
 enum class ModelComponents {
   kFull,          // Bethe-Heitler + DVCS + interference
@@ -39,7 +37,7 @@ struct RunSettings {
   std::int64_t eventsWanted = kEventsWanted;      // accepted events before the run stops
   std::int64_t progressInterval = kProgressInterval;  // a progress line after every this many events
   RandomGenerator generator = RandomGenerator::kRootLcg;
-  std::uint64_t seed = kRandomSeed;               // never 0 once main has resolved it
+  std::uint64_t seed = kRandomSeed;               // never 0 once dvcsgen has resolved it
   std::string eventFile = kEventFileName;         // path of the event file
   double q2Min = kQ2Min;                          // Q2 draw [GeV^2]
   double q2Max = kQ2Max;                          // [GeV^2]
@@ -66,6 +64,8 @@ struct RunSettings {
   int majorantCells = kMajorantCells;             // cells of the adaptive majorant
   int scanPointsPerCell = kScanPointsPerCell;     // pre-scan points per cell
   double majorantMargin = kMajorantMargin;        // safety factor on each cell's largest scanned value
+
+  friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
 
 // Fixed factor of the generation volume: 2 pi times the width of the Q2
@@ -78,16 +78,43 @@ public:
   using std::invalid_argument::invalid_argument;
 };
 
-// Throws SettingsError unless every number is finite and in its range, the
-// ranges are not empty, and every Q2 of the range has a non-empty xB range
-// with a non-empty t range inside the physical region.
+// Throws SettingsError unless every number is finite and in its range and
+// the ranges are not empty. Whether the region holds allowed kinematics at
+// every Q2 is the sampler's check (checkRegion), which needs its formulas.
 void checkSettings(const RunSettings& s);
 
 // "unweighted" or "weighted", as the run record names the mode.
 inline const char* modeName(const RunSettings& s) { return s.unweighted ? "unweighted" : "weighted"; }
 
-// Names used on the command line and in the run record.
+// Every value of each choice of the settings, in the order of the help.
+inline constexpr RandomGenerator kGenerators[] = {RandomGenerator::kPhilox, RandomGenerator::kRootLcg};
+inline constexpr ModelComponents kComponents[] = {ModelComponents::kFull, ModelComponents::kBetheHeitler};
+inline constexpr TOstrelFormulas kFormulas[] = {TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002};
+inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009,
+                                                 TOstrelCffModel::kKm15};
+
+// The one name of a choice, on the command line and in the run record alike:
+// "root-lcg", "philox"; "full", "bh"; and the model's own names of its
+// formulas and CFF models.
 const char* name(RandomGenerator g);
 const char* name(ModelComponents c);
+inline const char* name(TOstrelFormulas f) { return formulasName(f); }
+inline const char* name(TOstrelCffModel m) { return cffModelName(m); }
+
+// The choice of a name (exactly as name() writes it), or nothing.
+template <class Choice, std::size_t N>
+std::optional<Choice> fromName(const Choice (&choices)[N], std::string_view text) {
+  for (const Choice c : choices)
+    if (text == name(c)) return c;
+  return std::nullopt;
+}
+
+// The names of all values of a choice, for the command line's checks.
+template <class Choice, std::size_t N>
+std::vector<std::string> names(const Choice (&choices)[N]) {
+  std::vector<std::string> all;
+  for (const Choice c : choices) all.emplace_back(name(c));
+  return all;
+}
 
 }  // namespace dvcsgen

@@ -1,18 +1,10 @@
 #include "RunSettings.h"
 
-#include "sampleKinematics.h"
-
 #include <cmath>
 #include <sstream>
 
 namespace dvcsgen {
 namespace {
-
-// Points of the region check: Q2 nodes over the range and xB nodes over each
-// xB range, ends included. Enough to find any range that closes inside the
-// region, since the limits are smooth in Q2 and xB.
-constexpr int kQ2CheckNodes = 201;
-constexpr int kXBCheckNodes = 21;
 
 std::string show(double v) {
   std::ostringstream s;
@@ -64,29 +56,6 @@ void checkSettings(const RunSettings& s) {
           "the majorant needs at least 1 cell and 2 scan points per cell");
   require(std::isfinite(s.majorantMargin) && s.majorantMargin >= 1.0,
           "the majorant's safety margin " + show(s.majorantMargin) + " is not a finite number of at least 1");
-
-  // Every Q2 of the range must have an xB range, and every xB of it a t range,
-  // with a scattered electron of positive energy: else the draws would leave
-  // the physical region.
-  // The messages are built only for a failure: the check runs at every start.
-  for (int i = 0; i < kQ2CheckNodes; ++i) {
-    const double Q2 = s.q2Min + (s.q2Max - s.q2Min) * i / (kQ2CheckNodes - 1);
-    const DrawBounds x = xBBounds(s, Q2);
-    if (!(x.low < x.high))
-      throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2 (beam " + show(s.beamEnergy) +
-                          " GeV, W2 >= " + show(s.w2Min) + " GeV^2): the xB range [" + show(x.low) + ", " +
-                          show(x.high) + "] is empty");
-    for (int j = 0; j < kXBCheckNodes; ++j) {
-      TrialKinematics k;
-      k.Q2 = Q2;
-      k.xB = x.low + (x.high - x.low) * j / (kXBCheckNodes - 1);
-      deriveScattering(s, k);
-      const DrawBounds t = tBounds(s, k);
-      if (!(k.Eprime > 0.0 && t.low < t.high))
-        throw SettingsError("no allowed kinematics at Q2 = " + show(Q2) + " GeV^2, xB = " + show(k.xB) +
-                            ": the t range [" + show(t.low) + ", " + show(t.high) + "] GeV^2 is empty");
-    }
-  }
 }
 
 }  // namespace dvcsgen

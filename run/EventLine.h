@@ -1,0 +1,86 @@
+#pragma once
+// The event line: one text line per accepted event, the numbers in the output
+// stream's default notation (six significant digits), single-space separated.
+// Written by the generator, read by the tools; its columns are defined here
+// only.
+
+#include "RunSettings.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dvcsgen {
+
+// The two layouts of an event line.
+enum class EventLayout {
+  kWeighted,    // 15 numbers, the last the trial's generation volume
+  kUnweighted,  // 16 numbers, the last two the weight factor and the beam helicity state
+};
+
+// Numbers on a line of each layout.
+inline constexpr int kEventColumns = 15;
+inline constexpr int kUnweightedEventColumns = 16;
+inline constexpr int columnCount(EventLayout layout) {
+  return layout == EventLayout::kUnweighted ? kUnweightedEventColumns : kEventColumns;
+}
+
+// The layout of a run's event file.
+inline EventLayout eventLayout(const RunSettings& s) {
+  return s.unweighted ? EventLayout::kUnweighted : EventLayout::kWeighted;
+}
+
+// The names of a layout's columns, in order, with their units, as the run
+// record lists them.
+std::span<const char* const> columnNames(EventLayout layout);
+
+// One event line.
+struct EventRecord {
+  double xB;                       // Bjorken x
+  double Q2;                       // photon virtuality [GeV^2]
+  double t;                        // squared momentum transfer to the proton, negative [GeV^2]
+  double phiHadron;                // Trento azimuth of the real photon [rad]
+  double phiBeam;                  // azimuth of the event about the beam [rad]
+  std::array<double, 3> electron;  // scattered electron momentum (px, py, pz) [GeV]
+  std::array<double, 3> photon;    // real photon momentum [GeV]
+  std::array<double, 3> proton;    // recoil proton momentum [GeV]
+  // Column 15: the trial's generation volume [GeV^4]; in the unweighted layout
+  // the event's weight factor (1, or cross-section / bound above 1 for an
+  // event above its cell's bound).
+  double volume;
+  double helicity = 0;  // column 16 of the unweighted layout: beam helicity state +1, -1, or 0 unpolarised
+
+  friend bool operator==(const EventRecord&, const EventRecord&) = default;
+};
+
+// v in the output stream's default notation (general, six significant digits)
+// appended to `out`: "0.0001", "1e-05", "999999", "1e+06", "-0", "inf", "nan".
+void appendGeneral(std::string& out, double v);
+
+// Appends the event's line, its newline included, in the given layout.
+void appendEventLine(std::string& out, const EventRecord& e, EventLayout layout);
+
+// What is wrong with a line that does not parse.
+struct LineFault {
+  enum Kind {
+    kNone,            // the line parsed
+    kFieldCount,      // not the layout's number of fields
+    kNotANumber,      // a field that is not a number as a whole
+    kOutOfRange,      // a number beyond the range of double precision
+    kNotFinite,       // inf or nan
+    kBadHelicity,     // a beam helicity other than 1, -1 and 0
+  };
+  Kind kind = kNone;
+  int column = 0;  // the column at fault, from 1 (kFieldCount: the fields found)
+  std::string_view field;  // its text
+
+  explicit operator bool() const { return kind != kNone; }
+};
+
+// Parses a line without its line end (fields separated by blanks and tabs)
+// into `e`; returns the first fault, building no text. Every number must be
+// finite; the helicity of the unweighted layout one of 1, -1 and 0.
+LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord& e);
+
+}  // namespace dvcsgen

@@ -1,0 +1,424 @@
+#include "RunRecord.h"
+
+#include "Checksum.h"
+#include "EventLine.h"
+#include "SystemReason.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <sys/stat.h>
+#include <type_traits>
+#include <unistd.h>
+
+namespace dvcsgen {
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// JSON indentation of the record, for people who read it.
+constexpr int kIndent = 2;
+
+// Keys of the record's integrity fields.
+constexpr const char* kEventChecksumKey = "event_file_xxh3_128";
+constexpr const char* kDigestKey = "record_xxh3_128";
+
+// The run's mode as the record spells it: a flag of the settings, a word in
+// the record.
+template <class Flag>
+struct Mode {
+  Flag& unweighted;
+};
+
+// Every setting under its record key, in the record's order; `visit(key,
+// member)` for each. The one list both directions go through: a new setting
+// is one line here. The generator and the seed stand at the record's top
+// level (see settingsOf and readSettings).
+template <class Settings, class Visit>
+void forEachSetting(Settings& s, Visit&& visit) {
+  visit("beam_energy_gev", s.beamEnergy);
+  visit("target_mass_gev", s.targetMass);
+  visit("events_wanted", s.eventsWanted);
+  visit("progress_interval", s.progressInterval);
+  visit("event_file", s.eventFile);
+  visit("q2_min_gev2", s.q2Min);
+  visit("q2_max_gev2", s.q2Max);
+  visit("w2_min_gev2", s.w2Min);
+  visit("edge_margin", s.edgeMargin);
+  visit("xb_min_floor", s.xMinFloor);
+  visit("xb_max_cap", s.xMaxCap);
+  visit("t_low_floor_gev2", s.tLowFloor);
+  visit("t_high_cap_gev2", s.tHighCap);
+  visit("phi_span_rad", s.phiSpan);
+  visit("sigma_ceiling_nb_per_gev4", s.sigmaCeiling);
+  visit("model", s.components);
+  visit("d_term", s.dTerm);
+  visit("formulas", s.formulas);
+  visit("cff_model", s.cffModel);
+  visit("mode", Mode<std::remove_reference_t<decltype((s.unweighted))>>{s.unweighted});
+  visit("min_photon_angle_deg", s.minPhotonAngleDeg);
+  visit("beam_polarization", s.beamPolarization);
+  visit("majorant_cells", s.majorantCells);
+  visit("scan_points_per_cell", s.scanPointsPerCell);
+  visit("majorant_margin", s.majorantMargin);
+}
+
+// The counts of a run, likewise.
+template <class Summary, class Visit>
+void forEachCount(Summary& s, Visit&& visit) {
+  visit("trials", s.trialCount);
+  visit("accepted", s.acceptedCount);
+  visit("above_ceiling", s.aboveCeilingCount);
+  visit("not_a_number", s.notANumberCount);
+}
+
+// The figures of an unweighted run, likewise.
+template <class Result, class Visit>
+void forEachUnweightedFigure(Result& u, Visit&& visit) {
+  visit("prescan_seconds", u.prescanSeconds);
+  visit("prescan_points", u.scanPoints);
+  visit("cells", u.cells);
+  visit("majorant_integral_nb", u.majorantIntegral);
+  visit("prescan_estimate_nb", u.scanEstimate);
+  visit("closest_photon_electron_angle_deg", u.closestPhotonElectronDeg);
+  visit("outside_fiducial", u.outsideFiducial);
+  visit("overweight", u.overweightCount);
+  visit("largest_overweight", u.largestOverweight);
+  visit("weight_sum", u.weightSum);
+  visit("weight_squares", u.weightSquares);
+  visit("helicity_plus", u.helicityPlus);
+  visit("helicity_minus", u.helicityMinus);
+  visit("cross_section_nb", u.crossSection);
+  visit("cross_section_error_nb", u.crossSectionError);
+}
+
+// Writing: a value as JSON.
+template <class T>
+OrderedJson toJson(const T& v) {
+  if constexpr (std::is_enum_v<T>) return name(v);
+  else return v;
+}
+OrderedJson toJson(const std::optional<double>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
+OrderedJson toJson(const Mode<const bool>& m) { return m.unweighted ? "unweighted" : "weighted"; }
+
+// Reading: every fault names the record and the key.
+class Reader {
+public:
+  explicit Reader(const std::string& name) : fName(name) {}
+
+  [[noreturn]] void fail(const std::string& key, const std::string& why) const {
+    throw RunRecordError(fName + ": " + key + " " + why);
+  }
+
+  const Json& at(const Json& object, const std::string& key) const {
+    const auto it = object.find(key);
+    if (it == object.end()) throw RunRecordError(fName + ": incomplete run record: no " + key);
+    return *it;
+  }
+
+  // An integer of type T: an exact JSON integer within T's range, and not
+  // negative for a count. A number with a fraction or an exponent, or one
+  // beyond 64 bits (which the parser keeps as floating point), is refused,
+  // never rounded.
+  template <class T>
+  void read(const Json& j, const std::string& key, T& out) const
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+  {
+    if (!j.is_number_integer()) fail(key, j.dump() + " is not an exact integer");
+    if (j.is_number_unsigned()) {
+      const auto v = j.get<std::uint64_t>();
+      if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) fail(key, j.dump() + " is out of range");
+      out = static_cast<T>(v);
+    } else {
+      const auto v = j.get<std::int64_t>();
+      if (v < 0) fail(key, j.dump() + " is negative");
+      if (static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        fail(key, j.dump() + " is out of range");
+      out = static_cast<T>(v);
+    }
+  }
+  void read(const Json& j, const std::string& key, double& out) const {
+    if (!j.is_number()) fail(key, j.dump() + " is not a number");
+    out = j.get<double>();
+  }
+  void read(const Json& j, const std::string& key, bool& out) const {
+    if (!j.is_boolean()) fail(key, j.dump() + " is not true or false");
+    out = j.get<bool>();
+  }
+  void read(const Json& j, const std::string& key, std::string& out) const {
+    if (!j.is_string()) fail(key, j.dump() + " is not a string");
+    out = j.get<std::string>();
+  }
+  void read(const Json& j, const std::string& key, std::optional<double>& out) const {
+    if (j.is_null()) {
+      out.reset();
+      return;
+    }
+    double v = 0;
+    read(j, key, v);
+    out = v;
+  }
+  void read(const Json& j, const std::string& key, Mode<bool> m) const {
+    const std::string text = j.is_string() ? j.get<std::string>() : "";
+    if (text != "weighted" && text != "unweighted") fail(key, j.dump() + " is neither weighted nor unweighted");
+    m.unweighted = text == "unweighted";
+  }
+  template <class Choice, std::size_t N>
+  void readChoice(const Json& j, const std::string& key, const Choice (&choices)[N], Choice& out) const {
+    const auto choice = j.is_string() ? fromName(choices, j.get<std::string>()) : std::nullopt;
+    if (!choice) fail(key, j.dump() + " is none of " + joined(choices));
+    out = *choice;
+  }
+  void read(const Json& j, const std::string& key, RandomGenerator& out) const { readChoice(j, key, kGenerators, out); }
+  void read(const Json& j, const std::string& key, ModelComponents& out) const { readChoice(j, key, kComponents, out); }
+  void read(const Json& j, const std::string& key, TOstrelFormulas& out) const { readChoice(j, key, kFormulas, out); }
+  void read(const Json& j, const std::string& key, TOstrelCffModel& out) const { readChoice(j, key, kCffModels, out); }
+  void read(const Json& j, const std::string& key, RunState& out) const { readChoice(j, key, kRunStates, out); }
+
+  // Reads object[key] into `out`.
+  template <class T>
+  void field(const Json& object, const std::string& key, T&& out) const {
+    read(at(object, key), key, out);
+  }
+
+private:
+  template <class Choice, std::size_t N>
+  static std::string joined(const Choice (&choices)[N]) {
+    std::string all;
+    for (std::size_t i = 0; i < N; ++i) all += (i == 0 ? "" : i + 1 == N ? " and " : ", ") + std::string(name(choices[i]));
+    return all;
+  }
+
+  const std::string& fName;
+};
+
+// The canonical text of a record's content, its digest left out: the JSON
+// with sorted keys and no spaces, so that the digest does not depend on the
+// layout of the file, only on its values.
+std::string canonicalText(Json j) {
+  j.erase(kDigestKey);
+  return j.dump();
+}
+
+OrderedJson contentJson(const RunRecordContent& c) {
+  const RunSettings& s = c.settings;
+  OrderedJson j;
+  j["format"] = kRunRecordFormat;
+  j["format_version"] = kRunRecordFormatVersion;
+  j["program"] = kProgramName;
+  j["version"] = c.version;
+  j["state"] = name(c.state);
+  if (c.state == RunState::kFailed) j["reason"] = c.reason;
+  j["generator"] = name(s.generator);
+  j["seed"] = s.seed;
+  OrderedJson& settings = j["settings"];
+  forEachSetting(s, [&](const char* key, const auto& member) { settings[key] = toJson(member); });
+  // Derived, for a reader of the file: not read back.
+  settings["volume_factor_rad_gev2"] = volumeFactor(s);
+  OrderedJson& columns = j["event_columns"] = OrderedJson::array();
+  for (const char* column : columnNames(eventLayout(s))) columns.push_back(column);
+  j["start_time"] = c.startTime;
+  if (c.summary) {
+    const RunSummary& summary = *c.summary;
+    j["end_time"] = c.endTime;
+    OrderedJson& counts = j["counts"];
+    forEachCount(summary, [&](const char* key, const auto& member) { counts[key] = member; });
+    if (summary.unweighted) {
+      OrderedJson& u = j["unweighted"];
+      forEachUnweightedFigure(*summary.unweighted, [&](const char* key, const auto& member) { u[key] = member; });
+      // Derived, for a reader of the file: not read back.
+      u["acceptance"] = summary.trialCount > 0 ? static_cast<double>(summary.acceptedCount) /
+                                                     static_cast<double>(summary.trialCount)
+                                               : 0.0;
+    }
+    j["event_file_lines"] = summary.eventLines;
+    j["event_file_bytes"] = summary.eventBytes;
+    j[kEventChecksumKey] = summary.eventChecksum;
+  }
+  return j;
+}
+
+// Writes `content` to a temporary file beside `path` and renames it over
+// `path`, so that the file at `path` is always whole.
+void writeAtomically(const std::filesystem::path& path, const std::string& content) {
+  std::string temporary = path.string() + ".tmpXXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw RunRecordError("cannot write the run record " + path.string() + ": " + systemReason(errno));
+  // A failure removes the temporary file: the record keeps its last whole state.
+  const auto discard = [&](int error) {
+    ::unlink(temporary.c_str());
+    throw RunRecordError("cannot write the run record " + path.string() + ": " + systemReason(error));
+  };
+  const auto fail = [&](int error) {
+    ::close(fd);
+    discard(error);
+  };
+  // mkstemp makes the file private (0600); a record is as readable as any
+  // file the program creates, by the user's umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) discard(errno);
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) discard(errno);
+}
+
+}  // namespace
+
+const char* name(RunState state) {
+  switch (state) {
+    case RunState::kCompleted: return "completed";
+    case RunState::kFailed: return "failed";
+    default: return "running";
+  }
+}
+
+std::filesystem::path runRecordPath(const std::filesystem::path& eventFile) {
+  std::filesystem::path p = eventFile;
+  p += ".json";
+  return p;
+}
+
+std::vector<std::pair<std::string, std::string>> settingsText(const RunSettings& s) {
+  std::vector<std::pair<std::string, std::string>> all;
+  forEachSetting(s, [&](const char* key, const auto& member) {
+    const OrderedJson value = toJson(member);
+    all.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+  });
+  return all;
+}
+
+std::optional<std::string> sampleDifference(const RunSettings& a, const RunSettings& b) {
+  OrderedJson first;
+  forEachSetting(a, [&](const char* key, const auto& member) { first[key] = toJson(member); });
+  std::optional<std::string> difference;
+  forEachSetting(b, [&](const char* key, const auto& member) {
+    const std::string_view k = key;
+    if (difference || k == "event_file" || k == "events_wanted" || k == "progress_interval") return;
+    const OrderedJson second = toJson(member);
+    if (first[key] != second) difference = std::string(key) + " (" + first[key].dump() + " and " + second.dump() + ")";
+  });
+  return difference;
+}
+
+std::string recordText(const RunRecordContent& content) { return sealRecord(contentJson(content).dump()); }
+
+std::string sealRecord(std::string_view json) {
+  OrderedJson j = OrderedJson::parse(json);
+  j.erase(kDigestKey);
+  j[kDigestKey] = checksumOf(canonicalText(Json::parse(json)));
+  return j.dump(kIndent) + "\n";
+}
+
+RunRecordContent parseRunRecord(std::string_view text, const std::string& name) {
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw RunRecordError(name + ": not a run record (not JSON: " + e.what() + ")");
+  }
+  const Reader in(name);
+  if (!j.is_object() || !j.contains("format") || j["format"] != kRunRecordFormat)
+    throw RunRecordError(name + ": not a dvcsgen run record");
+  const Json& version = in.at(j, "format_version");
+  if (version != kRunRecordFormatVersion)
+    throw RunRecordError(name + ": run record layout " + version.dump() + ", this program reads " +
+                         std::to_string(kRunRecordFormatVersion) +
+                         (version.is_number() && version < kRunRecordFormatVersion
+                              ? " (older records carry no checksum of their event file: make the run again)"
+                              : ""));
+  const Json& digest = in.at(j, kDigestKey);
+  if (!digest.is_string() || digest.get<std::string>() != checksumOf(canonicalText(j)))
+    throw RunRecordError(name + ": the record was changed after the run: its content does not match its digest " +
+                         kDigestKey);
+
+  RunRecordContent c;
+  in.field(j, "version", c.version);
+  in.field(j, "state", c.state);
+  if (c.state == RunState::kFailed) in.field(j, "reason", c.reason);
+  RunSettings& s = c.settings;
+  in.field(j, "generator", s.generator);
+  in.field(j, "seed", s.seed);
+  const Json& settings = in.at(j, "settings");
+  forEachSetting(s, [&](const char* key, auto&& member) { in.field(settings, key, member); });
+  in.field(j, "start_time", c.startTime);
+  if (c.state != RunState::kRunning) {
+    RunSummary& summary = c.summary.emplace();
+    in.field(j, "end_time", c.endTime);
+    const Json& counts = in.at(j, "counts");
+    forEachCount(summary, [&](const char* key, auto& member) { in.field(counts, key, member); });
+    // A completed unweighted run has its figures; a failed one may have them.
+    if (s.unweighted && (c.state == RunState::kCompleted || j.contains("unweighted"))) {
+      const Json& u = in.at(j, "unweighted");
+      forEachUnweightedFigure(summary.unweighted.emplace(),
+                              [&](const char* key, auto& member) { in.field(u, key, member); });
+    }
+    in.field(j, "event_file_lines", summary.eventLines);
+    in.field(j, "event_file_bytes", summary.eventBytes);
+    in.field(j, kEventChecksumKey, summary.eventChecksum);
+    if (summary.acceptedCount > summary.trialCount)
+      in.fail("counts", "hold " + std::to_string(summary.acceptedCount) + " accepted events of " +
+                            std::to_string(summary.trialCount) + " trials");
+  }
+  try {
+    checkSettings(s);
+  } catch (const SettingsError& e) {
+    throw RunRecordError(name + ": settings no run can be made with: " + e.what());
+  }
+  return c;
+}
+
+RunRecordContent readRunRecord(const std::filesystem::path& path) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw RunRecordError(path.string() + ": cannot open: " + systemReason(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw RunRecordError(path.string() + ": cannot read: " + systemReason(errno));
+  return parseRunRecord(std::move(text).str(), path.string());
+}
+
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+RunRecord::RunRecord(const RunSettings& settings, std::string version)
+    : fSettings(settings), fVersion(std::move(version)), fStartTime(utcNow()),
+      fPath(runRecordPath(settings.eventFile)) {}
+
+void RunRecord::writeRunning() { write(RunState::kRunning, nullptr, ""); }
+
+void RunRecord::writeCompleted(const RunSummary& summary) { write(RunState::kCompleted, &summary, ""); }
+
+void RunRecord::writeFailed(const RunSummary& summary, const std::string& reason) {
+  write(RunState::kFailed, &summary, reason);
+}
+
+void RunRecord::write(RunState state, const RunSummary* summary, const std::string& reason) {
+  RunRecordContent c{fVersion, state, reason, fSettings, fStartTime, summary ? utcNow() : "", std::nullopt};
+  if (summary) c.summary = *summary;
+  writeAtomically(fPath, recordText(c));
+}
+
+}  // namespace dvcsgen

@@ -1,0 +1,153 @@
+#pragma once
+// The run record: a small JSON file beside the event file that says what a run
+// was made with (version, every setting, generator and seed), what it counted
+// and how it ended, with the checksum of its event file and a digest of its own
+// content, so that a sample changed after its run is recognised. The
+// generator writes it when the run starts and again when it ends, each time
+// to a temporary file that is then renamed over it, so that the record is
+// always whole and a killed run leaves an honest "running"; the tools read it
+// back into the same values.
+
+#include "RunSettings.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dvcsgen {
+
+// Version of the record's layout; readers refuse others. 3: every setting in
+// every record, the event file's checksum and the record's own digest.
+inline constexpr int kRunRecordFormatVersion = 3;
+// The record's "format" and "program".
+inline constexpr const char* kRunRecordFormat = "dvcsgen run record";
+inline constexpr const char* kProgramName = "dvcsgen";
+
+// The record of the event file at `eventFile`: its path with ".json" appended.
+std::filesystem::path runRecordPath(const std::filesystem::path& eventFile);
+
+// A record that cannot be written or read; what() names the file and the reason.
+class RunRecordError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the unweighted mode adds to the counts of a run.
+struct UnweightedResult {
+  double prescanSeconds = 0;           // wall time of the majorant's pre-scan [s]
+  std::int64_t scanPoints = 0;         // points the pre-scan evaluated
+  std::int64_t cells = 0;              // cells of the majorant
+  double majorantIntegral = 0;         // sum over cells of bound x volume [nb]
+  double scanEstimate = 0;             // the pre-scan's estimate of the cross-section [nb]
+  double closestPhotonElectronDeg = 0; // smallest photon - scattered-electron angle the pre-scan met [deg]
+  std::int64_t outsideFiducial = 0;    // trials outside the fiducial region (the model not called)
+  std::int64_t overweightCount = 0;    // events whose cross-section exceeded their cell's bound
+  double largestOverweight = 0;        // largest cross-section / bound among them
+  double weightSum = 0;                // sum of the events' weight factors (1, or cross-section / bound)
+  double weightSquares = 0;            // sum of their squares
+  double crossSection = 0;             // majorantIntegral x weightSum / trials [nb]
+  double crossSectionError = 0;        // its statistical error, one standard deviation [nb]
+  std::int64_t helicityPlus = 0;       // events of beam helicity state +1
+  std::int64_t helicityMinus = 0;      // and -1
+
+  friend bool operator==(const UnweightedResult&, const UnweightedResult&) = default;
+};
+
+// What a run counted.
+struct RunSummary {
+  std::int64_t trialCount = 0;         // trials made, accepted or not
+  std::int64_t acceptedCount = 0;      // events written
+  std::int64_t aboveCeilingCount = 0;  // trials whose model value exceeded the ceiling
+  std::int64_t notANumberCount = 0;    // trials whose model value was not a number
+  std::int64_t eventLines = 0;         // complete lines in the event file
+  std::uint64_t eventBytes = 0;        // bytes of those lines
+  std::string eventChecksum;           // XXH3-128 of those bytes (Checksum::hex)
+  std::optional<UnweightedResult> unweighted;  // the unweighted mode's figures
+
+  friend bool operator==(const RunSummary&, const RunSummary&) = default;
+};
+
+// How a run stands.
+enum class RunState { kRunning, kCompleted, kFailed };
+inline constexpr RunState kRunStates[] = {RunState::kRunning, RunState::kCompleted, RunState::kFailed};
+// "running", "completed", "failed".
+const char* name(RunState state);
+
+// Everything a record holds.
+struct RunRecordContent {
+  std::string version;              // the program's version and the revision it was built from
+  RunState state = RunState::kRunning;
+  std::string reason;               // why the run failed (failed only)
+  RunSettings settings;             // every setting, the generator and seed among them
+  std::string startTime;            // ISO 8601, UTC
+  std::string endTime;              // ISO 8601, UTC; empty while running
+  std::optional<RunSummary> summary;  // the counts, once the run has ended
+};
+
+// The record's JSON text, its digest last.
+std::string recordText(const RunRecordContent& content);
+
+// A record's JSON text with its digest set to match its content, laid out as
+// recordText lays it out. The digest recognises a record changed by hand or
+// by accident; it is no signature, and this is how a record made by other
+// means (a conversion, a test) gets one.
+std::string sealRecord(std::string_view json);
+
+// The content of a record's text; `name` labels the messages. Throws
+// RunRecordError when the text is not a record of this layout, when its
+// digest does not match its content (the record was edited), when a field is
+// missing or of the wrong kind (an integer that is not an exact integer in
+// range, a choice of an unknown name), or when its settings could not have
+// made a run.
+RunRecordContent parseRunRecord(std::string_view text, const std::string& name);
+
+// Reads and parses the record at `path`; also throws RunRecordError, with
+// the system's reason, when it cannot be read.
+RunRecordContent readRunRecord(const std::filesystem::path& path);
+
+// Every setting under its record key with its value as the record writes it
+// (JSON, a string without its quotes), in the record's order; the generator
+// and the seed, which stand apart in the record, are not among them.
+std::vector<std::pair<std::string, std::string>> settingsText(const RunSettings& s);
+
+// The first setting that shapes a sample in which two runs differ, as "key
+// (a and b)" with the record's key and values, or nothing. Where a run wrote
+// its events and how many (the event file, the events wanted, the progress
+// interval) and its random stream (generator and seed) are not compared:
+// runs that differ only in these may be one sample.
+std::optional<std::string> sampleDifference(const RunSettings& a, const RunSettings& b);
+
+// Writes a run's record at runRecordPath(settings.eventFile) as the run goes.
+class RunRecord {
+public:
+  // Remembers the settings (which must outlive the record), the program's
+  // version and the start time; writes nothing yet.
+  RunRecord(const RunSettings& settings, std::string version);
+
+  const std::filesystem::path& path() const { return fPath; }
+
+  // State "running", no counts. Throws RunRecordError.
+  void writeRunning();
+  // State "completed" with the counts and the end time. Throws RunRecordError.
+  void writeCompleted(const RunSummary& summary);
+  // State "failed" with the reason, the counts so far and the end time.
+  void writeFailed(const RunSummary& summary, const std::string& reason);
+
+private:
+  void write(RunState state, const RunSummary* summary, const std::string& reason);
+
+  const RunSettings& fSettings;
+  std::string fVersion;
+  std::string fStartTime;
+  std::filesystem::path fPath;
+};
+
+// Now as ISO 8601 in UTC to the second, "2026-12-18T18:30:00Z".
+std::string utcNow();
+
+}  // namespace dvcsgen
