@@ -16,6 +16,9 @@
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "Checksum.h"
 #include "EventFixture.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
@@ -536,3 +539,122 @@ TEST(DvcstoolCli, OneOutputPerEventFileBesideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fields of a line, and the line made of them again.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string f; in >> f;) fields.push_back(f);
+  return fields;
+}
+
+std::string joined(const std::vector<std::string>& fields) {
+  std::string line;
+  for (const auto& f : fields) line += (line.empty() ? "" : " ") + f;
+  return line;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  return text;
+}
+
+// The record at `path` with its event file's checksum set to that of
+// `events` and sealed again: a record that vouches for an edited file.
+std::string recordVouchingFor(const fs::path& path, const std::string& events) {
+  auto j = nlohmann::json::parse(readFile(path));
+  j["event_file_xxh3_128"] = dvcsgen::checksumOf(events);
+  return dvcsgen::sealRecord(j.dump());
+}
+
+}  // namespace
+
+// Edits of a real sample that keep its line count and size, and edits of its
+// record: each one is refused by every subcommand, in one message that names
+// the file, and nothing is written.
+TEST(DvcstoolCli, RefusesASampleChangedAfterItsRun) {
+  const ScratchDir source("cli-proof");
+  for (const char* args : {"--seed 3 -n 300 -o w.out", "--seed 4 -n 300 --unweighted -o u.out"}) {
+    const ProgramResult made = testsupport::runShell(testsupport::shellQuote(DVCSGEN_PATH) + " " + args, source.path());
+    ASSERT_EQ(made.status, 0) << args << ": " << made.err;
+  }
+  const auto weighted = testsupport::splitLines(readFile(source / "w.out"));
+  const auto unweighted = testsupport::splitLines(readFile(source / "u.out"));
+  // Two weighted lines of the same length, the second copied over the first.
+  std::size_t a = 0, b = 0;
+  for (std::size_t i = 1; i < weighted.size() && b == 0; ++i)
+    if (weighted[i].size() == weighted[0].size() && weighted[i] != weighted[0]) b = i;
+  ASSERT_NE(b, 0u) << "no two lines of one length";
+  // A volume with its decimal point one place to the right: "0.312345" as "03.12345", ten times more.
+  std::vector<std::string> shifted = weighted;
+  {
+    auto f = fieldsOf(shifted[7]);
+    const auto point = f[14].find('.');
+    ASSERT_NE(point, std::string::npos);
+    std::swap(f[14][point], f[14][point + 1]);
+    shifted[7] = joined(f);
+  }
+  // One digit of the photon's pz changed.
+  std::vector<std::string> flipped = weighted;
+  {
+    auto f = fieldsOf(flipped[150]);
+    char& digit = f[10][f[10].find_last_of("0123456789")];
+    digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+    flipped[150] = joined(f);
+  }
+  // An unweighted event's weight factor set to 9.
+  std::vector<std::string> heavier = unweighted;
+  {
+    auto f = fieldsOf(heavier[20]);
+    ASSERT_EQ(f[14], "1");
+    f[14] = "9";
+    heavier[20] = joined(f);
+  }
+  std::vector<std::string> duplicated = weighted;
+  duplicated[a] = duplicated[b];
+  const std::string record = readFile(source / "w.out.json");
+  const auto trials = nlohmann::json::parse(record)["counts"]["trials"].get<long long>();
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) throw std::logic_error("no '" + from + "' in the record");
+    return text.replace(at, from.size(), to);
+  };
+
+  const struct {
+    const char* name;
+    const char* file;      // w.out or u.out
+    std::string events;    // the event file as edited
+    std::string record;    // its record as edited
+    std::string message;
+  } cases[] = {
+      {"a duplicated line", "w.out", joinedLines(duplicated), record, "w.out: changed after the run"},
+      {"a shifted decimal point", "w.out", joinedLines(shifted), record, "w.out: changed after the run"},
+      {"one flipped digit", "w.out", joinedLines(flipped), record, "w.out: changed after the run"},
+      {"a changed weight factor", "u.out", joinedLines(heavier), readFile(source / "u.out.json"),
+       "u.out: changed after the run"},
+      {"a changed weight factor, the record's checksum made to match", "u.out", joinedLines(heavier),
+       recordVouchingFor(source / "u.out.json", joinedLines(heavier)),
+       "u.out: changed after the run: its weight factors sum to 308 where the record has 300"},
+      {"the record's beam energy", "w.out", joinedLines(weighted),
+       replaced(record, "\"beam_energy_gev\": 5.75", "\"beam_energy_gev\": 10.6"),
+       "w.out.json: the record was changed after the run"},
+      {"the record's trial count", "w.out", joinedLines(weighted),
+       replaced(record, "\"trials\": " + std::to_string(trials), "\"trials\": " + std::to_string(trials + 1)),
+       "w.out.json: the record was changed after the run"},
+  };
+  for (const auto& c : cases) {
+    for (const char* subcommand : {"weights", "hepmc3", "lund"}) {
+      const ScratchDir dir("cli-proof-case");
+      testsupport::writeFile(dir / c.file, c.events);
+      testsupport::writeFile(dir / (std::string(c.file) + ".json"), c.record);
+      const ProgramResult r = run(dir.path(), std::string(subcommand) + " " + c.file);
+      EXPECT_EQ(r.status, 1) << c.name << ", " << subcommand;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ", " << subcommand << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one message: " << r.err;
+      EXPECT_EQ(testsupport::entryCount(dir.path()), 2u) << c.name << ", " << subcommand << ": wrote";
+    }
+  }
+}

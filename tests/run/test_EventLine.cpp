@@ -1,0 +1,107 @@
+// The event line both ways: what the generator writes, the tools read back
+// exactly, in both layouts; and every fault of a line is told apart.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "EventLine.h"
+
+namespace {
+
+using dvcsgen::EventLayout;
+using dvcsgen::EventRecord;
+using dvcsgen::LineFault;
+
+// An event whose numbers have at most six significant digits, so that its
+// line holds them exactly; signs, exponents and a negative zero among them.
+EventRecord sixDigitEvent() {
+  return EventRecord{0.312457, 2.13, -0.254, 3.14159, 0.000123456,
+                     {-0.851234, 1.0e-7, 3.25}, {0.5, -0.25, 2.71828}, {0.351234, -0.75, -0.0},
+                     123457, 0.0};
+}
+
+TEST(EventLine, RoundTripIsExactInBothLayouts) {
+  for (const EventLayout layout : {EventLayout::kWeighted, EventLayout::kUnweighted}) {
+    EventRecord e = sixDigitEvent();
+    if (layout == EventLayout::kUnweighted) {
+      e.volume = 1.04;
+      e.helicity = -1;
+    }
+    std::string line;
+    dvcsgen::appendEventLine(line, e, layout);
+    ASSERT_EQ(line.back(), '\n');
+    line.pop_back();
+    EventRecord back{};
+    const LineFault fault = dvcsgen::parseEventLine(line, layout, back);
+    ASSERT_FALSE(fault) << line;
+    EXPECT_EQ(back, e) << line;
+    EXPECT_EQ(std::signbit(back.proton[2]), true) << "negative zero: " << line;
+    // The layout's number of columns, single-space separated.
+    EXPECT_EQ(std::count(line.begin(), line.end(), ' ') + 1, dvcsgen::columnCount(layout)) << line;
+    EXPECT_EQ(dvcsgen::columnNames(layout).size(), static_cast<std::size_t>(dvcsgen::columnCount(layout)));
+  }
+}
+
+TEST(EventLine, NumbersAreWrittenAsTheStreamWritesThem) {
+  // The output stream's default: general notation, six significant digits.
+  const struct {
+    double value;
+    const char* text;
+  } rows[] = {{0.0001, "0.0001"}, {1e-5, "1e-05"}, {999999, "999999"}, {1e6, "1e+06"},
+              {-0.0, "-0"},       {1.0 / 3.0, "0.333333"}, {2.0, "2"}, {123456.7, "123457"}};
+  for (const auto& row : rows) {
+    std::string text;
+    dvcsgen::appendGeneral(text, row.value);
+    EXPECT_EQ(text, row.text) << row.value;
+  }
+}
+
+TEST(EventLine, EachFaultIsToldApart) {
+  std::string good;
+  dvcsgen::appendEventLine(good, sixDigitEvent(), EventLayout::kWeighted);
+  good.pop_back();
+  std::string unweighted;
+  EventRecord u = sixDigitEvent();
+  u.volume = 1;
+  u.helicity = 1;
+  dvcsgen::appendEventLine(unweighted, u, EventLayout::kUnweighted);
+  unweighted.pop_back();
+  const auto replaced = [&](const std::string& line, const std::string& from, const std::string& to) {
+    std::string s = line;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::string line;
+    EventLayout layout;
+    LineFault::Kind kind;
+    int column;
+  } rows[] = {
+      {"one number short", good.substr(0, good.rfind(' ')), EventLayout::kWeighted, LineFault::kFieldCount, 14},
+      {"one number more", good + " 1", EventLayout::kWeighted, LineFault::kFieldCount, 16},
+      {"a weighted line read as unweighted", good, EventLayout::kUnweighted, LineFault::kFieldCount, 15},
+      {"a word", replaced(good, "2.13", "2.1x"), EventLayout::kWeighted, LineFault::kNotANumber, 2},
+      {"a comma for a point", replaced(good, "2.13", "2,13"), EventLayout::kWeighted, LineFault::kNotANumber, 2},
+      {"beyond double precision", replaced(good, "2.13", "1e999"), EventLayout::kWeighted, LineFault::kOutOfRange, 2},
+      {"not finite", replaced(good, "2.13", "inf"), EventLayout::kWeighted, LineFault::kNotFinite, 2},
+      {"not a number", replaced(good, "2.13", "nan"), EventLayout::kWeighted, LineFault::kNotFinite, 2},
+      {"a helicity of 2", unweighted.substr(0, unweighted.size() - 1) + "2", EventLayout::kUnweighted,
+       LineFault::kBadHelicity, 16},
+  };
+  for (const auto& row : rows) {
+    EventRecord e{};
+    const LineFault fault = dvcsgen::parseEventLine(row.line, row.layout, e);
+    EXPECT_EQ(fault.kind, row.kind) << row.name;
+    EXPECT_EQ(fault.column, row.column) << row.name;
+  }
+  // Tabs and runs of blanks separate as single spaces do.
+  EventRecord e{};
+  EXPECT_FALSE(dvcsgen::parseEventLine("\t" + replaced(good, " ", " \t  ") + "  ", EventLayout::kWeighted, e));
+  EXPECT_EQ(e, sixDigitEvent());
+}
+
+}  // namespace

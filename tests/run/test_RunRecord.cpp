@@ -1,0 +1,272 @@
+// The run record both ways: every setting and count survives a write and a
+// read, a record edited after its run is recognised, and the integers of a
+// record are exact or refused. The documentation of the record lists exactly
+// the keys a record has.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "Checksum.h"
+#include "RunRecord.h"
+#include "TestSupport.h"
+
+namespace {
+
+using dvcsgen::RunRecordContent;
+using dvcsgen::RunSettings;
+using dvcsgen::RunState;
+using dvcsgen::RunSummary;
+
+// A completed run of the default settings, counts filled.
+RunRecordContent completedRun() {
+  RunRecordContent c;
+  c.version = "0.1 (test)";
+  c.state = RunState::kCompleted;
+  c.startTime = "2027-01-03T10:00:00Z";
+  c.endTime = "2027-01-03T10:00:01Z";
+  RunSummary& s = c.summary.emplace();
+  s.trialCount = 685220;
+  s.acceptedCount = 20000;
+  s.aboveCeilingCount = 5454;
+  s.notANumberCount = 2;
+  s.eventLines = 20000;
+  s.eventBytes = 2676090;
+  s.eventChecksum = dvcsgen::checksumOf("the events");
+  return c;
+}
+
+// Every setting given a value other than its default, one row each: a
+// setting that a record leaves out, or reads into the wrong place, fails its
+// own row.
+TEST(RunRecord, EverySettingSurvivesTheRecord) {
+  const struct {
+    const char* name;
+    std::function<void(RunSettings&)> change;
+  } rows[] = {
+      {"beam energy", [](RunSettings& s) { s.beamEnergy = 10.6; }},
+      {"target mass", [](RunSettings& s) { s.targetMass = 0.93827208816; }},
+      {"events wanted", [](RunSettings& s) { s.eventsWanted = 123456789012; }},
+      {"progress interval", [](RunSettings& s) { s.progressInterval = 7; }},
+      {"generator", [](RunSettings& s) { s.generator = dvcsgen::RandomGenerator::kPhilox; }},
+      {"seed beyond 2^63", [](RunSettings& s) {
+         s.generator = dvcsgen::RandomGenerator::kPhilox;
+         s.seed = 18446744073709551615ull;
+       }},
+      {"event file with spaces and quotes", [](RunSettings& s) { s.eventFile = "a dir/\"odd\" name.out"; }},
+      {"Q2 minimum", [](RunSettings& s) { s.q2Min = 1.5; }},
+      {"Q2 maximum", [](RunSettings& s) { s.q2Max = 3.25; }},
+      {"W2 minimum", [](RunSettings& s) { s.w2Min = 4.41; }},
+      {"edge margin", [](RunSettings& s) { s.edgeMargin = 2e-5; }},
+      {"xB floor", [](RunSettings& s) { s.xMinFloor = 0.02; }},
+      {"xB cap", [](RunSettings& s) { s.xMaxCap = 0.6; }},
+      {"t floor", [](RunSettings& s) { s.tLowFloor = -1.5; }},
+      {"t cap", [](RunSettings& s) { s.tHighCap = -0.01; }},
+      {"azimuth span", [](RunSettings& s) { s.phiSpan = 6.283185307179586; }},
+      {"ceiling", [](RunSettings& s) { s.sigmaCeiling = 35.5; }},
+      {"model components", [](RunSettings& s) { s.components = dvcsgen::ModelComponents::kBetheHeitler; }},
+      {"D-term", [](RunSettings& s) { s.dTerm = false; }},
+      {"formulas", [](RunSettings& s) { s.formulas = TOstrelFormulas::kBmk2002; }},
+      {"CFF model", [](RunSettings& s) { s.cffModel = TOstrelCffModel::kKm15; }},
+      {"unweighted", [](RunSettings& s) { s.unweighted = true; }},
+      {"minimum photon angle", [](RunSettings& s) { s.minPhotonAngleDeg = 7.5; }},
+      {"beam polarisation", [](RunSettings& s) { s.beamPolarization = -0.85; }},
+      {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
+      {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},
+      {"majorant margin", [](RunSettings& s) { s.majorantMargin = 1.5; }},
+  };
+  for (const auto& row : rows) {
+    RunRecordContent c = completedRun();
+    row.change(c.settings);
+    ASSERT_NE(c.settings, RunSettings{}) << row.name << ": the row changes nothing";
+    if (c.settings.unweighted) c.summary->unweighted.emplace();
+    const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), row.name);
+    EXPECT_EQ(back.settings, c.settings) << row.name;
+  }
+}
+
+TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
+  RunRecordContent c = completedRun();
+  c.settings.unweighted = true;
+  c.settings.beamPolarization = 0.8;
+  dvcsgen::UnweightedResult& u = c.summary->unweighted.emplace();
+  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988};
+  const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), "completed");
+  EXPECT_EQ(back.version, c.version);
+  EXPECT_EQ(back.state, RunState::kCompleted);
+  EXPECT_EQ(back.startTime, c.startTime);
+  EXPECT_EQ(back.endTime, c.endTime);
+  ASSERT_TRUE(back.summary);
+  EXPECT_EQ(*back.summary, *c.summary);
+
+  // A failed run keeps its reason; a running one has no counts.
+  RunRecordContent failed = completedRun();
+  failed.state = RunState::kFailed;
+  failed.reason = "cannot write to x.out: No space left on device";
+  const RunRecordContent failedBack = dvcsgen::parseRunRecord(dvcsgen::recordText(failed), "failed");
+  EXPECT_EQ(failedBack.state, RunState::kFailed);
+  EXPECT_EQ(failedBack.reason, failed.reason);
+  RunRecordContent running = completedRun();
+  running.state = RunState::kRunning;
+  running.summary.reset();
+  EXPECT_FALSE(dvcsgen::parseRunRecord(dvcsgen::recordText(running), "running").summary);
+}
+
+// The record's JSON, changed by `edit`, then sealed again or not.
+std::string edited(const std::function<void(nlohmann::json&)>& edit, bool seal) {
+  nlohmann::json j = nlohmann::json::parse(dvcsgen::recordText(completedRun()));
+  edit(j);
+  return seal ? dvcsgen::sealRecord(j.dump()) : j.dump(2);
+}
+
+// The message of the refusal of `text`, or "" when it was read.
+std::string refusal(const std::string& text) {
+  try {
+    dvcsgen::parseRunRecord(text, "run.out.json");
+  } catch (const dvcsgen::RunRecordError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A record edited by hand: any value, its digest left as it was.
+TEST(RunRecord, AnEditedRecordIsRecognised) {
+  const struct {
+    const char* name;
+    std::function<void(nlohmann::json&)> edit;
+  } rows[] = {
+      {"beam energy", [](nlohmann::json& j) { j["settings"]["beam_energy_gev"] = 10.6; }},
+      {"trial count", [](nlohmann::json& j) { j["counts"]["trials"] = 685221; }},
+      {"event file checksum", [](nlohmann::json& j) { j["event_file_xxh3_128"] = dvcsgen::checksumOf("other"); }},
+      {"a key added", [](nlohmann::json& j) { j["note"] = "fine"; }},
+      {"the digest itself", [](nlohmann::json& j) { j["record_xxh3_128"] = dvcsgen::checksumOf(""); }},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(refusal(edited(row.edit, false)),
+              "run.out.json: the record was changed after the run: its content does not match its digest "
+              "record_xxh3_128")
+        << row.name;
+  }
+  // The layout of the file is not its content: the digest holds for the same
+  // values in another order and indentation.
+  const nlohmann::json j = nlohmann::json::parse(dvcsgen::recordText(completedRun()));
+  EXPECT_EQ(refusal(j.dump()), "");
+}
+
+// Integers that are not exact integers in range are refused, even in a record
+// whose digest matches (one sealed again after the edit), never rounded or
+// wrapped.
+TEST(RunRecord, IntegersAreExactAndInRange) {
+  const struct {
+    const char* name;
+    std::function<void(nlohmann::json&)> edit;
+    const char* message;
+  } rows[] = {
+      {"a fraction", [](nlohmann::json& j) { j["counts"]["trials"] = 70000.7; },
+       "run.out.json: trials 70000.7 is not an exact integer"},
+      {"an exponent", [](nlohmann::json& j) { j["counts"]["trials"] = 7e5; },
+       "run.out.json: trials 700000.0 is not an exact integer"},
+      {"a negative count", [](nlohmann::json& j) { j["counts"]["accepted"] = -3; },
+       "run.out.json: accepted -3 is negative"},
+      {"2^63 trials", [](nlohmann::json& j) { j["counts"]["trials"] = 9223372036854775808ull; },
+       "run.out.json: trials 9223372036854775808 is out of range"},
+      {"2^64 + 5 as a seed", [](nlohmann::json& j) { j["seed"] = nlohmann::json::parse("18446744073709551621"); },
+       "run.out.json: seed 1.8446744073709552e+19 is not an exact integer"},
+      {"2^31 majorant cells", [](nlohmann::json& j) { j["settings"]["majorant_cells"] = 2147483648ll; },
+       "run.out.json: majorant_cells 2147483648 is out of range"},
+      {"a number as text", [](nlohmann::json& j) { j["counts"]["trials"] = "685220"; },
+       "run.out.json: trials \"685220\" is not an exact integer"},
+      {"more events than trials", [](nlohmann::json& j) { j["counts"]["accepted"] = 685221; },
+       "run.out.json: counts hold 685221 accepted events of 685220 trials"},
+      {"an unknown choice", [](nlohmann::json& j) { j["settings"]["cff_model"] = "gk2099"; },
+       "run.out.json: cff_model \"gk2099\" is none of gk2012, gk2009 and km15"},
+      {"settings no run is made with", [](nlohmann::json& j) { j["settings"]["beam_energy_gev"] = -5.75; },
+       "run.out.json: settings no run can be made with: the beam energy -5.75 GeV is not positive and finite"},
+      {"a key missing", [](nlohmann::json& j) { j["counts"].erase("not_a_number"); },
+       "run.out.json: incomplete run record: no not_a_number"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(refusal(edited(row.edit, true)), row.message) << row.name;
+}
+
+TEST(RunRecord, OtherLayoutsAreRefusedWithTheirVersion) {
+  EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 2; }, true)),
+            "run.out.json: run record layout 2, this program reads 3 (older records carry no checksum of their "
+            "event file: make the run again)");
+  EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 4; }, true)),
+            "run.out.json: run record layout 4, this program reads 3");
+  EXPECT_EQ(refusal("{\"format\": \"a spreadsheet\"}"), "run.out.json: not a dvcsgen run record");
+}
+
+// Runs that differ only in where and how much they wrote, and in their
+// random stream, are one sample; any other setting tells them apart.
+TEST(RunRecord, SampleDifferenceNamesTheSettingWithTheRecordValues) {
+  RunSettings a;
+  RunSettings b;
+  b.eventFile = "elsewhere.out";
+  b.eventsWanted = 5;
+  b.progressInterval = 3;
+  b.generator = dvcsgen::RandomGenerator::kPhilox;
+  b.seed = 8;
+  EXPECT_EQ(dvcsgen::sampleDifference(a, b), std::nullopt);
+  b.cffModel = TOstrelCffModel::kGk2009;
+  EXPECT_EQ(dvcsgen::sampleDifference(a, b), "cff_model (\"gk2012\" and \"gk2009\")");
+}
+
+// The keys of every section of a record, "counts.trials" for nested ones.
+void collectKeys(const nlohmann::json& j, const std::string& prefix, std::set<std::string>& keys) {
+  for (const auto& [key, value] : j.items()) {
+    keys.insert(prefix + key);
+    if (value.is_object()) collectKeys(value, prefix + key + ".", keys);
+  }
+}
+
+// The keys docs/formats.md lists in its tables of the record: the first cell
+// of each row, as `key` or `section.key`.
+std::set<std::string> documentedKeys(const std::string& markdown) {
+  std::set<std::string> keys;
+  std::istringstream in(markdown);
+  std::string line;
+  bool inRecord = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) inRecord = line == "## The run record";
+    if (!inRecord || line.rfind("| `", 0) != 0) continue;
+    const auto end = line.find('`', 3);
+    keys.insert(line.substr(3, end - 3));
+  }
+  return keys;
+}
+
+TEST(RunRecord, TheDocumentationListsEveryKeyOfARecord) {
+  RunRecordContent c = completedRun();
+  c.state = RunState::kFailed;
+  c.reason = "a reason";
+  c.settings.unweighted = true;
+  c.summary->unweighted.emplace();
+  std::set<std::string> written;
+  collectKeys(nlohmann::json::parse(dvcsgen::recordText(c)), "", written);
+  const std::string doc = testsupport::readFile(DOCS_DIR "/formats.md");
+  EXPECT_EQ(documentedKeys(doc), written);
+  // The layout version the document gives is the one the program writes.
+  EXPECT_NE(doc.find("\"format_version\": " + std::to_string(dvcsgen::kRunRecordFormatVersion)), std::string::npos);
+}
+
+// XXH3-128 against the reference implementation's command-line tool
+// (xxh128sum of xxHash 0.8.1), in its canonical big-endian digits.
+TEST(Checksum, IsXxh3Of128BitsInCanonicalDigits) {
+  EXPECT_EQ(dvcsgen::checksumOf(""), "99aa06d3014798d86001c324468d497f");
+  EXPECT_EQ(dvcsgen::checksumOf("a"), "a96faf705af16834e6c632b61e964e1f");
+  const std::string fox = "The quick brown fox jumps over the lazy dog";
+  EXPECT_EQ(dvcsgen::checksumOf(fox), "ddd650205ca3e7fa24a1cc2e3a8a7651");
+  // Given in pieces, as a file is written line by line.
+  dvcsgen::Checksum pieces;
+  for (std::size_t i = 0; i < fox.size(); i += 7) pieces.add(std::string_view(fox).substr(i, 7));
+  EXPECT_EQ(pieces.hex(), dvcsgen::checksumOf(fox));
+}
+
+}  // namespace
