@@ -60,6 +60,7 @@ struct CommandLine {
   std::string formulas = "exact";         // "exact" or "bmk2002"
   std::string cff = "gk2012";             // "gk2012", "gk2009" or "km15"
   bool noDTerm = false;
+  bool checkOnly = false;  // --check: read and check the settings, run nothing
 };
 
 // The options; fills `line`.
@@ -98,6 +99,8 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"gk2012", "gk2009", "km15"}))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
+  app.add_flag("--check", line.checkOnly,
+               "check the options as a run would and exit (0 if it would start), creating and truncating nothing");
   CLI::Option* unweighted =
       app.add_flag("--unweighted", s.unweighted,
                    "events with weight 1 that follow the model's cross-section at their own azimuth, inside the "
@@ -179,6 +182,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     settings = resolve(line);
     checkSettings(settings);
+    if (line.checkOnly) return 0;
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
