@@ -308,6 +308,7 @@ condor_refuses() {
 condor_refuses 'holds a $, which HTCondor would read as a macro' 20 2 1 'd$(x)'
 condor_refuses "holds a newline" 20 2 1 $'d\nJOB x /bin/true'
 condor_refuses "are set by the script" 20 2 1 new -o x
+condor_refuses "no job was started" 20 2 1 new --model $'bh"\nSCRIPT PRE generate /usr/bin/touch P'
 condor_refuses "is not empty" 20 2 1 "$outdir"
 [ "$(ls calls | wc -l)" -eq 1 ] || fail "a refused submission called condor_submit_dag"
 
