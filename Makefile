@@ -25,7 +25,7 @@ help:
 	@echo "make release  build the optimised programs into $(RELEASE)"
 	@echo "make bench    build and run the benchmarks"
 	@echo "make deps     install the missing Debian packages"
-	@echo "make sample   a merged sample of EVENTS events as RUNS seeded runs on this machine's cores, into SAMPLE/ (EVENTS=$(EVENTS) RUNS=$(RUNS) SEED=$(SEED) SAMPLE=$(SAMPLE))"
+	@echo "make sample   a merged sample of EVENTS events as RUNS seeded runs on this machine's cores, into SAMPLE/ (EVENTS=$(EVENTS) RUNS=$(RUNS) SEED=$(SEED) SAMPLE=$(SAMPLE); OVERWRITE=1 replaces an old one)"
 	@echo "make clean    remove the builds"
 
 deps:
@@ -54,13 +54,14 @@ test: deps
 	ctest --test-dir $(TESTDIR) --output-on-failure -j $(JOBS)
 
 # A sample of EVENTS events as RUNS seeded runs (seeds SEED, SEED+1, ...) on
-# this machine's cores, merged into $(SAMPLE)/sample.weights.
+# this machine's cores, merged into $(SAMPLE)/sample.weights; OVERWRITE=1
+# empties an old sample there first.
 EVENTS ?= 1000000
 RUNS   ?= $(shell nproc)
 SEED   ?= 1
 SAMPLE ?= sample
 sample: release
-	$(TOP)/scripts/dvcs-local $(EVENTS) $(RUNS) $(SEED) $(SAMPLE)
+	$(TOP)/scripts/dvcs-local $(if $(OVERWRITE),--overwrite) $(EVENTS) $(RUNS) $(SEED) $(SAMPLE)
 
 bench: release
 	for b in $(RELEASE)/bench/bench_*; do $$b; done

@@ -61,6 +61,7 @@ struct CommandLine {
   std::string formulas = name(settings.formulas);
   std::string cff = name(settings.cffModel);
   bool noDTerm = false;
+  bool checkOnly = false;  // --check: read and check the settings, run nothing
 };
 
 // The options; fills `line`.
@@ -99,6 +100,8 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember(names(kCffModels)))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
+  app.add_flag("--check", line.checkOnly,
+               "check the options as a run would and exit (0 if it would start), creating and truncating nothing");
   CLI::Option* unweighted =
       app.add_flag("--unweighted", s.unweighted,
                    "events with weight 1 that follow the model's cross-section at their own azimuth, inside the "
@@ -182,6 +185,7 @@ int main(int argc, char** argv) {
     settings = resolve(line);
     checkSettings(settings);
     checkRegion(settings);
+    if (line.checkOnly) return 0;
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

@@ -3,19 +3,22 @@
 # started here on localhost (munged, slurmctld and slurmd, as root, with
 # their own configuration, spool, state and socket under a scratch
 # directory and ports of their own), a 4-task array of small jobs and the
-# merge step after it, and the merged sample checked against the runs.
+# merge step after it, and the merged sample checked against the runs. The
+# sample's directory has a name that Slurm's log patterns (%j) and a shell
+# (;, $(...), a space) would each read as more than a name, and the base
+# seed is written with a leading zero, which is decimal.
 # The daemons are stopped by their process ids. Where they cannot start, the
 # test says why and exits 77, which ctest reports as skipped.
 #
 #   test_slurm_array.sh DVCSGEN DVCSTOOL SCRIPTS_DIR
 set -uo pipefail
 
-dvcsgen=$1 dvcstool=$2 scripts=$3
+dvcsgen="$(realpath -- "$1")" dvcstool="$(realpath -- "$2")" scripts=$3
 # Bounds [s]: the daemons to come up, the jobs to finish, a daemon to stop.
 # All of them together stay below the ctest timeout (300 s).
 readonly kStartTimeout=30 kJobsTimeout=150 kStopTimeout=10
 # The sample: 4 tasks of 500 events, seeds 101 to 104.
-readonly kTotal=2000 kJobs=4 kBaseSeed=101
+readonly kTotal=2000 kJobs=4 kBaseSeed=101 kBaseSeedText=0101
 readonly kSkipped=77
 
 skip() { echo "SKIPPED: $*"; exit "$kSkipped"; }
@@ -49,7 +52,7 @@ trap 'exit 143' TERM INT HUP
 fail() {
   failed=1
   echo "FAILED: $*"
-  for log in "$scratch"/log/*.log "$scratch"/sample/slurm/*.out; do
+  for log in "$scratch"/log/*.log "$sample"/slurm/*.out; do
     [ -f "$log" ] && { echo "--- $log (end)"; tail -n 15 "$log"; }
   done
   exit 1
@@ -137,8 +140,9 @@ for k in 1 2; do
 done
 node_idle || skip "the node did not come up within ${kStartTimeout} s: $(slurm sinfo -h -N -o '%t %E' 2>&1 | head -n 1)"
 
-submitted="$(DVCSGEN="$dvcsgen" DVCSTOOL="$dvcstool" "$scripts/slurm-submit" "$kTotal" "$kJobs" "$kBaseSeed" \
-  "$scratch/sample" 2>&1)" || fail "slurm-submit: $submitted"
+sample="$scratch/sample %j;\$(touch P)"
+submitted="$(cd "$scratch" && DVCSGEN="$dvcsgen" DVCSTOOL="$dvcstool" "$scripts/slurm-submit" "$kTotal" "$kJobs" \
+  "$kBaseSeedText" "$sample" 2>&1)" || fail "slurm-submit: $submitted"
 echo "$submitted"
 array="$(sed -n 's/^slurm-submit: array job \([0-9]*\):.*/\1/p' <<< "$submitted")"
 merge="$(sed -n 's/^slurm-submit: merge job \([0-9]*\),.*/\1/p' <<< "$submitted")"
@@ -158,11 +162,11 @@ states="$(slurm scontrol -o show job "$array" 2>&1; slurm scontrol -o show job "
 
 # The merged sample: the four runs of seeds 101 to 104, the trials of all,
 # and the very file that dvcstool makes of the four runs here.
-weights="$scratch/sample/sample.weights"
+weights="$sample/sample.weights"
 [ -f "$weights" ] || fail "no merged sample $weights"
 files=() trials=0
 for (( k = 0; k < kJobs; ++k )); do
-  file="$(printf '%s/sample/job_%04d/events.out' "$scratch" "$k")"
+  file="$(printf '%s/job_%04d/events.out' "$sample" "$k")"
   files+=("$file")
   grep -q '"state": "completed"' "$file.json" || fail "$file.json: not completed"
   grep -q "\"seed\": $(( kBaseSeed + k ))," "$file.json" || fail "$file.json: not seed $(( kBaseSeed + k ))"
@@ -174,6 +178,8 @@ grep -qx "# trials $trials" "$weights" || fail "$weights: trials are not the sum
 grep -qx "# events $kTotal" "$weights" || fail "$weights: not $kTotal events"
 "$dvcstool" weights "${files[@]}" -o "$scratch/here.weights" > "$scratch/here.out" 2>&1 || fail "dvcstool: $(cat "$scratch/here.out")"
 cmp -s "$weights" "$scratch/here.weights" || fail "the merge on Slurm differs from the merge here"
-grep -q "^events:        $kTotal in $kJobs event files, from $trials trials" "$scratch/sample/slurm/merge.out" ||
-  fail "the merge step did not print the sample: $(head -n 3 "$scratch/sample/slurm/merge.out")"
+grep -q "^events:        $kTotal in $kJobs event files, from $trials trials" "$sample/slurm/merge.out" ||
+  fail "the merge step did not print the sample: $(head -n 3 "$sample/slurm/merge.out" 2>&1)"
+[ -z "$(find "$scratch" -name P)" ] || fail "the directory's name ran as a command"
+[ -f "$sample/slurm/task_3.out" ] || fail "the tasks' logs are not in $sample/slurm: $(ls "$scratch")"
 echo "PASSED: $kJobs tasks and the merge on Slurm $(sinfo -V | cut -d' ' -f2): $kTotal events from $trials trials"

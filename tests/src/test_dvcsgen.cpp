@@ -227,7 +227,7 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
     } else {
       for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
                                  "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
-                                 "--min-photon-angle", "--beam-polarization"})
+                                 "--min-photon-angle", "--beam-polarization", "--check"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
@@ -282,6 +282,39 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.args << ": " << o.err;
     EXPECT_EQ(entries(dir), std::vector<std::string>{kEventFile}) << c.args << ": created something";
     EXPECT_EQ(readFile(dir / kEventFile), old) << c.args << ": truncated the older sample";
+  }
+}
+
+// --check, which the farm scripts run once before their jobs: the verdict
+// and the message of a run, and nothing created or truncated either way.
+TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
+  const struct {
+    const char* args;
+    int status;
+  } cases[] = {
+      {"", 0},
+      {"--seed 3 --events 10 --output other.out --beam-energy 10.6 --model bh", 0},
+      {"--unweighted --beam-polarization 0.5", 0},
+      {"--bogus", 2},
+      {"--beam-energy 1", 2},
+      {"--rng root-lcg --seed 2147483648", 2},
+      {"--unweighted --beam-polarization 1.5", 2},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string old = "an older sample\n";
+    { std::ofstream(dir / kEventFile) << old; }
+    const Outcome check = run(program, dir, std::string("--check ") + c.args);
+    EXPECT_EQ(check.status, c.status) << c.args << ": " << check.err;
+    EXPECT_EQ(check.out, "") << c.args;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{kEventFile}) << c.args << ": created something";
+    EXPECT_EQ(readFile(dir / kEventFile), old) << c.args << ": truncated the older sample";
+    if (c.status == 0) {
+      EXPECT_EQ(check.err, "") << c.args;
+    } else {
+      ScratchDir runDir;
+      EXPECT_EQ(check.err, run(program, runDir, c.args).err) << c.args << ": not the run's message";
+    }
   }
 }
 
