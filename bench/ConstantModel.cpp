@@ -11,6 +11,12 @@ TOstrel::TOstrel(double) : fImpl(std::make_unique<Impl>()) {}
 TOstrel::TOstrel(double beamEnergy, const TOstrelOptions&) : TOstrel(beamEnergy) {}
 TOstrel::~TOstrel() = default;
 void TOstrel::Kin(double, double, double) {}
+namespace {
 // All of it Bethe-Heitler, so that a run of either model choice sees the constant.
-void TOstrel::GetSigma(double, int, double* sigma) { sigma[0] = sigma[3] = constantModel::sigma; }
-void TOstrel::SigmaAtPhi(double, double, double* sigma) { sigma[0] = sigma[3] = constantModel::sigma; }
+void writeConstant(double* sigma) {
+  sigma[componentIndex(TOstrelComponent::kBetheHeitler)] = constantModel::sigma;
+  sigma[componentIndex(TOstrelComponent::kTotal)] = constantModel::sigma;
+}
+}  // namespace
+void TOstrel::GetSigma(double, int, double* sigma) { writeConstant(sigma); }
+void TOstrel::SigmaAtPhi(double, double, double* sigma) { writeConstant(sigma); }

@@ -39,13 +39,14 @@ int main(int argc, char** argv) {
         const auto p = region::at(u, v, (k + 0.5) / steps);
         model.Kin(p.xB, p.Q2, p.t);
         model.GetSigma(0.0, 0, sigma);
+        const double total = sigma[componentIndex(TOstrelComponent::kTotal)];
         volumeTotal += weight;
-        if (sigma[3] > kSigmaCeiling) {
+        if (total > kSigmaCeiling) {
           trialsAbove += 1.0;
           volumeAbove += weight;
         }
-        if (sigma[3] > largest) {
-          largest = sigma[3];
+        if (total > largest) {
+          largest = total;
           largestAt = p;
         }
       }
@@ -59,8 +60,8 @@ int main(int argc, char** argv) {
         const auto p = region::at(double(i) / steps, double(j) / steps, double(k) / steps);
         model.Kin(p.xB, p.Q2, p.t);
         model.GetSigma(0.0, 0, sigma);
-        if (sigma[3] > largestEdge) {
-          largestEdge = sigma[3];
+        if (sigma[componentIndex(TOstrelComponent::kTotal)] > largestEdge) {
+          largestEdge = sigma[componentIndex(TOstrelComponent::kTotal)];
           largestEdgeAt = p;
         }
       }
