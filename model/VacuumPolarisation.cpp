@@ -1,0 +1,41 @@
+#include "VacuumPolarisation.h"
+
+#include "PhysicsConstants.h"
+#include "VacuumPolarisationConstants.h"
+
+#include <cmath>
+
+namespace tostrel {
+
+double leptonLoop(double Q2, double mass) {
+  const double m2 = mass * mass;
+  const double s = Q2 / m2;
+  if (s < vp::kSeriesBelowQ2OverM2) return kAlpha / (15.0 * kPi) * s * (1.0 - 3.0 * s / 28.0);
+  const double r = 4.0 * m2 / Q2;
+  const double b = std::sqrt(1.0 + r);
+  // ln((b + 1)/(b - 1)) without forming b - 1: as ln((b + 1)^2 / r) while the
+  // electron is light (r < 1), as 2 atanh(1/b) for a heavy loop, where the
+  // bracket cancels between terms of size r and needs the log to the last bit.
+  const double log = r < 1.0 ? 2.0 * std::log1p(b) - std::log(r) : 2.0 * std::atanh(1.0 / b);
+  return kAlpha / (3.0 * kPi) * (-5.0 / 3.0 + r + b * (1.0 - 0.5 * r) * log);
+}
+
+double hadronicVacuumPolarisation(double Q2) {
+  const double q = std::sqrt(Q2);
+  const vp::HadronicBand* band = &vp::kHadronicBands[0];
+  for (const vp::HadronicBand& b : vp::kHadronicBands) {
+    band = &b;
+    if (q <= b.upperEdge) break;
+  }
+  return band->A + band->B * std::log1p(band->C * Q2);
+}
+
+double vacuumPolarisationPi(double Q2) {
+  if (!(Q2 > 0.0)) return 0.0;
+  return leptonLoop(Q2, vp::kElectronMass) + leptonLoop(Q2, vp::kMuonMass) + leptonLoop(Q2, vp::kTauMass) +
+         hadronicVacuumPolarisation(Q2);
+}
+
+double vacuumPolarisationFactor(double Q2) { return 1.0 / (1.0 - vacuumPolarisationPi(Q2)); }
+
+}  // namespace tostrel
