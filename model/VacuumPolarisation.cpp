@@ -13,19 +13,18 @@ double leptonLoop(double Q2, double mass) {
   if (s < vp::kSeriesBelowQ2OverM2) return kAlpha / (15.0 * kPi) * s * (1.0 - 3.0 * s / 28.0);
   const double r = 4.0 * m2 / Q2;
   const double b = std::sqrt(1.0 + r);
-  // ln((b + 1)/(b - 1)) without forming b - 1: as ln((b + 1)^2 / r) while the
-  // electron is light (r < 1), as 2 atanh(1/b) for a heavy loop, where the
-  // bracket cancels between terms of size r and needs the log to the last bit.
-  const double log = r < 1.0 ? 2.0 * std::log1p(b) - std::log(r) : 2.0 * std::atanh(1.0 / b);
+  // ln((b + 1)/(b - 1)) = ln(1 + 2(b + 1)/r), since b - 1 = r/(b + 1): no
+  // b - 1 formed, and one logarithm good to the last bit for every r (for a
+  // heavy loop the bracket cancels between terms of size r and needs it so).
+  const double log = std::log1p(2.0 * (b + 1.0) / r);
   return kAlpha / (3.0 * kPi) * (-5.0 / 3.0 + r + b * (1.0 - 0.5 * r) * log);
 }
 
 double hadronicVacuumPolarisation(double Q2) {
-  const double q = std::sqrt(Q2);
   const vp::HadronicBand* band = &vp::kHadronicBands[0];
   for (const vp::HadronicBand& b : vp::kHadronicBands) {
     band = &b;
-    if (q <= b.upperEdge) break;
+    if (Q2 <= b.upperEdge * b.upperEdge) break;
   }
   return band->A + band->B * std::log1p(band->C * Q2);
 }

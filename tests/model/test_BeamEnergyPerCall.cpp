@@ -164,9 +164,10 @@ TEST(BeamEnergyPerCall, HigherEnergiesFallBackToDirectEvaluation) {
   }
 }
 
-// A point physical at the construction energy but not at the energy of the
-// call gives 0 for every component (never NaN), and the next physical Kin is
-// unaffected.
+// A point unphysical at the energy of the call gives 0 for every component
+// (never NaN), with or without vacuum polarisation; the first three are
+// physical at the construction energy (11 GeV). A physical Kin before each
+// shows that nothing carries over.
 TEST(BeamEnergyPerCall, UnphysicalAtThatEnergyIsZero) {
   struct Case {
     const char* name;
