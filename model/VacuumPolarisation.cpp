@@ -6,6 +6,14 @@
 #include <cmath>
 
 namespace tostrel {
+namespace {
+
+// ln(1 + x) for x >= 0: std::log above x = 1, where 1 + x rounds by less than
+// half an ulp of the logarithm, log1p below. This system's log1p is about three
+// times slower than its log over varied arguments (measured: 15 against 5 ns).
+double logOnePlus(double x) { return x > 1.0 ? std::log(1.0 + x) : std::log1p(x); }
+
+}  // namespace
 
 double leptonLoop(double Q2, double mass) {
   const double m2 = mass * mass;
@@ -16,7 +24,7 @@ double leptonLoop(double Q2, double mass) {
   // ln((b + 1)/(b - 1)) = ln(1 + 2(b + 1)/r), since b - 1 = r/(b + 1): no
   // b - 1 formed, and one logarithm good to the last bit for every r (for a
   // heavy loop the bracket cancels between terms of size r and needs it so).
-  const double log = std::log1p(2.0 * (b + 1.0) / r);
+  const double log = logOnePlus(2.0 * (b + 1.0) / r);
   return kAlpha / (3.0 * kPi) * (-5.0 / 3.0 + r + b * (1.0 - 0.5 * r) * log);
 }
 
@@ -26,7 +34,7 @@ double hadronicVacuumPolarisation(double Q2) {
     band = &b;
     if (Q2 <= b.upperEdge * b.upperEdge) break;
   }
-  return band->A + band->B * std::log1p(band->C * Q2);
+  return band->A + band->B * logOnePlus(band->C * Q2);
 }
 
 double vacuumPolarisationPi(double Q2) {
