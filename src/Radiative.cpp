@@ -1,5 +1,6 @@
 #include "Radiative.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -16,11 +17,18 @@ constexpr double kDilogarithmStop = 1e-17;
 
 constexpr double kPi2Over6 = std::numbers::pi * std::numbers::pi / 6.0;
 
+// 1/k^2 for k = 1 .. kDilogarithmTerms: a multiplication per term in place of a division.
+constexpr std::array<double, kDilogarithmTerms> kInverseSquares = [] {
+  std::array<double, kDilogarithmTerms> a{};
+  for (int k = 1; k <= kDilogarithmTerms; ++k) a[k - 1] = 1.0 / (static_cast<double>(k) * k);
+  return a;
+}();
+
 // Sum_k x^k / k^2 for 0 <= x <= 1/2.
 double dilogarithmSeries(double x) {
   double power = x, sum = 0.0;
   for (int k = 1; k <= kDilogarithmTerms; ++k) {
-    const double term = power / (static_cast<double>(k) * k);
+    const double term = power * kInverseSquares[k - 1];
     sum += term;
     if (term <= kDilogarithmStop * sum) break;
     power *= x;
@@ -33,6 +41,19 @@ double dilogarithmSeries(double x) {
 double anglePart(double Q2, double E, double Eprime) {
   const double lnRatio = std::log(E / Eprime);
   return -0.5 * lnRatio * lnRatio + dilogarithmOfOneMinus(Q2 / (4.0 * E * Eprime));
+}
+
+// w from 1 - z and (1 - z)^(1 - beta/2).
+double weightOf(double oneMinusZ, double power, double beta) {
+  // 1 + z = 2 - (1 - z), from the kept 1 - z.
+  return largestSamplerWeight(beta) - 0.5 * (2.0 - oneMinusZ) * power;
+}
+
+// 1 - z = u^(2/beta) and its weight from the draw u: there
+// (1 - z)^(1 - beta/2) = (1 - z)/u, which saves a power per leg (0 at u = 0).
+void drawLeg(double u, double beta, double& oneMinusZ, double& weight) {
+  oneMinusZ = drawOneMinusZ(u, beta);
+  weight = weightOf(oneMinusZ, u > 0.0 ? oneMinusZ / u : 0.0, beta);
 }
 
 void require(bool ok, const std::string& what) {
@@ -58,8 +79,7 @@ double dilogarithmOfOneMinus(double s) {
 double drawOneMinusZ(double u, double beta) { return std::pow(u, 2.0 / beta); }
 
 double samplerWeight(double oneMinusZ, double beta) {
-  // 1 + z = 2 - (1 - z), from the kept 1 - z.
-  return largestSamplerWeight(beta) - 0.5 * (2.0 - oneMinusZ) * std::pow(oneMinusZ, 1.0 - 0.5 * beta);
+  return weightOf(oneMinusZ, std::pow(oneMinusZ, 1.0 - 0.5 * beta), beta);
 }
 
 double largestSamplerWeight(double beta) { return 1.0 + 3.0 * beta / 8.0; }
@@ -92,10 +112,8 @@ CollinearTrial collinearTrial(double u1, double u3, double vertexQ2, double vert
                               double omegaMin) {
   CollinearTrial c;
   c.beta = radiator(vertexQ2);
-  c.oneMinusZ1 = drawOneMinusZ(u1, c.beta);
-  c.oneMinusZ3 = drawOneMinusZ(u3, c.beta);
-  c.w1 = samplerWeight(c.oneMinusZ1, c.beta);
-  c.w3 = samplerWeight(c.oneMinusZ3, c.beta);
+  drawLeg(u1, c.beta, c.oneMinusZ1, c.w1);
+  drawLeg(u3, c.beta, c.oneMinusZ3, c.w3);
   c.isrPhoton = c.oneMinusZ1 * beamEnergy >= omegaMin;
   c.z1 = c.isrPhoton ? 1.0 - c.oneMinusZ1 : 1.0;
   c.vertexBeamEnergy = c.isrPhoton ? c.z1 * beamEnergy : beamEnergy;

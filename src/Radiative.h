@@ -68,7 +68,7 @@ struct CollinearTrial {
   double beta = 0;             // beta^ = beta(Q2^) of the trial
   double oneMinusZ1 = 0;       // drawn ISR 1 - z1 (as drawn, for the event line and the weight)
   double oneMinusZ3 = 0;       // drawn FSR 1 - z3 (likewise)
-  double w1 = 0, w3 = 0;       // sampler weights of the drawn values
+  double w1 = 0, w3 = 0;       // sampler weights of the drawn values (samplerWeight to rounding)
   bool physical = false;       // the vertex is physical at E^: E^ > nu^ and 4 E^ (E^ - nu^) >= Q2^
   bool isrPhoton = false;      // (1 - z1) E >= omegaMin: the ISR photon is made
   bool fsrPhoton = false;      // (1 - z3) E^' >= omegaMin: the FSR photon is made (physical trials only)

@@ -317,9 +317,10 @@ TEST(Radiative, CollinearTrial) {
     EXPECT_EQ(t.physical, c.physical) << c.name;
     EXPECT_EQ(t.isrPhoton, c.isr) << c.name;
     EXPECT_EQ(t.fsrPhoton, c.fsr) << c.name;
-    // The weights are those of the drawn values, photon or not.
-    EXPECT_EQ(t.w1, samplerWeight(t.oneMinusZ1, t.beta)) << c.name;
-    EXPECT_EQ(t.w3, samplerWeight(t.oneMinusZ3, t.beta)) << c.name;
+    // The weights are those of the drawn values, photon or not (made from the
+    // draw u, to rounding).
+    EXPECT_NEAR(t.w1, samplerWeight(t.oneMinusZ1, t.beta), 1e-15) << c.name;
+    EXPECT_NEAR(t.w3, samplerWeight(t.oneMinusZ3, t.beta), 1e-15) << c.name;
     if (c.isr) {
       EXPECT_NEAR(t.vertexBeamEnergy, c.vertexE, 1e-12 * c.E) << c.name;
       // The radiated energy and the vertex energy make up the beam.
