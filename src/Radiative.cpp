@@ -66,7 +66,7 @@ double largeLog(double Q2, double electronMass) { return std::log(Q2 / (electron
 
 double radiator(double Q2, double electronMass) { return 2.0 * kAlphaOverPi * (largeLog(Q2, electronMass) - 1.0); }
 
-// Li2 is in neither the C++ standard library nor Boost.Math: the power series
+// Li2 is in neither the C++ standard library nor the project's Boost.Math (1.74): the power series
 // below 1/2, and Li2(x) = pi^2/6 - ln(x) ln(1 - x) - Li2(1 - x) above.
 double dilogarithm(double x) { return x <= 0.5 ? dilogarithmSeries(x) : dilogarithmOfOneMinus(1.0 - x); }
 

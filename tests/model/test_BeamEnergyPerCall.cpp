@@ -19,9 +19,10 @@ namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = std::numbers::pi;
-// The construction energy of the models under test [GeV] (the generator's
-// default beam) and the energies asked per call [GeV]: below and above it.
+// The construction energies of the models under test [GeV] (the generator's
+// default beam first) and the energies asked per call [GeV]: below and above them.
 constexpr double kBuiltAt = 5.75;
+constexpr double kConstructionEnergies[] = {kBuiltAt, 11.0};
 constexpr double kEnergies[] = {2.0, 5.75, 8.0, 11.0};
 // Azimuths [rad] and beam polarisations at which SigmaAtPhi is compared.
 constexpr double kPhis[] = {0.0, 0.3, kPi / 2.0, kPi, 5.0};
@@ -94,27 +95,28 @@ TEST(BeamEnergyPerCall, EqualsAModelBuiltAtThatEnergyToTheLastBit) {
       {"gk2012 exact tables", energyFreeTables(TOstrelFormulas::kExact)},
       {"gk2012 bmk2002 tables", energyFreeTables(TOstrelFormulas::kBmk2002)},
   };
-  for (const Variant& v : variants) {
-    TOstrel perCall(kBuiltAt, v.options);
-    for (double E : kEnergies) {
-      TOstrel builtAtE(E, v.options);
-      int nonZero = 0;
-      for (const Point& p : kPoints) {
-        const std::string w = where(v.name, E, p);
-        perCall.Kin(p.xB, p.Q2, p.t, E);
-        builtAtE.Kin(p.xB, p.Q2, p.t);
-        const std::vector<double> a = allValues(perCall);
-        const std::vector<double> b = allValues(builtAtE);
-        ASSERT_EQ(a.size(), b.size());
-        for (std::size_t i = 0; i < a.size(); ++i) {
-          EXPECT_FALSE(std::isnan(a[i])) << w << " value " << i;
-          EXPECT_EQ(a[i], b[i]) << w << " value " << i;
-          nonZero += a[i] != 0.0;
+  for (const Variant& v : variants)
+    for (double builtAt : kConstructionEnergies) {
+      TOstrel perCall(builtAt, v.options);
+      for (double E : kEnergies) {
+        TOstrel builtAtE(E, v.options);
+        int nonZero = 0;
+        for (const Point& p : kPoints) {
+          const std::string w = where(v.name + std::string(" built at ") + std::to_string(builtAt), E, p);
+          perCall.Kin(p.xB, p.Q2, p.t, E);
+          builtAtE.Kin(p.xB, p.Q2, p.t);
+          const std::vector<double> a = allValues(perCall);
+          const std::vector<double> b = allValues(builtAtE);
+          ASSERT_EQ(a.size(), b.size());
+          for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_FALSE(std::isnan(a[i])) << w << " value " << i;
+            EXPECT_EQ(a[i], b[i]) << w << " value " << i;
+            nonZero += a[i] != 0.0;
+          }
         }
+        EXPECT_GT(nonZero, 0) << v.name << " E " << E << ": no physical point compared";
       }
-      EXPECT_GT(nonZero, 0) << v.name << " E " << E << ": no physical point compared";
     }
-  }
 }
 
 // The three-argument Kin is the per-call one at the construction energy.
