@@ -157,7 +157,10 @@ public:
   // The same at the beam energy beamEnergy [GeV] (for example the energy left
   // to the electron after radiation before the vertex): every result is, to
   // the last bit, that of a model constructed at beamEnergy with the same
-  // options and tables (see TOstrelRegion). A point outside the physical
+  // options whose CFFs come from the same tables or the same direct
+  // evaluation. (Two models built at different energies over the same
+  // tableRegion may hold tables over different boxes, see TOstrelRegion; their
+  // lookups agree to the tables' accuracy.) A point outside the physical
   // region at that energy (a beamEnergy that is not positive included) gives 0.
   void Kin(double xB, double Q2, double t, double beamEnergy);
 

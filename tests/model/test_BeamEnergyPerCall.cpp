@@ -4,6 +4,7 @@
 // under a per-call energy; points unphysical at that energy.
 #include "TOstrel.h"
 
+#include "GeneratorRegion.h"
 #include "TableRegion.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,54 @@ TEST(BeamEnergyPerCall, HigherEnergiesFallBackToDirectEvaluation) {
       EXPECT_GT(b[1], 0.0) << "DVCS must be there to compare";
     }
   }
+}
+
+// The vertex box of radiative corrections (the radiative-corrections notes,
+// section 3.4, at 5.75 GeV with their defaults: Q^2 in [0.9478, 5.2] GeV^2,
+// W^2 >= 2.2370 GeV^2, so xB up to 0.7931 at Q^2 = 5.2) lies beyond the
+// default tables. Tables built over it hold its points at vertex energies
+// from half the beam to the beam: finite, interpolated (not evaluated
+// directly after a miss), and equal to direct evaluation to the tables'
+// accuracy (1e-5 of each CFF; 2e-5 of the sum of the components' sizes at an azimuth).
+TEST(BeamEnergyPerCall, TablesOverTheRadiativeVertexBox) {
+  constexpr double kE = 5.75, kM = 0.938272;
+  constexpr double kQ2Low = 0.9478, kQ2High = 5.2, kW2Floor = 2.2370;
+  TOstrelOptions tabled;
+  tabled.tableRegion = {kQ2Low, kQ2High, 0.0, 0.794, -1.0};
+  TOstrelOptions direct;
+  direct.cffTables = false;
+  TOstrel a(kE, tabled), b(kE, direct);
+  int compared = 0, fromTables = 0;
+  constexpr int kSteps = 10;
+  for (double z : {1.0, 0.8, 0.5})
+    for (int i = 0; i <= kSteps; ++i)
+      for (int j = 0; j <= kSteps; ++j)
+        for (int k = 0; k <= kSteps / 2; ++k) {
+          const double Q2 = kQ2Low + (kQ2High - kQ2Low) * i / kSteps;
+          const double xLow = Q2 * 2.0 * kE / ((4.0 * kE * kE - Q2) * kM) + 1e-5;
+          const double xHigh = Q2 / (kW2Floor + Q2 - kM * kM) - 1e-5;
+          const double xB = xLow + (xHigh - xLow) * j / kSteps;
+          const double tHigh = region::tMinCentreOfMass(Q2, xB) - 1e-5;
+          const double t = -1.0 + (tHigh + 1.0) * k / (kSteps / 2);
+          if (!(t <= tHigh)) continue;
+          a.Kin(xB, Q2, t, z * kE);
+          b.Kin(xB, Q2, t, z * kE);
+          std::array<double, 4> sa{}, sb{};
+          for (double phi : {0.5, 2.5}) {
+            a.SigmaAtPhi(phi, 1.0, sa.data());
+            b.SigmaAtPhi(phi, 1.0, sb.data());
+            const double size = std::abs(sb[0]) + std::abs(sb[1]) + std::abs(sb[2]);
+            for (int c = 0; c < 4; ++c) {
+              ASSERT_TRUE(std::isfinite(sa[c]));
+              EXPECT_NEAR(sa[c], sb[c], 2e-5 * size) << where("z " + std::to_string(z), z * kE, {Q2, xB, t}) << " " << c;
+            }
+            compared += sb[0] > 0.0;
+            fromTables += sa[1] != sb[1];
+          }
+        }
+  EXPECT_GT(compared, 1000);
+  // Interpolated values, not direct evaluation after a miss of the tables.
+  EXPECT_GT(fromTables, compared * 9 / 10);
 }
 
 // A point unphysical at the energy of the call gives 0 for every component
