@@ -51,7 +51,13 @@ double weightOf(double oneMinusZ, double power, double beta) {
 
 // 1 - z = u^(2/beta) and its weight from the draw u: there
 // (1 - z)^(1 - beta/2) = (1 - z)/u, which saves a power per leg (0 at u = 0).
-void drawLeg(double u, double beta, double& oneMinusZ, double& weight) {
+// A leg switched off: 1 - z = 0 and w = 1.
+void drawLeg(bool on, double u, double beta, double& oneMinusZ, double& weight) {
+  if (!on) {
+    oneMinusZ = 0.0;
+    weight = 1.0;
+    return;
+  }
   oneMinusZ = drawOneMinusZ(u, beta);
   weight = weightOf(oneMinusZ, u > 0.0 ? oneMinusZ / u : 0.0, beta);
 }
@@ -109,11 +115,11 @@ double kFactorDelta(double Q2, double E, double Eprime) {
 }
 
 CollinearTrial collinearTrial(double u1, double u3, double vertexQ2, double vertexNu, double beamEnergy,
-                              double omegaMin) {
+                              double omegaMin, const Pieces& pieces) {
   CollinearTrial c;
   c.beta = radiator(vertexQ2);
-  drawLeg(u1, c.beta, c.oneMinusZ1, c.w1);
-  drawLeg(u3, c.beta, c.oneMinusZ3, c.w3);
+  drawLeg(pieces.isr, u1, c.beta, c.oneMinusZ1, c.w1);
+  drawLeg(pieces.fsr, u3, c.beta, c.oneMinusZ3, c.w3);
   c.isrPhoton = c.oneMinusZ1 * beamEnergy >= omegaMin;
   c.z1 = c.isrPhoton ? 1.0 - c.oneMinusZ1 : 1.0;
   c.vertexBeamEnergy = c.isrPhoton ? c.z1 * beamEnergy : beamEnergy;
@@ -124,7 +130,7 @@ CollinearTrial collinearTrial(double u1, double u3, double vertexQ2, double vert
   if (!c.physical) return c;
   c.fsrPhoton = c.oneMinusZ3 * c.vertexEprime >= omegaMin;
   c.z3 = c.fsrPhoton ? 1.0 - c.oneMinusZ3 : 1.0;
-  c.kFactor = 1.0 + kFactorDelta(vertexQ2, c.vertexBeamEnergy, c.vertexEprime);
+  c.kFactor = pieces.kFactor ? 1.0 + kFactorDelta(vertexQ2, c.vertexBeamEnergy, c.vertexEprime) : 1.0;
   return c;
 }
 

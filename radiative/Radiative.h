@@ -81,11 +81,22 @@ struct CollinearTrial {
   double factor() const { return w1 * w3 * kFactor; }
 };
 
+// The pieces of the corrections a run takes (vacuum polarisation is the model's
+// option, TOstrelOptions::vacuumPolarisation). A leg switched off has 1 - z = 0
+// and w = 1 whatever its draw; the trial still makes the draw, so that the
+// stream of draws does not depend on the switches.
+struct Pieces {
+  bool isr = true;      // initial-state radiation
+  bool fsr = true;      // final-state radiation
+  bool kFactor = true;  // 1 + delta_K (else 1)
+};
+
 // The ISR and FSR of a trial from its draws u1, u3 in [0, 1) (draws 6 and 7,
 // after the five Born draws), its vertex Q2^ [GeV^2] and nu^ [GeV] (from Q2^
-// and xB^), the nominal beam energy [GeV] and the photon threshold omegaMin [GeV].
+// and xB^), the nominal beam energy [GeV], the photon threshold omegaMin [GeV]
+// and the pieces taken.
 CollinearTrial collinearTrial(double u1, double u3, double vertexQ2, double vertexNu, double beamEnergy,
-                              double omegaMin);
+                              double omegaMin, const Pieces& pieces = {});
 
 // --- The generation box (the notes, section 3.4).
 

@@ -342,6 +342,37 @@ TEST(Radiative, CollinearTrial) {
   }
 }
 
+// Each piece switched off alone: its leg has no radiation and weight 1 (or the
+// K-factor is 1), whatever its draw; the other pieces are as with all on.
+TEST(Radiative, CollinearTrialPiecesSwitchedOff) {
+  const double u1 = drawFor(0.2), u3 = drawFor(0.1);  // an ISR and an FSR photon, all pieces on
+  const CollinearTrial all = collinearTrial(u1, u3, kQ2, kNu, 10.6, kDefaultOmegaMin);
+  ASSERT_TRUE(all.physical && all.isrPhoton && all.fsrPhoton);
+  struct Case {
+    const char* name;
+    Pieces pieces;
+  };
+  const Case cases[] = {{"ISR off", {false, true, true}}, {"FSR off", {true, false, true}},
+                        {"K-factor off", {true, true, false}}};
+  for (const Case& c : cases) {
+    const CollinearTrial t = collinearTrial(u1, u3, kQ2, kNu, 10.6, kDefaultOmegaMin, c.pieces);
+    EXPECT_TRUE(t.physical) << c.name;
+    EXPECT_EQ(t.isrPhoton, c.pieces.isr) << c.name;
+    EXPECT_EQ(t.fsrPhoton, c.pieces.fsr) << c.name;
+    EXPECT_EQ(t.oneMinusZ1, c.pieces.isr ? all.oneMinusZ1 : 0.0) << c.name;
+    EXPECT_EQ(t.oneMinusZ3, c.pieces.fsr ? all.oneMinusZ3 : 0.0) << c.name;
+    EXPECT_EQ(t.w1, c.pieces.isr ? all.w1 : 1.0) << c.name;
+    EXPECT_EQ(t.w3, c.pieces.fsr ? all.w3 : 1.0) << c.name;
+    EXPECT_EQ(t.vertexBeamEnergy, c.pieces.isr ? all.vertexBeamEnergy : 10.6) << c.name;
+    if (c.pieces.kFactor) {
+      // delta_K at the vertex energy of this trial
+      EXPECT_EQ(t.kFactor, 1.0 + kFactorDelta(kQ2, t.vertexBeamEnergy, t.vertexEprime)) << c.name;
+    } else {
+      EXPECT_EQ(t.kFactor, 1.0) << c.name;
+    }
+  }
+}
+
 // The widened box (refnumbers.out, generator-side numbers, four decimals; the
 // largest xB about 0.79 at Q2^ = 5.2, section 3.4): both energies, the
 // defaults; and omega_max = 0, which is the Born box.
