@@ -2,7 +2,8 @@
 // its construction (the CFF tables) and per trial Kin + GetSigma (the
 // generator's pair) for each CFF model, and a single-azimuth evaluation, over
 // kinematics drawn from the generator's region. The default formulas (exact
-// kinematics); the ones named Bmk2002 with the 2002 formulas, for comparison.
+// kinematics); the ones named Bmk2002 with the 2002 formulas, for comparison;
+// the pair with the beam energy per call and with vacuum polarisation.
 #include "TOstrel.h"
 
 #include "GeneratorRegion.h"
@@ -94,6 +95,51 @@ BENCHMARK(BM_KinGetSigmaBmk2002);
 
 void BM_KinGetSigma(benchmark::State& state) { kinGetSigma(state, withCffModel(cffModelOf(state))); }
 BENCHMARK(BM_KinGetSigma)->Apply(allCffModels);
+
+// The same pair with the beam energy passed per call: at the construction
+// energy (the cost of the overload), and at a vertex energy z E with z drawn
+// uniform in [kLowestVertexFraction, 1] per point (a radiated beam; the CFF
+// tables still hold every point, the region shrinking as the energy falls).
+constexpr double kLowestVertexFraction = 0.9;
+
+void BM_KinGetSigmaEnergyPerCall(benchmark::State& state) {
+  TOstrel model(region::kBeamEnergy);
+  std::array<double, 4> sigma{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = points()[i++ % kPoints];
+    model.Kin(p.xB, p.Q2, p.t, region::kBeamEnergy);
+    model.GetSigma(0.0, 0, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+  }
+}
+BENCHMARK(BM_KinGetSigmaEnergyPerCall);
+
+void BM_KinGetSigmaVertexEnergy(benchmark::State& state) {
+  std::mt19937_64 engine(kSeed);
+  std::uniform_real_distribution<double> fraction(kLowestVertexFraction, 1.0);
+  std::vector<double> energies(kPoints);
+  for (double& e : energies) e = fraction(engine) * region::kBeamEnergy;
+  TOstrel model(region::kBeamEnergy);
+  std::array<double, 4> sigma{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::size_t j = i++ % kPoints;
+    const auto& p = points()[j];
+    model.Kin(p.xB, p.Q2, p.t, energies[j]);
+    model.GetSigma(0.0, 0, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+  }
+}
+BENCHMARK(BM_KinGetSigmaVertexEnergy);
+
+// The pair with vacuum polarisation on: two factors V per Kin.
+void BM_KinGetSigmaVacuumPolarisation(benchmark::State& state) {
+  TOstrelOptions o;
+  o.vacuumPolarisation = true;
+  kinGetSigma(state, o);
+}
+BENCHMARK(BM_KinGetSigmaVacuumPolarisation);
 
 void BM_KinSigmaAtPhi(benchmark::State& state) {
   TOstrel model(region::kBeamEnergy);

@@ -10,6 +10,7 @@
 #include "Km15.h"
 #include "Km15Tables.h"
 #include "TableRegion.h"
+#include "VacuumPolarisation.h"
 
 #include <array>
 #include <cmath>
@@ -94,7 +95,15 @@ struct TOstrel::Impl {
 
   void exactKin(double xB, double Q2, double t);
   void bmkKin(double xB, double Q2, double t);
+  void applyVacuumPolarisation(double Q2, double t);
 };
+
+double vacuumPolarisationFactor(double Q2) {
+  if (!(Q2 >= 0.0 && std::isfinite(Q2)))
+    throw std::invalid_argument("vacuumPolarisationFactor: Q2 " + std::to_string(Q2) +
+                                " GeV^2 is negative or not finite");
+  return tostrel::vacuumPolarisationFactor(Q2);
+}
 
 TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 
@@ -149,12 +158,27 @@ void TOstrel::Impl::bmkKin(double xB, double Q2, double t) {
   interferenceScale = k.prefactor / (xB * k.y * k.y * k.y * t);
 }
 
-void TOstrel::Kin(double xB, double Q2, double t) {
+// Each piece scaled by the couplings of its photon propagators: Bethe-Heitler's
+// virtual photon carries -t, the DVCS one Q^2. The sines of the exact formulas,
+// made later, take interferenceScale too.
+void TOstrel::Impl::applyVacuumPolarisation(double Q2, double t) {
+  const double vt = tostrel::vacuumPolarisationFactor(-t);
+  const double vq = tostrel::vacuumPolarisationFactor(Q2);
+  bhScale *= vt * vt;
+  dvcs *= vq * vq;
+  interferenceScale *= vt * vq;
+}
+
+void TOstrel::Kin(double xB, double Q2, double t) { Kin(xB, Q2, t, fImpl->beamEnergy); }
+
+void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
   Impl& m = *fImpl;
   // The form factors depend on t alone: started first, their chain of
   // divisions overlaps with the kinematics.
   m.ff = tostrel::protonFormFactors(-t);
-  m.physical = tostrel::computeBmkKinematics(m.beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
+  // Everything that depends on the beam energy (y, the prefactor, K, J, the
+  // propagators, l_y, u_y) comes from here; the CFFs and form factors do not.
+  m.physical = tostrel::computeBmkKinematics(beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
   // The CFFs from the tables where they cover the point, else directly. The
   // exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2 Q^2,
@@ -165,6 +189,7 @@ void TOstrel::Kin(double xB, double Q2, double t) {
     m.exactKin(xB, Q2, t);
   else
     m.bmkKin(xB, Q2, t);
+  if (m.options.vacuumPolarisation) m.applyVacuumPolarisation(Q2, t);
 }
 
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* sigma) {

@@ -98,6 +98,11 @@ inline constexpr int componentIndex(TOstrelComponent component) { return static_
 // [tMin, t_min] (and above the backward limit t_max). The defaults cover the
 // generator's sampling region. Outside the tables the model is just as exact,
 // by direct evaluation of the CFFs, but about 40 times slower per Kin.
+// The tables are functions of the CFF arguments (xi, t, mu^2) alone; the beam
+// energy only sets how far down in xB the region reaches. A Kin at a lower
+// beam energy than the constructor's stays inside them over the whole region
+// (the backward limit of xB rises as the energy falls); at a higher one, the
+// points between the two backward limits are evaluated directly.
 struct TOstrelRegion {
   double Q2Min = 1.0;  // [GeV^2], > 0
   double Q2Max = 4.0;  // [GeV^2], >= Q2Min
@@ -130,7 +135,18 @@ struct TOstrelOptions {
   TOstrelRegion tableRegion{};
   // The Compton-form-factor model.
   TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;
+  // Vacuum polarisation, one factor V = 1/(1 - Pi) per photon propagator
+  // (leptons at one loop, hadrons by Burkhardt and Pietrzyk, Phys. Lett. B 513
+  // (2001) 46): Bethe-Heitler times V(-t)^2, DVCS squared times V(Q^2)^2, the
+  // interference times V(-t) V(Q^2). Off by default: the Born cross-section.
+  bool vacuumPolarisation = false;
 };
+
+// V(Q^2) = alpha(Q^2)/alpha = 1/(1 - Pi(Q^2)), the vacuum-polarisation factor
+// of the coupling of a spacelike photon of virtuality Q2 >= 0 [GeV^2] (1 at
+// Q2 = 0), as the vacuumPolarisation option applies it; throws
+// std::invalid_argument unless Q2 is finite and not negative.
+double vacuumPolarisationFactor(double Q2);
 
 class TOstrel {
 public:
@@ -145,8 +161,19 @@ public:
   TOstrel& operator=(const TOstrel&) = delete;
 
   // Sets the kinematics (xB; Q2 [GeV^2]; t < 0 [GeV^2]) and computes all that
-  // does not depend on the azimuth, the Compton form factors included.
+  // does not depend on the azimuth, the Compton form factors included, at the
+  // constructor's beam energy.
   void Kin(double xB, double Q2, double t);
+
+  // The same at the beam energy beamEnergy [GeV] (for example the energy left
+  // to the electron after radiation before the vertex): every result is, to
+  // the last bit, that of a model constructed at beamEnergy with the same
+  // options whose CFFs come from the same tables or the same direct
+  // evaluation. (Two models built at different energies over the same
+  // tableRegion may hold tables over different boxes, see TOstrelRegion; their
+  // lookups agree to the tables' accuracy.) A point outside the physical
+  // region at that energy (a beamEnergy that is not positive included) gives 0.
+  void Kin(double xB, double Q2, double t, double beamEnergy);
 
   // Writes exactly four values, sigma[0..3] = Bethe-Heitler, DVCS,
   // interference, total, each the azimuthal average
