@@ -54,7 +54,7 @@ struct RunSettings {
   ModelComponents components = ModelComponents::kFull;
   bool dTerm = true;                              // the model's D-term
   TOstrelFormulas formulas = TOstrelFormulas::kExact;  // DVCS and interference: exact kinematics or BMK 2002
-  TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;  // Compton form factors: GK12, GK 2009 or KM15
+  TOstrelCffModel cffModel = TOstrelCffModel::kKm15;    // Compton form factors: KM15, GK12 or GK 2009
 
   // The unweighted mode: events that follow the model's cross-section at
   // their own azimuth, with weight 1, inside the fiducial region.

@@ -58,7 +58,7 @@ struct CommandLine {
   std::optional<std::string> generator;  // "philox" or "root-lcg"
   std::string model = "full";             // "full" or "bh"
   std::string formulas = "exact";         // "exact" or "bmk2002"
-  std::string cff = "gk2012";             // "gk2012", "gk2009" or "km15"
+  std::string cff = "km15";               // "km15", "gk2012" or "gk2009"
   bool noDTerm = false;
 };
 
@@ -93,9 +93,9 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"exact", "bmk2002"}))
       ->capture_default_str();
   app.add_option("--cff", line.cff,
-                 "Compton form factors: gk2012 (Kroll, Moutarde, Sabatie 2013), gk2009 (the earlier GK set) or km15 "
-                 "(Kumericki, Mueller 2015 global fit)")
-      ->check(CLI::IsMember({"gk2012", "gk2009", "km15"}))
+                 "Compton form factors: km15 (Kumericki, Mueller 2015 global fit of CFFs), gk2012 (GK GPDs, Kroll, "
+                 "Moutarde, Sabatie 2013) or gk2009 (the earlier GK set)")
+      ->check(CLI::IsMember({"km15", "gk2012", "gk2009"}))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
   CLI::Option* unweighted =

@@ -99,7 +99,7 @@ inline std::string runRecord(const std::string& events, long long trials, const 
     "progress_interval": 1000, "event_file": "eventravu_Vindle.out", "q2_min_gev2": 1.0, "q2_max_gev2": 4.0,
     "w2_min_gev2": 4.0, "edge_margin": 1e-05, "xb_min_floor": 0.01, "xb_max_cap": 0.5, "t_low_floor_gev2": -1.0,
     "t_high_cap_gev2": -0.005, "phi_span_rad": 6.2831853, "volume_factor_rad_gev2": 18.84955592153876,
-    "sigma_ceiling_nb_per_gev4": 20.0, "model": "full", "d_term": true, "formulas": "exact", "cff_model": "gk2012"},
+    "sigma_ceiling_nb_per_gev4": 20.0, "model": "full", "d_term": true, "formulas": "exact", "cff_model": "km15"},
   "start_time": "2026-12-18T18:00:00Z", "end_time": "2026-12-18T18:00:01Z",
   "counts": {"trials": )" + std::to_string(trials) + R"(, "accepted": 4, "above_ceiling": 1, "not_a_number": 0},
   "event_file_lines": )" + std::to_string(lines) + R"(, "event_file_bytes": )" + std::to_string(bytes) + "}\n";

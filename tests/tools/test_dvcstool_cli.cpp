@@ -61,7 +61,7 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   std::string line;
   const char* keys[] = {"# dvcstool weights", "# trials 40", "# events 4", "# above_ceiling 1",
                         "# beam_energy_gev 5.75", "# target_mass_gev 0.938272", "# sigma_ceiling_nb_per_gev4 20",
-                        "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1", "# formulas exact", "# cff_model gk2012",
+                        "# q2_range_gev2 1 4", "# w2_min_gev2 4", "# model full", "# d_term 1", "# formulas exact", "# cff_model km15",
                         "# min_photon_angle_deg 5", "# beam_polarization 0", "# sigma_whole_nb ",
                         "# sigma_fiducial_nb ", "# fiducial_events 2", "# xb_max 0.5", "# t_floor_gev2 -1",
                         "# edge_margin 1e-05", "# mode weighted", "# sample_events 4", "# runs 1",

@@ -29,7 +29,7 @@ struct RunInfo {
   bool betheHeitlerOnly = false;      // the run sampled Bethe-Heitler alone
   bool dTerm = true;                  // the model's D-term was on
   TOstrelFormulas formulas = TOstrelFormulas::kExact;  // DVCS and interference formulas
-  TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;  // Compton form factors
+  TOstrelCffModel cffModel = TOstrelCffModel::kKm15;    // Compton form factors
   std::optional<long long> aboveCeiling;  // trials above the ceiling, as the run counted them
   std::string generator;              // random generator and seed, for the outputs' provenance
   std::optional<std::uint64_t> seed;
