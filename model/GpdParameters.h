@@ -7,7 +7,7 @@
 // L = ln(mu^2 / kReferenceScale).
 //
 // Two parameter sets share H and the valence E:
-// - gk2012, the default: the set of Kroll, Moutarde, Sabatie (2013) with a
+// - gk2012: the set of Kroll, Moutarde, Sabatie (2013) with a
 //   flavour-symmetric sea E, a three-term scale-dependent Htilde, a non-pole
 //   Etilde and their pion pole with a monopole pi-N-N form factor; H, Htilde
 //   and the sea E depend on the scale.

@@ -50,6 +50,9 @@ struct TOstrel::Impl {
   TOstrelOptions options;                   // model choices
   bool exact;                               // the exact-kinematics formulas (else BMK 2002)
   bool km15;                                // the KM15 CFFs (else a GK parameter set)
+  // The lepton-charge factor of the interference: the formulas are an
+  // electron's (BMK 2002: +e^6 for a negative lepton), so -leptonCharge.
+  double interferenceCharge;
   std::optional<tostrel::CffTables> tables;      // the GK CFF tables, unless evaluated directly
   std::optional<tostrel::Km15Tables> km15Tables; // the KM15 tables, likewise
   bool physical = false;                    // the last Kin lay inside the physical region
@@ -114,8 +117,12 @@ TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
   if (!tostrel::isValidRegion(region))
     throw std::invalid_argument("TOstrel: the table region is empty or not finite");
   const bool exact = options.formulas != TOstrelFormulas::kBmk2002;
+  if (options.leptonCharge != -1 && options.leptonCharge != 1)
+    throw std::invalid_argument("TOstrel: lepton charge " + std::to_string(options.leptonCharge) +
+                                " is neither -1 (electron) nor +1 (positron)");
   const bool km15 = options.cffModel == TOstrelCffModel::kKm15;
-  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, exact, km15, std::nullopt, std::nullopt});
+  const double interferenceCharge = -static_cast<double>(options.leptonCharge);
+  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, exact, km15, interferenceCharge, std::nullopt, std::nullopt});
   if (!options.cffTables) return;
   if (km15) {
     fImpl->km15Tables.emplace(tostrel::cffBoxOf(region, tostrel::SkewnessChoice::kBmk2002));
@@ -203,7 +210,8 @@ void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* 
   // the only ones that depend on the beam helicity, average to zero.
   const tostrel::PropagatorMoments moments = tostrel::propagatorMoments(m.kin);
   const double bh = m.bhScale * tostrel::averageOverPropagators(moments, m.bhNumerator);
-  const double interference = m.interferenceScale * tostrel::averageOverPropagators(moments, m.interferenceNumerator);
+  const double interference =
+      m.interferenceCharge * m.interferenceScale * tostrel::averageOverPropagators(moments, m.interferenceNumerator);
   writeComponents(bh, m.dvcs, interference, sigma);
 }
 
@@ -237,5 +245,6 @@ void TOstrel::SigmaAtPhi(double phi, double beamPolarization, double* sigma) {
     const tostrel::InterferenceCoefficients& c = m.bmk;
     numerator = c.c0 + k.K * (-c.c1OverK * cosPhi + beamPolarization * c.s1OverK * std::sin(phi));
   }
-  writeComponents(bh, m.dvcs, m.interferenceScale * numerator * invP1P2, sigma);
+  // The charge multiplies the whole term, its helicity-odd part included.
+  writeComponents(bh, m.dvcs, m.interferenceCharge * m.interferenceScale * numerator * invP1P2, sigma);
 }

@@ -34,7 +34,7 @@
 enum class TOstrelCffModel {
   // Goloskokov-Kroll double-distribution GPDs with the parameters of Kroll,
   // Moutarde, Sabatie (EPJC 73 (2013) 2278): sea E, three-term Htilde,
-  // non-pole Etilde and their pion pole. The default.
+  // non-pole Etilde and their pion pole.
   kGk2012,
   // The earlier parameter set of the same GPD model: valence E only, a
   // single-term Htilde and a pure pion pole with an axial-dipole residue.
@@ -43,7 +43,8 @@ enum class TOstrelCffModel {
   // conformal moments with leading-order evolution, valence H and Htilde on
   // the line x = xi with dispersion integrals, its own subtraction constant
   // (the D-term option does not apply) and pion pole. Below Q^2 = 1.5 GeV^2,
-  // the lower end of its range, its scale is frozen at 1.5 GeV^2.
+  // the lower end of its range, its scale is frozen at 1.5 GeV^2. The
+  // default: of the three it describes the fixed-target data best.
   kKm15,
 };
 
@@ -134,12 +135,19 @@ struct TOstrelOptions {
   // The region the CFF tables cover (unused without tables).
   TOstrelRegion tableRegion{};
   // The Compton-form-factor model.
-  TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;
+  TOstrelCffModel cffModel = TOstrelCffModel::kKm15;
   // Vacuum polarisation, one factor V = 1/(1 - Pi) per photon propagator
   // (leptons at one loop, hadrons by Burkhardt and Pietrzyk, Phys. Lett. B 513
   // (2001) 46): Bethe-Heitler times V(-t)^2, DVCS squared times V(Q^2)^2, the
   // interference times V(-t) V(Q^2). Off by default: the Born cross-section.
   bool vacuumPolarisation = false;
+  // The beam lepton's charge in units of the positron charge: -1 for an
+  // electron beam (the default), +1 for a positron beam; any other value
+  // makes the constructor throw std::invalid_argument. Bethe-Heitler and
+  // DVCS squared are even in it, the interference (its beam-helicity part
+  // included) odd: BMK 2002's sign in front of the interference term, + for
+  // a negatively charged lepton.
+  int leptonCharge = -1;
 };
 
 // V(Q^2) = alpha(Q^2)/alpha = 1/(1 - Pi(Q^2)), the vacuum-polarisation factor
@@ -150,8 +158,9 @@ double vacuumPolarisationFactor(double Q2);
 
 class TOstrel {
 public:
-  // beamEnergy: electron beam energy in the laboratory [GeV], target at rest;
-  // throws std::invalid_argument unless it is positive and finite, or when
+  // beamEnergy: lepton beam energy in the laboratory [GeV], target at rest;
+  // throws std::invalid_argument unless it is positive and finite, when the
+  // lepton charge is neither -1 nor +1, or when
   // the table region is empty or not finite (Q2Min <= 0, Q2Max < Q2Min,
   // xBMin < 0, xBMax <= xBMin, xBMax >= 1, tMin >= 0).
   explicit TOstrel(double beamEnergy);
@@ -185,7 +194,7 @@ public:
   // polarization outside [-1, 1]. Before the first Kin all four values are 0.
   void GetSigma(double beamPolarization, int targetPolarization, double* sigma);
 
-  // The same four components at the Trento azimuth phi [rad] for an electron
+  // The same four components at the Trento azimuth phi [rad] for a lepton
   // beam of longitudinal polarisation beamPolarization in [-1, 1] (outside it:
   // throws std::invalid_argument). Only the interference depends on it, through
   // its sin(phi) and sin(2 phi) terms (sin(phi) alone for bmk2002), linearly:

@@ -52,7 +52,7 @@ struct RunSettings {
   ModelComponents components = ModelComponents::kFull;
   bool dTerm = true;                              // the model's D-term
   TOstrelFormulas formulas = TOstrelFormulas::kExact;  // DVCS and interference: exact kinematics or BMK 2002
-  TOstrelCffModel cffModel = TOstrelCffModel::kGk2012;  // Compton form factors: GK12, GK 2009 or KM15
+  TOstrelCffModel cffModel = TOstrelCffModel::kKm15;    // Compton form factors: KM15, GK12 or GK 2009
 
   // The unweighted mode: events that follow the model's cross-section at
   // their own azimuth, with weight 1, inside the fiducial region.
@@ -90,8 +90,8 @@ inline const char* modeName(const RunSettings& s) { return s.unweighted ? "unwei
 inline constexpr RandomGenerator kGenerators[] = {RandomGenerator::kPhilox, RandomGenerator::kRootLcg};
 inline constexpr ModelComponents kComponents[] = {ModelComponents::kFull, ModelComponents::kBetheHeitler};
 inline constexpr TOstrelFormulas kFormulas[] = {TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002};
-inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kGk2012, TOstrelCffModel::kGk2009,
-                                                 TOstrelCffModel::kKm15};
+inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kKm15, TOstrelCffModel::kGk2012,
+                                                 TOstrelCffModel::kGk2009};
 
 // The one name of a choice, on the command line and in the run record alike:
 // "root-lcg", "philox"; "full", "bh"; and the model's own names of its

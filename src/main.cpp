@@ -95,8 +95,8 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember(names(kFormulas)))
       ->capture_default_str();
   app.add_option("--cff", line.cff,
-                 "Compton form factors: gk2012 (Kroll, Moutarde, Sabatie 2013), gk2009 (the earlier GK set) or km15 "
-                 "(Kumericki, Mueller 2015 global fit)")
+                 "Compton form factors: km15 (Kumericki, Mueller 2015 global fit of CFFs), gk2012 (GK GPDs, Kroll, "
+                 "Moutarde, Sabatie 2013) or gk2009 (the earlier GK set)")
       ->check(CLI::IsMember(names(kCffModels)))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");

@@ -57,9 +57,10 @@ std::array<FourVector, 2> polarisations(const FourVector& q) {
 // Lowered index of a four-vector.
 FourVector lower(const FourVector& a) { return {a[0], -a[1], -a[2], -a[3]}; }
 
-}  // namespace
+enum class Lepton { kElectron, kPositron };
 
-SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f, double m) {
+SpinSums spinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f, double m,
+                  Lepton lepton) {
   const auto& g = gammas();
   const Matrix g5 = dirac::gamma5();
   const Complex i(0.0, 1.0);
@@ -93,15 +94,22 @@ SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, co
   for (int rho = 0; rho < 4; ++rho)
     vertex[rho] = Complex(F1) * g[rho] - Complex(F2 / (4.0 * m)) * (g[rho] * dSlash - dSlash * g[rho]);
 
-  // Lepton structures: O^{mu nu} (mu: real photon, nu: virtual photon) and gamma^nu.
+  // Lepton structures: O^{mu nu} (mu: real photon, nu: virtual photon) and
+  // gamma^nu. The electron line runs ubar(k') ... u(k); the positron line
+  // vbar(k) ... v(k'), its vertices in the opposite order and its
+  // propagators at the fermion-flow momenta -(k' + q2) and -(k - q2).
+  const bool positron = lepton == Lepton::kPositron;
   const FourVector after = dirac::plus(e.kPrime, e.q2);
   const FourVector before = dirac::minus(e.k, e.q2);
-  const Matrix sAfter = Complex(1.0 / dirac::dot(after, after)) * slash(after);
-  const Matrix sBefore = Complex(1.0 / dirac::dot(before, before)) * slash(before);
-  std::array<std::array<Matrix, 4>, 4> lepton{};
+  const double flow = positron ? -1.0 : 1.0;
+  const Matrix sAfter = Complex(flow / dirac::dot(after, after)) * slash(after);
+  const Matrix sBefore = Complex(flow / dirac::dot(before, before)) * slash(before);
+  std::array<std::array<Matrix, 4>, 4> leptonLine{};
   for (int mu = 0; mu < 4; ++mu)
-    for (int nu = 0; nu < 4; ++nu) lepton[mu][nu] = g[mu] * sAfter * g[nu] + g[nu] * sBefore * g[mu];
-  const Spinor beam = beamSpinor(e.k, lambda);
+    for (int nu = 0; nu < 4; ++nu)
+      leptonLine[mu][nu] = positron ? g[nu] * sAfter * g[mu] + g[mu] * sBefore * g[nu]
+                                    : g[mu] * sAfter * g[nu] + g[nu] * sBefore * g[mu];
+  const Spinor beam = beamSpinor(e.k, positron ? -lambda : lambda);
   const auto eps = polarisations(e.q2);
 
   SpinSums sums{0.0, 0.0, 0.0};
@@ -118,12 +126,16 @@ SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, co
       std::array<Complex, 4> current{};  // J^rho
       for (int rho = 0; rho < 4; ++rho) current[rho] = sandwich(u2, vertex[rho], u1);
       for (int sOut = 0; sOut < 2; ++sOut) {
+        // The final lepton's spinors: for the massless positron the v(k', s)
+        // span the same two states as the u(k', s), with the same spin sum k'-slash.
         const Spinor uOut = diracSpinor(e.kPrime, 0.0, sOut);
-        std::array<Complex, 4> leptonCurrent{};  // ubar(k') gamma^nu u(k)
-        Tensor leptonBh{};                       // ubar(k') O^{mu nu} u(k)
+        std::array<Complex, 4> leptonCurrent{};  // ubar(k') gamma^nu u(k), or vbar(k) gamma^nu v(k')
+        Tensor leptonBh{};                       // ubar(k') O^{mu nu} u(k), or vbar(k) O^{mu nu} v(k')
         for (int nu = 0; nu < 4; ++nu) {
-          leptonCurrent[nu] = sandwich(uOut, g[nu], beam);
-          for (int mu = 0; mu < 4; ++mu) leptonBh[mu][nu] = sandwich(uOut, lepton[mu][nu], beam);
+          leptonCurrent[nu] = positron ? sandwich(beam, g[nu], uOut) : sandwich(uOut, g[nu], beam);
+          for (int mu = 0; mu < 4; ++mu)
+            leptonBh[mu][nu] = positron ? sandwich(beam, leptonLine[mu][nu], uOut)
+                                        : sandwich(uOut, leptonLine[mu][nu], beam);
         }
         for (const FourVector& polarisation : eps) {
           const FourVector epsLower = lower(polarisation);
@@ -149,6 +161,17 @@ SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, co
   sums.dvcs *= 0.5;
   sums.interference *= 0.5;
   return sums;
+}
+
+}  // namespace
+
+SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f, double m) {
+  return spinSums(e, lambda, F1, F2, f, m, Lepton::kElectron);
+}
+
+SpinSums handbagPositronSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f,
+                                 double m) {
+  return spinSums(e, lambda, F1, F2, f, m, Lepton::kPositron);
 }
 
 }  // namespace oracle

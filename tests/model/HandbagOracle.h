@@ -31,4 +31,13 @@ struct SpinSums {
 // F2 at the event's t, proton mass m [GeV].
 SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f, double m);
 
+// The same for a positron beam of helicity lambda, from the Feynman rules of
+// the antiparticle, with no charge flipped by hand: the vertices are the
+// electron field's, the lepton line is vbar(k) ... v(k') with the fermion
+// flow against the positron's momentum (so the propagators carry minus the
+// positron's momenta), and v(k, lambda) of the massless positron is
+// u(k, -lambda) up to a phase (a right-handed positron is left-chiral).
+SpinSums handbagPositronSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f,
+                                 double m);
+
 }  // namespace oracle

@@ -82,6 +82,7 @@ void expectReferences(TOstrel& model, const Reference* references, const char* l
 TEST(CffModelCrossSections, DirectFormFactors) {
   for (bool dTerm : {true, false}) {
     TOstrelOptions o;
+    o.cffModel = TOstrelCffModel::kGk2012;
     o.dTerm = dTerm;
     o.cffTables = false;
     TOstrel gk2012(5.75, o);
@@ -92,7 +93,7 @@ TEST(CffModelCrossSections, DirectFormFactors) {
   }
 }
 
-// The default model (gk2012, tables) and KM15 through its tables, to the
+// gk2012 and the default model (KM15) through their tables, to the
 // accuracy the tables allow: DVCS is quadratic in the CFFs, 2a relative for
 // tables good to a; the interference is bounded by 2 sqrt(BH DVCS) at each
 // azimuth, so it moves by at most 2a sqrt(<BH> DVCS); plus the rounding of

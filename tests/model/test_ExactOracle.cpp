@@ -199,6 +199,37 @@ TEST(ExactOracle, ConfirmationPointsOfTheFormulaSheet) {
   }
 }
 
+// A positron beam from the antiparticle's own Feynman rules, with no charge
+// flipped by hand (HandbagOracle.h): at the sheet's points, Bethe-Heitler and
+// DVCS squared are the electron's printed values and the interference is
+// minus the electron's at each helicity, its helicity-odd part included. With
+// the harmonics above (the electron's, oracle against model) and the model's
+// charge factor (test_TOstrel.cpp) this fixes the sign of the model's positron.
+TEST(ExactOracle, PositronBeamReversesTheInterferenceAtEachHelicity) {
+  for (const auto& c : kConfirmation) {
+    const std::string w = where(kE, c.xB, c.Q2, c.t);
+    const tostrel::DiracPauli ff = tostrel::protonFormFactors(-c.t);
+    const double g = prefactor(kE, c.xB, c.Q2);
+    for (double phi : {1.0, 2.2, 4.0}) {
+      const oracle::Event e = oracle::makeEvent(kE, c.xB, c.Q2, c.t, phi, kM);
+      for (double lambda : {1.0, -1.0}) {
+        const auto electron = oracle::handbagSpinSums(e, lambda, ff.F1, ff.F2, kTestCffs, kM);
+        const auto positron = oracle::handbagPositronSpinSums(e, lambda, ff.F1, ff.F2, kTestCffs, kM);
+        const std::string label = w + " phi " + std::to_string(phi) + " lambda " + std::to_string(lambda);
+        EXPECT_NEAR(positron.bh / electron.bh, 1.0, kPieceDigits) << label;
+        EXPECT_NEAR(positron.dvcs / electron.dvcs, 1.0, kPieceDigits) << label;
+        EXPECT_NEAR(positron.interference / -electron.interference, 1.0, kPieceDigits) << label;
+        if (phi == 1.0) {
+          EXPECT_NEAR(g * positron.bh / c.bh, 1.0, kPieceDigits) << label;
+          EXPECT_NEAR(g * positron.dvcs / c.dvcs, 1.0, kPieceDigits) << label;
+          const double printed = lambda > 0 ? c.interferencePlus : c.interferenceMinus;
+          EXPECT_NEAR(g * positron.interference / -printed, 1.0, kPieceDigits) << label;
+        }
+      }
+    }
+  }
+}
+
 // The oracle's Bethe-Heitler spin sum is the model's (an independent check of the oracle).
 TEST(ExactOracle, BetheHeitlerOfTheOracleIsTheModels) {
   for (const auto& p : {region::at(0.5, 0.5, 0.5), region::at(0.1, 0.2, 0.9), region::at(0.9, 0.8, 0.1)}) {

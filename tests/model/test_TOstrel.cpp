@@ -161,15 +161,19 @@ TEST(TOstrel, Bmk2002AgainstReferenceAveragesWithTables) {
   }
 }
 
-// The default model: exact kinematics and the gk2012 set, with the D-term
-// and tables over the generator's region.
+// The default model: exact kinematics and the km15 set, with the D-term
+// and tables over the generator's region, for an electron beam.
 TEST(TOstrel, DefaultModelIsExactWithTheDTermAndTables) {
   const TOstrelOptions defaults{};
   EXPECT_TRUE(defaults.dTerm);
   EXPECT_TRUE(defaults.cffTables);
   EXPECT_EQ(defaults.formulas, TOstrelFormulas::kExact);
-  EXPECT_EQ(defaults.cffModel, TOstrelCffModel::kGk2012);
-  TOstrel byDefault(5.75), spelled(5.75, TOstrelOptions{true, true, TOstrelFormulas::kExact});
+  EXPECT_EQ(defaults.cffModel, TOstrelCffModel::kKm15);
+  EXPECT_EQ(defaults.leptonCharge, -1);
+  TOstrelOptions spelledOut{true, true, TOstrelFormulas::kExact};
+  spelledOut.cffModel = TOstrelCffModel::kKm15;
+  spelledOut.leptonCharge = -1;
+  TOstrel byDefault(5.75), spelled(5.75, spelledOut);
   TOstrel old(5.75, bmk2002(true, true));
   const auto a = average(byDefault, 0.36, 2.5, -0.25);
   EXPECT_EQ(a, average(spelled, 0.36, 2.5, -0.25));
@@ -189,6 +193,7 @@ TEST(TOstrel, FormulaNames) {
 // nonsensical region is refused.
 TEST(TOstrel, ConfiguredTableRegion) {
   TOstrelOptions wide;
+  wide.cffModel = TOstrelCffModel::kGk2012;  // the GK tables' accuracy
   wide.tableRegion = TOstrelRegion{1.0, 8.0, 0.05, 0.6, -1.5};
   TOstrelOptions direct = wide;
   direct.cffTables = false;
@@ -450,4 +455,71 @@ TEST(TOstrel, CffModelSwitch) {
   km15NoDTerm.dTerm = false;
   TOstrel km15With(5.75, km15), km15Without(5.75, km15NoDTerm);
   EXPECT_EQ(average(km15With, 0.36, 2.5, -0.25), average(km15Without, 0.36, 2.5, -0.25));
+}
+
+// The lepton charge: Bethe-Heitler (two lepton-photon vertices) and DVCS
+// squared are even in it, the interference (one vertex more on the
+// Bethe-Heitler side) odd, at every azimuth and both helicities. At the
+// reference points, for both sets of formulas and two CFF models:
+// sigma(e+) + sigma(e-) = 2 (BH + DVCS) and sigma(e-) - sigma(e+) = 2 INT(e-)
+// to rounding, a few units in the last place of the largest term.
+TEST(TOstrel, LeptonChargeReversesTheInterferenceAlone) {
+  constexpr double kRounding = 8.0 * std::numeric_limits<double>::epsilon();
+  struct Setting {
+    TOstrelFormulas formulas;
+    TOstrelCffModel cff;
+  };
+  const Setting settings[] = {{TOstrelFormulas::kExact, TOstrelCffModel::kKm15},
+                              {TOstrelFormulas::kExact, TOstrelCffModel::kGk2012},
+                              {TOstrelFormulas::kBmk2002, TOstrelCffModel::kKm15},
+                              {TOstrelFormulas::kBmk2002, TOstrelCffModel::kGk2009}};
+  for (const Setting& setting : settings) {
+    TOstrelOptions electronBeam;
+    electronBeam.formulas = setting.formulas;
+    electronBeam.cffModel = setting.cff;
+    TOstrelOptions positronBeam = electronBeam;
+    positronBeam.leptonCharge = 1;
+    TOstrel electron(5.75, electronBeam), positron(5.75, positronBeam);
+    for (const auto& r : kWithDTerm) {
+      const std::string w =
+          where(r.Q2, r.xB, r.t) + " " + formulasName(setting.formulas) + " " + cffModelName(setting.cff);
+      std::array<double, 4> e{}, p{};
+      electron.Kin(r.xB, r.Q2, r.t);
+      positron.Kin(r.xB, r.Q2, r.t);
+      const auto check = [&](const std::string& label) {
+        ASSERT_GT(e[kDvcs], 0.0) << label;
+        ASSERT_NE(e[kInt], 0.0) << label;
+        EXPECT_EQ(p[kBh], e[kBh]) << label;
+        EXPECT_EQ(p[kDvcs], e[kDvcs]) << label;
+        const double scale = kRounding * (e[kBh] + e[kDvcs] + std::abs(e[kInt]));
+        EXPECT_NEAR(p[kTotal] + e[kTotal], 2.0 * (e[kBh] + e[kDvcs]), scale) << label;
+        EXPECT_NEAR(e[kTotal] - p[kTotal], 2.0 * e[kInt], scale) << label;
+      };
+      electron.GetSigma(0.0, 0, e.data());
+      positron.GetSigma(0.0, 0, p.data());
+      check(w + " average");
+      for (double phi : {0.0, 1.0, 2.5, 4.0})
+        for (double helicity : {1.0, -1.0}) {
+          electron.SigmaAtPhi(phi, helicity, e.data());
+          positron.SigmaAtPhi(phi, helicity, p.data());
+          check(w + " phi " + std::to_string(phi) + " helicity " + std::to_string(helicity));
+        }
+      // The helicity-odd part changes sign with the charge too.
+      std::array<double, 4> ePlus{}, eMinus{}, pPlus{}, pMinus{};
+      electron.SigmaAtPhi(1.0, 1.0, ePlus.data());
+      electron.SigmaAtPhi(1.0, -1.0, eMinus.data());
+      positron.SigmaAtPhi(1.0, 1.0, pPlus.data());
+      positron.SigmaAtPhi(1.0, -1.0, pMinus.data());
+      ASSERT_NE(ePlus[kInt], eMinus[kInt]) << w;
+      EXPECT_NEAR(pPlus[kInt] - pMinus[kInt], -(ePlus[kInt] - eMinus[kInt]), kRounding * std::abs(ePlus[kInt])) << w;
+    }
+  }
+}
+
+TEST(TOstrel, LeptonChargeOtherThanOneIsRefused) {
+  for (int charge : {0, 2, -2}) {
+    TOstrelOptions o;
+    o.leptonCharge = charge;
+    EXPECT_THROW(TOstrel(5.75, o), std::invalid_argument) << charge;
+  }
 }

@@ -73,7 +73,7 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"model components", [](RunSettings& s) { s.components = dvcsgen::ModelComponents::kBetheHeitler; }},
       {"D-term", [](RunSettings& s) { s.dTerm = false; }},
       {"formulas", [](RunSettings& s) { s.formulas = TOstrelFormulas::kBmk2002; }},
-      {"CFF model", [](RunSettings& s) { s.cffModel = TOstrelCffModel::kKm15; }},
+      {"CFF model", [](RunSettings& s) { s.cffModel = TOstrelCffModel::kGk2009; }},
       {"unweighted", [](RunSettings& s) { s.unweighted = true; }},
       {"minimum photon angle", [](RunSettings& s) { s.minPhotonAngleDeg = 7.5; }},
       {"beam polarisation", [](RunSettings& s) { s.beamPolarization = -0.85; }},
@@ -185,7 +185,7 @@ TEST(RunRecord, IntegersAreExactAndInRange) {
       {"more events than trials", [](nlohmann::json& j) { j["counts"]["accepted"] = 685221; },
        "run.out.json: counts hold 685221 accepted events of 685220 trials"},
       {"an unknown choice", [](nlohmann::json& j) { j["settings"]["cff_model"] = "gk2099"; },
-       "run.out.json: cff_model \"gk2099\" is none of gk2012, gk2009 and km15"},
+       "run.out.json: cff_model \"gk2099\" is none of km15, gk2012 and gk2009"},
       {"settings no run is made with", [](nlohmann::json& j) { j["settings"]["beam_energy_gev"] = -5.75; },
        "run.out.json: settings no run can be made with: the beam energy -5.75 GeV is not positive and finite"},
       {"a key missing", [](nlohmann::json& j) { j["counts"].erase("not_a_number"); },
@@ -215,7 +215,7 @@ TEST(RunRecord, SampleDifferenceNamesTheSettingWithTheRecordValues) {
   b.seed = 8;
   EXPECT_EQ(dvcsgen::sampleDifference(a, b), std::nullopt);
   b.cffModel = TOstrelCffModel::kGk2009;
-  EXPECT_EQ(dvcsgen::sampleDifference(a, b), "cff_model (\"gk2012\" and \"gk2009\")");
+  EXPECT_EQ(dvcsgen::sampleDifference(a, b), "cff_model (\"km15\" and \"gk2009\")");
 }
 
 // The keys of every section of a record, "counts.trials" for nested ones.

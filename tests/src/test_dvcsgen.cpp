@@ -400,15 +400,15 @@ TEST_F(DvcsgenOptions, EachOptionChangesWhatItShould) {
   EXPECT_GT(record("few.out")["counts"]["above_ceiling"], 0);
 
   // The model switches are recorded (the gate passes them on: its own test).
-  generate("--events 100 --model bh --no-d-term --formulas bmk2002 --cff km15 -o bh.out");
+  generate("--events 100 --model bh --no-d-term --formulas bmk2002 --cff gk2009 -o bh.out");
   EXPECT_EQ(record("bh.out")["settings"]["model"], "bh");
   EXPECT_EQ(record("bh.out")["settings"]["d_term"], false);
   EXPECT_EQ(record("few.out")["settings"]["model"], "full");
   EXPECT_EQ(record("few.out")["settings"]["d_term"], true);
   EXPECT_EQ(record("bh.out")["settings"]["formulas"], "bmk2002");
   EXPECT_EQ(record("few.out")["settings"]["formulas"], "exact");
-  EXPECT_EQ(record("bh.out")["settings"]["cff_model"], "km15");
-  EXPECT_EQ(record("few.out")["settings"]["cff_model"], "gk2012");
+  EXPECT_EQ(record("bh.out")["settings"]["cff_model"], "gk2009");
+  EXPECT_EQ(record("few.out")["settings"]["cff_model"], "km15");
 }
 
 TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {
