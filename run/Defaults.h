@@ -65,6 +65,12 @@ inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // collinear Bethe-Heitler peak, where the massless cross-section is not
 // integrable, out of the region; also the default fiducial cut of dvcstool.
 inline constexpr double kMinPhotonAngleDeg = 5.0;
+// Smallest angle between the real photon and the scattered electron [deg]:
+// it keeps the second collinear Bethe-Heitler peak, radiation along the
+// outgoing electron, out of the region in the same way. Within the default
+// region the photon never comes closer than 7.7 deg to the electron, so the
+// cut leaves that region's fiducial events as they were.
+inline constexpr double kMinPhotonElectronAngleDeg = 5.0;
 // Cells of the majorant; more cells follow the cross-section more closely
 // (a higher acceptance) at the cost of a longer pre-scan.
 inline constexpr int kMajorantCells = 4096;

@@ -65,6 +65,7 @@ void forEachSetting(Settings& s, Visit&& visit) {
   visit("cff_model", s.cffModel);
   visit("mode", Mode<std::remove_reference_t<decltype((s.unweighted))>>{s.unweighted});
   visit("min_photon_angle_deg", s.minPhotonAngleDeg);
+  visit("min_photon_electron_angle_deg", s.minPhotonElectronAngleDeg);
   visit("beam_polarization", s.beamPolarization);
   visit("majorant_cells", s.majorantCells);
   visit("scan_points_per_cell", s.scanPointsPerCell);

@@ -50,6 +50,11 @@ void checkSettings(const RunSettings& s) {
           "the minimum photon angle " + show(s.minPhotonAngleDeg) +
               " deg does not lie between 0 and 180 deg (0 would let in the collinear Bethe-Heitler peak, "
               "which is not integrable)");
+  require(std::isfinite(s.minPhotonElectronAngleDeg) && s.minPhotonElectronAngleDeg > 0.0 &&
+              s.minPhotonElectronAngleDeg < 180.0,
+          "the minimum photon-electron angle " + show(s.minPhotonElectronAngleDeg) +
+              " deg does not lie between 0 and 180 deg (0 would let in the collinear Bethe-Heitler peak along the "
+              "scattered electron, which is not integrable)");
   require(!s.beamPolarization || std::abs(*s.beamPolarization) <= 1.0,
           "the beam polarisation " + show(s.beamPolarization.value_or(0.0)) + " does not lie in [-1, 1]");
   require(s.majorantCells >= 1 && s.scanPointsPerCell >= 2,

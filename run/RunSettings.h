@@ -58,6 +58,8 @@ struct RunSettings {
   // their own azimuth, with weight 1, inside the fiducial region.
   bool unweighted = false;
   double minPhotonAngleDeg = kMinPhotonAngleDeg;  // real photon at least this far from the beam [deg]
+  // Real photon at least this far from the scattered electron [deg].
+  double minPhotonElectronAngleDeg = kMinPhotonElectronAngleDeg;
   // Longitudinal beam polarisation in [-1, 1]: every event then carries a beam
   // helicity state of +-1; without it, helicity 0 and the unpolarised model.
   std::optional<double> beamPolarization;

@@ -102,7 +102,7 @@ MappedTrial mapTrial(const RunSettings& s, const CubePoint& u, double phiBeam) {
   const TLorentzVector& electron = m.finalState.electron;
   m.photonAngle = angleBetween(photon, 0.0, 0.0, 1.0);
   m.photonElectronAngle = angleBetween(photon, electron.X(), electron.Y(), electron.Z());
-  m.fiducial = m.photonAngle >= thetaMin;
+  m.fiducial = m.photonAngle >= thetaMin && m.photonElectronAngle >= s.minPhotonElectronAngleDeg * kRadiansPerDegree;
   return m;
 }
 

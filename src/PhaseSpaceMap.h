@@ -32,8 +32,9 @@ struct MappedTrial {
   double photonAngle = 0;          // angle of the built real photon to the beam [rad]
   double photonElectronAngle = 0;  // angle between the real photon and the scattered electron [rad]
   // Inside the fiducial region: t within its bounds, and the built photon at
-  // least minPhotonAngleDeg from the beam. Outside it the final state and
-  // the Jacobian are not made.
+  // least minPhotonAngleDeg from the beam and minPhotonElectronAngleDeg from
+  // the scattered electron. Outside t's bounds or the beam cut the final
+  // state and the Jacobian are not made.
   bool fiducial = false;
 };
 

@@ -111,6 +111,10 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "fiducial region of --unweighted: real photon at least this angle from the beam [deg]")
       ->capture_default_str()
       ->needs(unweighted);
+  app.add_option("--min-photon-electron-angle", s.minPhotonElectronAngleDeg,
+                 "fiducial region of --unweighted: real photon at least this angle from the scattered electron [deg]")
+      ->capture_default_str()
+      ->needs(unweighted);
   app.add_option("--beam-polarization", s.beamPolarization,
                  "longitudinal beam polarisation P for --unweighted: each event in helicity state +1 or -1, "
                  "the model at polarisation +P or -P")

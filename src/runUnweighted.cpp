@@ -90,7 +90,8 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
       } catch (const std::invalid_argument& e) {
         std::ostringstream message;
         message << "no point of the pre-scan lies in the fiducial region (real photon at least "
-                << settings.minPhotonAngleDeg << " deg from the beam): " << e.what();
+                << settings.minPhotonAngleDeg << " deg from the beam and " << settings.minPhotonElectronAngleDeg
+                << " deg from the scattered electron): " << e.what();
         throw std::invalid_argument(message.str());
       }
     }();

@@ -76,6 +76,7 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"CFF model", [](RunSettings& s) { s.cffModel = TOstrelCffModel::kGk2009; }},
       {"unweighted", [](RunSettings& s) { s.unweighted = true; }},
       {"minimum photon angle", [](RunSettings& s) { s.minPhotonAngleDeg = 7.5; }},
+      {"minimum photon-electron angle", [](RunSettings& s) { s.minPhotonElectronAngleDeg = 2.5; }},
       {"beam polarisation", [](RunSettings& s) { s.beamPolarization = -0.85; }},
       {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
       {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},

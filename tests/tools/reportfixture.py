@@ -88,7 +88,7 @@ def weightsText(volumes, sigmaBar, trials, wPhiOverW, header=None):
     s = kSettings
     fields = {"format_version": 2, "trials": trials, "events": len(volumes),
               "above_ceiling": int(np.count_nonzero(sigmaBar > kCeiling)),
-              "weighting_min_photon_angle_deg": 2, "weighting_beam_polarization": 0,
+              "weighting_min_photon_angle_deg": 2, "weighting_min_photon_electron_angle_deg": 0, "weighting_beam_polarization": 0,
               "sigma_whole_nb": "12.5 0.25", "sigma_fiducial_nb": "3.125 0.0625",
               "fiducial_events": len(volumes), "beam_energy_gev": s.beamEnergy, "target_mass_gev": s.targetMass,
               "sigma_ceiling_nb_per_gev4": s.sigmaCeiling, "q2_min_gev2": s.q2Min, "q2_max_gev2": s.q2Max,

@@ -33,18 +33,18 @@ TEST(Weights, HandComputedWeightsBelowAndAboveTheCeiling) {
   const EventRecord e = eventWith(2.0, {0.5, 0.0, std::sqrt(3.0) / 2});
   const double minAngle = 5.0 * std::numbers::pi / 180.0;
   // Below: w = 2 * 20 / 1000 = 0.04 nb; w_phi = 0.04 * 7.5 / 5 = 0.06 nb.
-  const auto below = dvcsio::weighEvent(e, ModelSigma{5.0, 7.5}, 1000, kCeiling, minAngle);
+  const auto below = dvcsio::weighEvent(e, ModelSigma{5.0, 7.5}, 1000, kCeiling, {minAngle, 0.0});
   EXPECT_NEAR(below.w, 0.04, 0.04 * kRel);
   EXPECT_NEAR(below.wPhi, 0.06, 0.06 * kRel);
   EXPECT_FALSE(below.aboveCeiling);
   EXPECT_TRUE(below.fiducial);
   // Above: w = 2 * 50 / 1000 = 0.1 nb; w_phi = 0.1 * 25 / 50 = 0.05 nb.
-  const auto above = dvcsio::weighEvent(e, ModelSigma{50.0, 25.0}, 1000, kCeiling, minAngle);
+  const auto above = dvcsio::weighEvent(e, ModelSigma{50.0, 25.0}, 1000, kCeiling, {minAngle, 0.0});
   EXPECT_NEAR(above.w, 0.1, 0.1 * kRel);
   EXPECT_NEAR(above.wPhi, 0.05, 0.05 * kRel);
   EXPECT_TRUE(above.aboveCeiling);
   // Exactly at the ceiling: both branches agree, 2 * 20 / 1000.
-  const auto at = dvcsio::weighEvent(e, ModelSigma{20.0, 20.0}, 1000, kCeiling, minAngle);
+  const auto at = dvcsio::weighEvent(e, ModelSigma{20.0, 20.0}, 1000, kCeiling, {minAngle, 0.0});
   EXPECT_NEAR(at.w, 0.04, 0.04 * kRel);
   EXPECT_FALSE(at.aboveCeiling);
 }
@@ -65,7 +65,34 @@ TEST(Weights, PhotonAngleAndFiducialCut) {
     const EventRecord e = eventWith(1.0, c.photon);
     // atan2 of O(1) components: a few ulps of the angle.
     EXPECT_NEAR(dvcsio::photonAngleToBeam(e), c.angleDeg * deg, 1e-15 * 4) << c.name;
-    EXPECT_EQ(dvcsio::weighEvent(e, {1, 1}, 10, kCeiling, 5 * deg).fiducial, c.angleDeg >= 5) << c.name;
+    EXPECT_EQ(dvcsio::weighEvent(e, {1, 1}, 10, kCeiling, {5 * deg, 0.0}).fiducial, c.angleDeg >= 5) << c.name;
+  }
+}
+
+TEST(Weights, PhotonElectronAngleAndItsCut) {
+  const double deg = std::numbers::pi / 180.0;
+  // The electron 20 deg from the beam in the x-z plane; the photon turned
+  // from it by `angleDeg` in the plane through it and the y axis, and by 30
+  // deg further in x-z for the last case (its angle then from the dot product).
+  const std::array<double, 3> electron = {3.0 * std::sin(20 * deg), 0.0, 3.0 * std::cos(20 * deg)};
+  const struct {
+    const char* name;
+    double angleDeg;
+    bool fiducial;  // with the cuts 5 deg from the beam and 5 deg from the electron
+  } cases[] = {
+      {"collinear", 0.0, false}, {"0.19 deg", 0.19, false}, {"4.9 deg", 4.9, false},
+      {"5.1 deg", 5.1, true},    {"40 deg", 40.0, true},
+  };
+  for (const auto& c : cases) {
+    const double a = c.angleDeg * deg;
+    const std::array<double, 3> photon = {0.7 * std::cos(a) * std::sin(20 * deg), 0.7 * std::sin(a),
+                                          0.7 * std::cos(a) * std::cos(20 * deg)};
+    EventRecord e{0.25, 2.0, -0.3, 0.7, 0.0, electron, photon, {-0.8, -0.1, 1.25}, 1.0};
+    // atan2 of O(1) components: a few ulps of the angle.
+    EXPECT_NEAR(dvcsio::photonElectronAngle(e), a, 1e-15 * 8) << c.name;
+    EXPECT_EQ(dvcsio::isFiducial(e, {5 * deg, 5 * deg}), c.fiducial) << c.name;
+    // Without the electron cut only the beam cut counts.
+    EXPECT_TRUE(dvcsio::isFiducial(e, {5 * deg, 0.0})) << c.name;
   }
 }
 
@@ -101,7 +128,7 @@ TEST(Weights, WeightedAcceptRejectIsUnbiasedAboveTheCeiling) {
     const double x = uniform(random);
     const double f = 100.0 * x * x;
     if (!(f > uniform(random) * kCeiling)) continue;
-    sum.add(dvcsio::weighEvent(e, ModelSigma{f, f}, trials, kCeiling, 0.0).w);
+    sum.add(dvcsio::weighEvent(e, ModelSigma{f, f}, trials, kCeiling, {0.0, 0.0}).w);
   }
   const auto estimate = sum.estimate(trials);
   // A correct estimator lies within 4 standard errors (fails with 6e-5 probability).

@@ -15,12 +15,25 @@ double photonAngleToBeam(const EventRecord& event) {
   return std::atan2(std::hypot(p[0], p[1]), p[2]);
 }
 
+double photonElectronAngle(const EventRecord& event) {
+  // atan2(|a x b|, a . b): stable at small angles, where the collinear peak lies.
+  const auto& a = event.photon;
+  const auto& b = event.electron;
+  const double cx = a[1] * b[2] - a[2] * b[1];
+  const double cy = a[2] * b[0] - a[0] * b[2];
+  const double cz = a[0] * b[1] - a[1] * b[0];
+  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+}
+
+bool isFiducial(const EventRecord& event, const FiducialCut& cut) {
+  return photonAngleToBeam(event) >= cut.minPhotonAngle && photonElectronAngle(event) >= cut.minPhotonElectronAngle;
+}
+
 EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials, double ceiling,
-                       double minPhotonAngle) {
+                       const FiducialCut& cut) {
   const double n = static_cast<double>(trials);
   const double w = event.volume * std::max(ceiling, sigma.average) / n;
-  return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > ceiling,
-                     photonAngleToBeam(event) >= minPhotonAngle};
+  return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > ceiling, isFiducial(event, cut)};
 }
 
 void WeightSum::add(double weight) {
@@ -65,6 +78,8 @@ namespace {
 // sample at the run's own cut a hair inside it [deg].
 constexpr double kCutRounding = 1e-6;
 
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+
 }  // namespace
 
 EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOptions& options)
@@ -72,10 +87,11 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
       fSampled(componentIndex(dvcsgen::sampledComponent(run.settings))),
       fTrials(trials),
       fCeiling(run.settings.sigmaCeiling),
-      fMinAngle(options.minPhotonAngleDeg * std::numbers::pi / 180.0),
+      fCut{options.minPhotonAngleDeg * kRadiansPerDegree, options.minPhotonElectronAngleDeg * kRadiansPerDegree},
       fPolarization(options.beamPolarization),
       fUnweighted(run.settings.unweighted),
-      fOwnCut(options.minPhotonAngleDeg <= run.settings.minPhotonAngleDeg) {
+      fOwnCut(options.minPhotonAngleDeg <= run.settings.minPhotonAngleDeg &&
+              options.minPhotonElectronAngleDeg <= run.settings.minPhotonElectronAngleDeg) {
   if (trials < 2) throw InputError("the trial count must be at least 2, got " + std::to_string(trials));
   if (!(std::abs(options.beamPolarization) <= 1.0)) {
     throw InputError("the beam polarisation must lie in [-1, 1]");
@@ -83,11 +99,19 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
   if (!(options.minPhotonAngleDeg >= 0.0 && options.minPhotonAngleDeg <= 180.0)) {
     throw InputError("the minimum photon angle must lie in [0, 180] degrees");
   }
+  if (!(options.minPhotonElectronAngleDeg >= 0.0 && options.minPhotonElectronAngleDeg <= 180.0)) {
+    throw InputError("the minimum photon-electron angle must lie in [0, 180] degrees");
+  }
   if (run.settings.unweighted) {
     if (options.minPhotonAngleDeg < run.settings.minPhotonAngleDeg * (1.0 - kCutRounding))
       throw InputError(run.source + ": an unweighted sample holds only photons at least " +
                        formatNumber(run.settings.minPhotonAngleDeg) + " deg from the beam; a cut at " +
                        formatNumber(options.minPhotonAngleDeg) + " deg would need the events it left out");
+    if (options.minPhotonElectronAngleDeg < run.settings.minPhotonElectronAngleDeg * (1.0 - kCutRounding))
+      throw InputError(run.source + ": an unweighted sample holds only photons at least " +
+                       formatNumber(run.settings.minPhotonElectronAngleDeg) +
+                       " deg from the scattered electron; a cut at " +
+                       formatNumber(options.minPhotonElectronAngleDeg) + " deg would need the events it left out");
     const double polarization = run.settings.beamPolarization.value_or(0.0);
     if (options.beamPolarization != polarization)
       throw InputError(run.source + ": an unweighted sample follows its run's beam polarisation " +
@@ -105,7 +129,7 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     // The events follow the model already: w and w_phi alike, 1 (or the
     // factor sigma/bound of an event above its bound) times the scale.
     const double w = fScale * e.volume;
-    return EventWeight{w, w, e.volume > 1.0, fOwnCut || photonAngleToBeam(e) >= fMinAngle};
+    return EventWeight{w, w, e.volume > 1.0, fOwnCut || isFiducial(e, fCut)};
   }
   double sigma[4];
   fModel.Kin(e.xB, e.Q2, e.t);
@@ -122,7 +146,7 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
         << ", t " << e.t << "): not an event of this generator";
     throw InputError(msg.str());
   }
-  const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, fTrials, fCeiling, fMinAngle);
+  const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, fTrials, fCeiling, fCut);
   // Squares beyond the range of double: the errors of the sums would be NaN.
   if (!std::isfinite(weight.w * weight.w) || !std::isfinite(weight.wPhi * weight.wPhi)) {
     std::ostringstream msg;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Defaults.h"
 #include "EventReader.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
@@ -22,7 +23,9 @@ namespace dvcsio {
 
 // Choices of the weighting.
 struct WeightOptions {
-  double minPhotonAngleDeg = 5.0; // fiducial region: real photon at least this far from the beam [deg]
+  double minPhotonAngleDeg = dvcsgen::kMinPhotonAngleDeg; // fiducial region: real photon at least this far from the beam [deg]
+  // Fiducial region: real photon at least this far from the scattered electron [deg].
+  double minPhotonElectronAngleDeg = dvcsgen::kMinPhotonElectronAngleDeg;
   double beamPolarization = 0.0;  // longitudinal beam polarisation for the azimuthal shape, in [-1, 1]
 };
 
@@ -98,11 +101,21 @@ ExportTotals exportTotals(const SampleFigures& sample, ExportedEvents which);
 
 // Angle between the real photon and the beam (+z) [rad].
 double photonAngleToBeam(const EventRecord& event);
+// Angle between the real photon and the scattered electron [rad].
+double photonElectronAngle(const EventRecord& event);
+
+// The fiducial region: the real photon at least minPhotonAngle from the beam
+// and minPhotonElectronAngle from the scattered electron [rad].
+struct FiducialCut {
+  double minPhotonAngle;
+  double minPhotonElectronAngle;
+};
+bool isFiducial(const EventRecord& event, const FiducialCut& cut);
 
 // Weights of one event of a run of `trials` trials with acceptance ceiling
-// `ceiling` [nb/GeV^4]; minPhotonAngle in rad.
+// `ceiling` [nb/GeV^4].
 EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials, double ceiling,
-                       double minPhotonAngle);
+                       const FiducialCut& cut);
 
 // Running sums of the weights of the accepted events of one estimate.
 class WeightSum {
@@ -169,7 +182,7 @@ private:
   int fSampled;          // element of the model's output that the run sampled
   long long fTrials;     // N_total
   double fCeiling;       // [nb/GeV^4]
-  double fMinAngle;      // [rad]
+  FiducialCut fCut;      // [rad]
   double fPolarization;  // beam polarisation of w_phi
   bool fUnweighted;      // the runs are unweighted samples
   bool fOwnCut;          // unweighted: the fiducial cut is the runs' own, every event is inside

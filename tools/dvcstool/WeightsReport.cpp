@@ -20,6 +20,8 @@ WeightsFileWriter::WeightsFileWriter(std::ostream& out, const SampleFigures& sam
       << "# sigma_fiducial_nb " << formatNumber(sample.fiducial.value) << " " << formatNumber(sample.fiducial.error)
       << "\n"
       << "# weighting_min_photon_angle_deg " << formatNumber(sample.options.minPhotonAngleDeg) << "\n"
+      << "# weighting_min_photon_electron_angle_deg " << formatNumber(sample.options.minPhotonElectronAngleDeg)
+      << "\n"
       << "# weighting_beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n";
   // The run's settings under the keys of its record; the event files are
   // those of the table of runs below.

@@ -106,6 +106,10 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
                   "fiducial region: real photon at least this angle from the beam [deg]")
       ->capture_default_str()
       ->check(numberIn(0.0, 180.0, "a number"));
+  sub->add_option("--min-photon-electron-angle", in.options.minPhotonElectronAngleDeg,
+                  "fiducial region: real photon at least this angle from the scattered electron [deg]")
+      ->capture_default_str()
+      ->check(numberIn(0.0, 180.0, "a number"));
   in.polarizationOptions.push_back(
       sub->add_option("--beam-polarization", in.options.beamPolarization,
                       "longitudinal beam polarisation for the azimuthal shape of w_phi (an unweighted sample: "

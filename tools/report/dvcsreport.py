@@ -70,7 +70,8 @@ def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks)
         f"events: {len(events)}",
         f"trials: {weights.trials}",
         f"fiducial cross-section: {fiducial:.6g} +- {fiducialError:.2g} nb "
-        f"(photon angle to the beam at least {weights.minPhotonAngleDeg:g} deg)",
+        f"(photon angle to the beam at least {weights.minPhotonAngleDeg:g} deg, "
+        f"to the scattered electron at least {weights.minPhotonElectronAngleDeg:g} deg)",
         f"events outside the fiducial region: {len(events) - np.count_nonzero(inside)} of {len(events)}"
         f" (the weights file counts {weights.events - weights.fiducialEvents})",
         f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb {kNotPhysical}",
@@ -105,7 +106,7 @@ def writeReport(eventPath, weightsPath, outputDirectory):
     # An unweighted sample has no ceiling: its events follow the cross-section.
     sigmaBar = np.zeros(len(events)) if unweighted else ceilingRatio(events, weights)
     above = np.zeros(len(events), dtype=bool) if unweighted else aboveCeiling(sigmaBar, settings.sigmaCeiling)
-    inside = fiducial(events, cut)
+    inside = fiducial(events, cut, weights.minPhotonElectronAngleDeg)
     checks = runChecks(events, settings)
 
     os.makedirs(outputDirectory, exist_ok=True)

@@ -20,6 +20,7 @@ kWeightsHeader = {
     "events": 1,
     "above_ceiling": 1,
     "weighting_min_photon_angle_deg": 1,
+    "weighting_min_photon_electron_angle_deg": 1,
     "weighting_beam_polarization": 1,
     "sigma_whole_nb": 2,
     "sigma_fiducial_nb": 2,
@@ -50,6 +51,7 @@ class WeightTable:
     events: int                      # events the header announces
     aboveCeiling: int                # events the export tool found above the ceiling
     minPhotonAngleDeg: float         # fiducial cut on the photon's angle to the beam [deg]
+    minPhotonElectronAngleDeg: float  # fiducial cut on the photon's angle to the scattered electron [deg]
     beamPolarization: float          # beam polarisation the weights assume
     sigmaWhole: tuple                # cross-section of the whole region and its error [nb]
     sigmaFiducial: tuple             # fiducial cross-section and its error [nb]
@@ -174,6 +176,7 @@ def readWeights(path):
     return WeightTable(
         trials=header["trials"], events=header["events"], aboveCeiling=header["above_ceiling"],
         minPhotonAngleDeg=header["weighting_min_photon_angle_deg"],
+        minPhotonElectronAngleDeg=header["weighting_min_photon_electron_angle_deg"],
         beamPolarization=header["weighting_beam_polarization"],
         sigmaWhole=header["sigma_whole_nb"], sigmaFiducial=header["sigma_fiducial_nb"],
         fiducialEvents=header["fiducial_events"],

@@ -171,10 +171,19 @@ def photonAngleDeg(events):
     return np.degrees(np.arctan2(np.hypot(p[:, 0], p[:, 1]), p[:, 2]))
 
 
-def fiducial(events, minPhotonAngleDeg):
-    """Events inside the fiducial region: the photon at least the cut from the beam."""
+def photonElectronAngleDeg(events):
+    """Angle between the real photon and the scattered electron [deg], as the
+    export tool measures it: atan2(|a x b|, a . b), stable at small angles."""
+    a, b = events[:, kColPhoton], events[:, kColElectron]
+    return np.degrees(np.arctan2(np.linalg.norm(np.cross(a, b), axis=1), np.sum(a * b, axis=1)))
+
+
+def fiducial(events, minPhotonAngleDeg, minPhotonElectronAngleDeg=0.0):
+    """Events inside the fiducial region: the photon at least the cuts from
+    the beam and from the scattered electron."""
     with np.errstate(invalid="ignore"):
-        return photonAngleDeg(events) >= minPhotonAngleDeg
+        return (photonAngleDeg(events) >= minPhotonAngleDeg) & \
+            (photonElectronAngleDeg(events) >= minPhotonElectronAngleDeg)
 
 
 # The checks of the report: name, unit of the deviation, deviation function
