@@ -43,6 +43,7 @@ MappedTrial mapTrial(const RunSettings& s, const CubePoint& u, double phiBeam) {
   const DrawBounds tb = tBounds(s, k);
   k.tHigh = tb.high;
   k.tLow = tb.low;
+  k.tAlongQ = tAlongQ(s, k);
   // The virtual photon's laboratory direction (thetaQ < 0: the side opposite
   // the electron), from the generator's own code at a provisional t.
   k.t = k.tHigh;
@@ -93,7 +94,7 @@ MappedTrial mapTrial(const RunSettings& s, const CubePoint& u, double phiBeam) {
   // angle to q from the exact t_min, not from the t bound moved inward.
   const double forward = k.qStar - k.kStar;
   TrialKinematics exact = k;
-  exact.tHigh = k.Q2 * k.Q2 / (4.0 * k.W2) - forward * forward;
+  exact.tAlongQ = k.Q2 * k.Q2 / (4.0 * k.W2) - forward * forward;
   completeKinematics(s, exact);
   k.thetaStar = exact.thetaStar;
   k.betaCM = exact.betaCM;

@@ -83,6 +83,9 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--beam-energy", s.beamEnergy, "electron beam energy [GeV]")->capture_default_str();
   app.add_option("--q2-min", s.q2Min, "lower end of the Q2 range [GeV^2]")->capture_default_str();
   app.add_option("--q2-max", s.q2Max, "upper end of the Q2 range [GeV^2]")->capture_default_str();
+  app.add_option("--xb-max", s.xMaxCap, "cap of the upper end of the xB draw")->capture_default_str();
+  app.add_option("--t-min", s.tLowFloor, "floor of the lower end of the t draw, the most negative t [GeV^2]")
+      ->capture_default_str();
   app.add_option("--w2-min", s.w2Min, "smallest W2 of the virtual photon-proton system [GeV^2]")
       ->capture_default_str();
   CLI::Option* ceiling =

@@ -29,6 +29,7 @@ struct TrialKinematics {
   double qStar = 0;      // virtual-photon momentum in the centre-of-mass frame [GeV]
   double tHigh = 0;      // upper bound of the t draw (nearer zero), clipped [GeV^2]
   double tLow = 0;       // lower bound of the t draw, clipped [GeV^2]
+  double tAlongQ = 0;    // t of a photon along q, the upper bound before its cap: thetaStar is measured from it [GeV^2]
   double t = 0;          // squared momentum transfer to the proton, negative [GeV^2]
   double volume = 0;     // generation volume of the trial [GeV^4]
   double thetaStar = 0;  // real-photon polar angle to q in the centre-of-mass frame [rad]
@@ -56,7 +57,7 @@ TrialKinematics sampleKinematics(const RunSettings& s, Random& random);
 // thetaStar and betaCM left at 0.
 template <class Random>
 TrialKinematics drawKinematics(const RunSettings& s, Random& random);
-// Fills thetaE, qLab, thetaQ, EpStar, thetaStar and betaCM of a drawn record.
+// Fills thetaE, qLab, thetaQ, EpStar, thetaStar (from tAlongQ) and betaCM of a drawn record.
 void completeKinematics(const RunSettings& s, TrialKinematics& k);
 
 // The pieces, for checking them at chosen kinematics.
@@ -72,6 +73,9 @@ DrawBounds xBBounds(const RunSettings& s, double Q2);
 void deriveScattering(const RunSettings& s, TrialKinematics& k);
 // Clipped bounds of the t draw [GeV^2] from the record's Q2, W2, qStar, kStar.
 DrawBounds tBounds(const RunSettings& s, const TrialKinematics& k);
+// The t of a real photon along q, the kinematic limit nearest zero moved
+// inward by the edge margin: the upper t bound before its cap [GeV^2].
+double tAlongQ(const RunSettings& s, const TrialKinematics& k);
 
 // Throws SettingsError unless every Q2 of the range has a non-empty xB range
 // with a non-empty t range inside the physical region, a scattered electron

@@ -186,4 +186,31 @@ TEST(BuildFinalState, AzimuthsTurnOnlyWhatTheyShould) {
   EXPECT_NEAR(fh.photon.E() + fh.proton.E(), E - k0.Eprime + M, kMomTol);
 }
 
+// Where the kinematic limit t_min lies above the cap of the t draw (at 10.6
+// GeV and small Q2), the momenta must still carry the drawn t: the photon's
+// angle is built from the limit, not from the capped bound. Before, they
+// differed by up to 0.0025 GeV^2 there.
+TEST(BuildFinalState, MomentaCarryTheDrawnTWhereTheCapApplies) {
+  RunSettings s;
+  s.beamEnergy = 10.6;
+  s.q2Min = 1.0;
+  s.q2Max = 10.0;
+  s.xMaxCap = 0.6;
+  const P4 target{0, 0, 0, M};
+  TRandom random(kRandomSeed);
+  int capped = 0;
+  // Components up to E + M = 11.5 GeV: the tolerance of the default beam scaled.
+  const double tolerance = kMassTol * (11.5 / 7.0) * (11.5 / 7.0);
+  for (int trial = 1; trial <= kTrials; ++trial) {
+    const TrialKinematics k = sampleKinematics(s, random);
+    if (k.tHigh == s.tHighCap) ++capped;
+    const FinalState f = buildFinalState(k);
+    // The momenta's t sits the edge margin above the drawn one, as tAlongQ
+    // sits it below the kinematic limit.
+    ASSERT_NEAR(square(p4(f.proton) - target), k.t + s.edgeMargin, tolerance) << "trial " << trial;
+  }
+  // The case of the test occurs (50 of the 20000 trials).
+  EXPECT_GE(capped, 20);
+}
+
 }  // namespace

@@ -48,6 +48,7 @@ TrialKinematics at(double Q2, double xB) {
   const DrawBounds t = tBounds(kSettings, k);
   k.tLow = t.low;
   k.tHigh = t.high;
+  k.tAlongQ = dvcsgen::tAlongQ(kSettings, k);
   return k;
 }
 
