@@ -386,3 +386,78 @@ TEST_F(UnweightedSample, RunsMergeIntoOneSampleButNotWithAWeightedOne) {
 }
 
 }  // namespace
+
+// Away from the default region: every beam energy of the laboratories that
+// use the generator, with its natural Q2 range, down to Q2 = 0.5 GeV^2. The
+// unweighted sample must follow the weighted one of the same region in phi
+// (the shape the unweighted mode exists for) and in the drawn variables, and
+// give its fiducial cross-section; the photon stays clear of the scattered
+// electron, where the second collinear Bethe-Heitler peak lies. Each of the
+// 4 x 6 chi2 tests fails by chance with probability 1e-3, each pull with
+// 0.27 %: the table with about 4 %.
+TEST(UnweightedRegions, FollowTheWeightedSampleOfTheSameRegion) {
+  constexpr double kRegionProbability = 1e-3;
+  constexpr long kRegionEvents = 10000;
+  const struct {
+    const char* name;
+    const char* arguments;
+  } regions[] = {
+      {"2.2 GeV", "--beam-energy 2.2 --w2-min 2 --q2-min 0.5 --q2-max 1.8"},
+      {"4.4 GeV", "--beam-energy 4.4 --q2-min 1 --q2-max 4 --xb-max 0.6"},
+      {"6.6 GeV", "--beam-energy 6.6 --q2-min 0.5 --q2-max 5.5"},
+      {"8.8 GeV", "--beam-energy 8.8 --q2-min 0.5 --q2-max 8"},
+      {"10.6 GeV", "--beam-energy 10.6 --q2-min 1 --q2-max 10 --xb-max 0.6"},
+      {"11 GeV", "--beam-energy 11 --q2-min 0.5 --q2-max 9"},
+  };
+  ScratchDir dir;
+  std::vector<std::future<Sample>> weightedRuns, unweightedRuns;
+  int seed = 100;
+  for (const auto& r : regions) {
+    const std::string stem = std::string("region") + std::to_string(seed);
+    const std::string events = " --events " + std::to_string(kRegionEvents);
+    weightedRuns.push_back(std::async(std::launch::async, [&dir, stem, seed, a = std::string(r.arguments)] {
+      return generate(dir, stem + "w.out", a + " --seed " + std::to_string(seed) + " --events 20000");
+    }));
+    unweightedRuns.push_back(std::async(std::launch::async, [&dir, stem, events, seed, a = std::string(r.arguments)] {
+      return generate(dir, stem + "u.out", a + " --unweighted --seed " + std::to_string(seed + 1) + events);
+    }));
+    seed += 2;
+  }
+  for (std::size_t k = 0; k < std::size(regions); ++k) {
+    SCOPED_TRACE(regions[k].name);
+    const Sample weightedRun = weightedRuns[k].get();
+    const Sample unweightedRun = unweightedRuns[k].get();
+    const dvcsio::WeightedSample w = dvcsio::weighSample(weightedRun.events, weightedRun.run, {}, "weighted");
+    std::vector<const dvcsio::EventRecord*> fiducial;
+    std::vector<double> weights;
+    for (std::size_t i = 0; i < w.weights.size(); ++i)
+      if (w.weights[i].fiducial) {
+        fiducial.push_back(&weightedRun.events[i]);
+        weights.push_back(w.weights[i].wPhi);
+      }
+    const struct {
+      const char* name;
+      double (*value)(const dvcsio::EventRecord&);
+    } variables[] = {
+        {"phi", [](const dvcsio::EventRecord& e) { return e.phiHadron; }},
+        {"Q2", [](const dvcsio::EventRecord& e) { return e.Q2; }},
+        {"xB", [](const dvcsio::EventRecord& e) { return e.xB; }},
+        {"t", [](const dvcsio::EventRecord& e) { return e.t; }},
+    };
+    for (const auto& v : variables) {
+      std::vector<double> a, b;
+      for (const auto& e : unweightedRun.events) a.push_back(v.value(e));
+      for (const auto* e : fiducial) b.push_back(v.value(*e));
+      const double probability = shapeProbability(a, b, weights);
+      RecordProperty(std::string(regions[k].name) + " probability " + v.name, std::to_string(probability));
+      EXPECT_GT(probability, kRegionProbability) << v.name;
+    }
+    const dvcsio::WeightedSample u = dvcsio::weighSample(unweightedRun.events, unweightedRun.run, {}, "unweighted");
+    const double pull = (u.fiducial.value - w.fiducial.value) / std::hypot(u.fiducial.error, w.fiducial.error);
+    RecordProperty(std::string(regions[k].name) + " pull", std::to_string(pull));
+    EXPECT_LT(std::abs(pull), kLargestPull) << "unweighted " << u.fiducial.value << " +- " << u.fiducial.error
+                                            << " nb, weighted " << w.fiducial.value << " +- " << w.fiducial.error;
+    for (const auto& e : unweightedRun.events)
+      ASSERT_GE(dvcsio::photonElectronAngle(e), 5.0 * std::numbers::pi / 180.0 * (1 - 1e-5));
+  }
+}
