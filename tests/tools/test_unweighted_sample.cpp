@@ -176,6 +176,28 @@ TEST_F(UnweightedSample, FollowsTheWeightedSampleInEveryDistribution) {
   }
 }
 
+// Within the default region the photon never comes within 7.7 deg of the
+// scattered electron: the electron cut of 5 deg leaves the default export as
+// it was without it, to the byte, while a cut of 20 deg takes events out.
+TEST_F(UnweightedSample, ThePhotonElectronCutLeavesTheDefaultExportUnchanged) {
+  double closest = std::numbers::pi;
+  for (const auto& e : weighted->events) closest = std::min(closest, dvcsio::photonElectronAngle(e));
+  EXPECT_GT(closest, 5.0 * std::numbers::pi / 180.0);
+  const struct {
+    const char* name;
+    const char* options;
+  } exports[] = {{"default", ""}, {"no-cut", " --min-photon-electron-angle 0"},
+                 {"cut20", " --min-photon-electron-angle 20"}};
+  for (const auto& x : exports) {
+    const std::string command = "cd '" + dir->path().string() + "' && '" DVCSTOOL_PATH "' lund weighted.out -o " +
+                                x.name + ".lund" + x.options + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  const std::string byDefault = readFile(dir->path() / "default.lund");
+  EXPECT_EQ(byDefault, readFile(dir->path() / "no-cut.lund"));
+  EXPECT_LT(readFile(dir->path() / "cut20.lund").size(), byDefault.size()) << "the cut takes events out";
+}
+
 TEST_F(UnweightedSample, CrossSectionAgreesWithTheWeightedFiducialOne) {
   const dvcsio::WeightedSample w = dvcsio::weighSample(weighted->events, weighted->run, {}, "weighted.out");
   const dvcsio::WeightedSample u = dvcsio::weighSample(unweighted->events, unweighted->run, {}, "unweighted.out");
