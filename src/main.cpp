@@ -62,6 +62,7 @@ struct CommandLine {
   std::string cff = name(settings.cffModel);
   bool noDTerm = false;
   bool checkOnly = false;  // --check: read and check the settings, run nothing
+  bool docker = false;     // --docker: the CLAS12 job convention, taken and ignored
 };
 
 // The options; fills `line`.
@@ -103,6 +104,9 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember(names(kCffModels)))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
+  app.add_flag("--docker", line.docker,
+               "accepted and ignored, for the CLAS12 job convention (--trig N --seed N --docker): the run is the "
+               "same inside a container or outside");
   app.add_flag("--check", line.checkOnly,
                "check the options as a run would and exit (0 if it would start), creating and truncating nothing");
   CLI::Option* unweighted =

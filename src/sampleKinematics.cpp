@@ -141,9 +141,8 @@ std::string emptyingLimit(const RunSettings& s, const RegionGap& gap) {
   const double tFarthest = (base - backward * backward) + s.edgeMargin;
   if (s.tLowFloor >= tNearest)
     return "the t floor --t-min " + show(s.tLowFloor) + " GeV^2 lies above the kinematic limit t_min = " +
-           show(tNearest) + " GeV^2 at xB = " + show(k.xB);
-  return "the t cap " + show(s.tHighCap) + " GeV^2 lies below the kinematic limit " + show(tFarthest) +
-         " GeV^2 at xB = " + show(k.xB);
+           show(tNearest) + " GeV^2 there";
+  return "the t cap " + show(s.tHighCap) + " GeV^2 lies below the kinematic limit " + show(tFarthest) + " GeV^2 there";
 }
 
 }  // namespace

@@ -227,7 +227,8 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
     } else {
       for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
                                  "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
-                                 "--min-photon-angle", "--beam-polarization", "--check"})
+                                 "--min-photon-angle", "--min-photon-electron-angle", "--beam-polarization",
+                                 "--xb-max", "--t-min", "--docker", "--check"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
@@ -269,6 +270,11 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--unweighted --beam-polarization nan", "the beam polarisation nan does not lie in [-1, 1]"},
       {"--unweighted --min-photon-angle 0", "the minimum photon angle 0 deg does not lie between 0 and 180"},
       {"--unweighted --min-photon-angle 180", "the minimum photon angle 180 deg does not lie between 0 and 180"},
+      {"--min-photon-electron-angle 10", "--min-photon-electron-angle requires --unweighted"},
+      {"--unweighted --min-photon-electron-angle 0",
+       "the minimum photon-electron angle 0 deg does not lie between 0 and 180"},
+      {"--xb-max 1", "the xB floor and cap must lie in (0, 1)"},
+      {"--t-min inf", "the t floor and cap must be finite and negative"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -295,6 +301,10 @@ TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
       {"", 0},
       {"--seed 3 --events 10 --output other.out --beam-energy 10.6 --model bh", 0},
       {"--unweighted --beam-polarization 0.5", 0},
+      {"--trig 1000 --seed 3 --docker", 0},
+      {"--beam-energy 4.4 --xb-max 0.6", 0},
+      {"--beam-energy 10.6 --q2-max 10 --xb-max 0.6", 0},
+      {"--beam-energy 4.4", 2},
       {"--bogus", 2},
       {"--beam-energy 1", 2},
       {"--rng root-lcg --seed 2147483648", 2},
@@ -315,6 +325,42 @@ TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
       ScratchDir runDir;
       EXPECT_EQ(check.err, run(program, runDir, c.args).err) << c.args << ": not the run's message";
     }
+  }
+}
+
+// A region empty at some Q2: the message names the limit that empties it
+// and offers the largest --q2-max that works with the other settings, which
+// must then work, while 1 % more must not.
+TEST_F(DvcsgenOptions, AnEmptyRegionNamesItsLimitAndTheLargestQ2MaxThatWorks) {
+  const struct {
+    const char* args;   // the settings but the Q2 maximum
+    const char* q2Max;  // the Q2 maximum of the refused region
+    const char* limit;  // part of the message that names the limit
+    bool offersQ2Max;
+  } cases[] = {
+      {"--beam-energy 4.4", "4", "the xB cap --xb-max 0.5 lies below the kinematic lower limit of xB", true},
+      {"--beam-energy 10.6", "10", "the xB cap --xb-max 0.5 lies below the kinematic lower limit", true},
+      {"--t-min -0.3", "4", "the t floor --t-min -0.3 GeV^2 lies above the kinematic limit t_min", true},
+      {"--beam-energy 2.2", "4", "the W2 minimum --w2-min 4 GeV^2 keeps xB below", false},
+  };
+  const std::string offer = "the largest --q2-max that works with the other settings is about ";
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const Outcome o = run(program, dir, std::string("--check ") + c.args + " --q2-max " + c.q2Max);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_NE(o.err.find(c.limit), std::string::npos) << c.args << ": " << o.err;
+    const std::size_t at = o.err.find(offer);
+    ASSERT_EQ(at != std::string::npos, c.offersQ2Max) << c.args << ": " << o.err;
+    if (!c.offersQ2Max) {
+      EXPECT_NE(o.err.find("no --q2-max works with --q2-min"), std::string::npos) << o.err;
+      continue;
+    }
+    const double q2Max = std::stod(o.err.substr(at + offer.size()));
+    std::ostringstream works, fails;
+    works << "--check " << c.args << " --q2-max " << q2Max;
+    fails << "--check " << c.args << " --q2-max " << q2Max * 1.01;
+    EXPECT_EQ(run(program, dir, works.str()).status, 0) << works.str();
+    EXPECT_EQ(run(program, dir, fails.str()).status, 2) << fails.str();
   }
 }
 
@@ -409,6 +455,20 @@ TEST_F(DvcsgenOptions, EachOptionChangesWhatItShould) {
   EXPECT_EQ(record("few.out")["settings"]["formulas"], "exact");
   EXPECT_EQ(record("bh.out")["settings"]["cff_model"], "gk2009");
   EXPECT_EQ(record("few.out")["settings"]["cff_model"], "km15");
+
+  // The caps of xB and t: every event inside them, and both recorded.
+  generate("--events 300 --q2-max 3 --xb-max 0.3 --t-min -0.5 -o caps.out");
+  for (const auto& row : eventColumns(readFile(dir / "caps.out"))) {
+    EXPECT_LE(row[0], 0.3) << "xB";
+    EXPECT_GE(row[2], -0.5) << "t";
+  }
+  EXPECT_EQ(record("caps.out")["settings"]["xb_max_cap"], 0.3);
+  EXPECT_EQ(record("caps.out")["settings"]["t_low_floor_gev2"], -0.5);
+  EXPECT_EQ(record("few.out")["settings"]["xb_max_cap"], 0.5);
+  EXPECT_EQ(record("few.out")["settings"]["t_low_floor_gev2"], -1.0);
+  // --docker changes nothing: the CLAS12 convention's flag.
+  generate("--events 500 --docker -o docker.out");
+  EXPECT_EQ(readFile(dir / "docker.out"), readFile(dir / "few.out"));
 }
 
 TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {
