@@ -262,8 +262,9 @@ TEST_F(UnweightedSample, ExportsCarryTheHelicityAndACommonWeight) {
   }
   const auto& events = polarised->events;
   const double common = polarised->run.counts.unweighted->majorantIntegral / static_cast<double>(polarised->run.counts.trialCount);
-  // LUND: the header's beam polarisation is the event's helicity state, its
-  // weight the common weight times the event's factor [nb].
+  // LUND: the header's beam polarisation is that of the event's helicity
+  // state, lambda P, from which both are recovered (P > 0 here); its weight
+  // the common weight times the event's factor [nb].
   std::ifstream lund(dir->path() / "polarised.lund");
   double sum = 0.0;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -274,7 +275,9 @@ TEST_F(UnweightedSample, ExportsCarryTheHelicityAndACommonWeight) {
     std::vector<double> v;
     for (double x; in >> x;) v.push_back(x);
     ASSERT_EQ(v.size(), 10u) << header;
-    EXPECT_EQ(v[4], events[i].helicity) << "event " << i + 1;
+    EXPECT_EQ(v[4], events[i].helicity * kPolarization) << "event " << i + 1;
+    EXPECT_EQ(std::abs(v[4]), kPolarization) << "event " << i + 1;
+    EXPECT_EQ(v[4] > 0 ? 1.0 : -1.0, events[i].helicity) << "event " << i + 1;
     EXPECT_NEAR(v[9], common * events[i].volume, 1e-9 * common) << "event " << i + 1;
     sum += v[9];
   }

@@ -24,6 +24,13 @@ LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
     : fOut(out), fBeamEnergy(sample.run.settings.beamEnergy), fTargetMass(sample.run.settings.targetMass),
       fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted) {}
 
+double LundEventWriter::beamPolarizationColumn(const EventRecord& event) const {
+  // The polarisation of the event's beam, lambda P: the model of an
+  // unweighted event is sigma(phi, lambda P); a weighted event's w_phi is
+  // that of the state +1.
+  return fUnweighted ? event.helicity * fPolarization : fPolarization;
+}
+
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
   const auto particles = finalParticles(event, fTargetMass);
   fText.clear();
@@ -32,7 +39,7 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
     fText += ' ';
   };
   for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
-                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
+                   double{kTargetPolarization}, beamPolarizationColumn(event), double{kPdgElectron}, fBeamEnergy,
                    double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
   }

@@ -16,7 +16,7 @@ namespace dvcsio {
 inline constexpr int kLundProcessId = 1;
 
 // Writes LUND events one at a time: header (3 particles, target A = Z = 1,
-// unpolarised target, the beam polarisation of the weights, electron beam of
+// unpolarised target, the beam polarisation of the event, electron beam of
 // the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then
 // the scattered electron, real photon and recoil proton (active, vertex at the
 // origin in cm), each with the mass of the generator's kinematics and
@@ -34,9 +34,11 @@ private:
   double fBeamEnergy;    // [GeV]
   double fTargetMass;    // [GeV]
   double fPolarization;  // beam polarisation of the weights
-  // Header column 5: an unweighted sample's event helicity state, else the
-  // polarisation the weights assume.
+  // Header column 5, the beam polarisation of the event: lambda P for an
+  // unweighted sample's event of helicity state lambda (0 unpolarised), else
+  // the polarisation P the weights assume (docs/formats.md, "The LUND file").
   bool fUnweighted;
+  double beamPolarizationColumn(const EventRecord& event) const;
   std::string fText;     // reused for every event
 };
 
