@@ -86,7 +86,7 @@ def weightsText(volumes, sigmaBar, trials, wPhiOverW, header=None):
     """A weights file: w = max(sigma-bar, 20) * volume / trials [nb], w_phi = w * ratio."""
     w = np.maximum(sigmaBar, kCeiling) * volumes / trials
     s = kSettings
-    fields = {"format_version": 2, "trials": trials, "events": len(volumes),
+    fields = {"format_version": 3, "trials": trials, "events": len(volumes),
               "above_ceiling": int(np.count_nonzero(sigmaBar > kCeiling)),
               "weighting_min_photon_angle_deg": 2, "weighting_min_photon_electron_angle_deg": 0, "weighting_beam_polarization": 0,
               "sigma_whole_nb": "12.5 0.25", "sigma_fiducial_nb": "3.125 0.0625",

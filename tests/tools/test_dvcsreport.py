@@ -456,7 +456,7 @@ class BadInput(unittest.TestCase):
              "the Q^2 range [1.0, 0.5] GeV^2 is empty or reversed"),
             ("a weights file of the earlier layout", self.weights,
              lambda ls: [line for line in ls if not line.startswith("# format_version")], None,
-             f"{self.weights}: weights file layout none, the report reads 2"),
+             f"{self.weights}: weights file layout none, the report reads 3"),
             ("output directory is a file", None, None, (self.events, self.weights, aFile), f"{aFile}: "),
             ("weights of an unweighted sample for 15 columns", self.weights,
              lambda ls: ls[:1] + ["# mode unweighted\n"] + ls[1:], None,

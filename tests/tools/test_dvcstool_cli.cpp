@@ -64,15 +64,15 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   std::string line;
   // The layout's own lines, then every setting but the event file under its
   // record key, then the table of runs.
-  const char* keys[] = {"# dvcstool weights", "# format_version 2", "# trials 40", "# events 4",
+  const char* keys[] = {"# dvcstool weights", "# format_version 3", "# trials 40", "# events 4",
                         "# fiducial_events 2", "# sample_events 4", "# above_ceiling 1", "# sigma_whole_nb ",
                         "# sigma_fiducial_nb ", "# weighting_min_photon_angle_deg 5",
-                        "# weighting_beam_polarization 0", "# beam_energy_gev 5.75", "# target_mass_gev 0.938272",
+                        "# weighting_min_photon_electron_angle_deg 5", "# weighting_beam_polarization 0", "# beam_energy_gev 5.75", "# target_mass_gev 0.938272",
                         "# events_wanted 20000", "# progress_interval 1000", "# q2_min_gev2 1", "# q2_max_gev2 4",
                         "# w2_min_gev2 4", "# edge_margin 1e-05", "# xb_min_floor 0.01", "# xb_max_cap 0.5",
                         "# t_low_floor_gev2 -1", "# t_high_cap_gev2 -0.005", "# phi_span_rad 6.2831853",
                         "# sigma_ceiling_nb_per_gev4 20", "# model full", "# d_term true", "# formulas exact",
-                        "# cff_model km15", "# mode weighted", "# min_photon_angle_deg 5",
+                        "# cff_model km15", "# mode weighted", "# min_photon_angle_deg 5", "# min_photon_electron_angle_deg 5",
                         "# beam_polarization null", "# majorant_cells 4096", "# scan_points_per_cell 36",
                         "# majorant_margin 2", "# runs 1", "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};
   for (const char* key : keys) {

@@ -362,7 +362,7 @@ TEST_F(UnweightedSample, RunsMergeIntoOneSampleButNotWithAWeightedOne) {
       std::vector<double> v;
       for (double x; in >> x;) v.push_back(x);
       ASSERT_EQ(v.size(), 10u) << header;
-      EXPECT_EQ(v[4], runs[k]->events[i].helicity) << "run " << k + 1 << " event " << i + 1;
+      EXPECT_EQ(v[4], runs[k]->events[i].helicity * kPolarization) << "run " << k + 1 << " event " << i + 1;
       EXPECT_NEAR(v[9], weightOf(k, i), 1e-9 * weightOf(k, i)) << "run " << k + 1 << " event " << i + 1;
     }
   }

@@ -24,9 +24,9 @@ namespace dvcsio {
 // Choices of the weighting.
 struct WeightOptions {
   double minPhotonAngleDeg = dvcsgen::kMinPhotonAngleDeg; // fiducial region: real photon at least this far from the beam [deg]
+  double beamPolarization = 0.0;  // longitudinal beam polarisation for the azimuthal shape, in [-1, 1]
   // Fiducial region: real photon at least this far from the scattered electron [deg].
   double minPhotonElectronAngleDeg = dvcsgen::kMinPhotonElectronAngleDeg;
-  double beamPolarization = 0.0;  // longitudinal beam polarisation for the azimuthal shape, in [-1, 1]
 };
 
 // The model's cross-sections at one event [nb/GeV^4].

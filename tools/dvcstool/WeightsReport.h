@@ -17,7 +17,7 @@ inline constexpr const char* kNotPhysicalWarning =
 
 // The first line of a weights file, and the version of its layout.
 inline constexpr const char* kWeightsSignature = "# dvcstool weights";
-inline constexpr int kWeightsFormatVersion = 2;
+inline constexpr int kWeightsFormatVersion = 3;
 // The record key of the event file, a setting the header leaves to its table of runs.
 inline constexpr const char* kEventFileKey = "event_file";
 

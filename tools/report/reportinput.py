@@ -10,7 +10,7 @@ from reportphysics import Settings, kEventColumns, kUnweightedEventColumns
 
 # First line of a weights file, and the version of its layout (docs/formats.md).
 kWeightsSignature = "# dvcstool weights"
-kWeightsFormatVersion = 2
+kWeightsFormatVersion = 3
 # Header keys of a weights file that the report reads, and the number of
 # values each carries; the settings among them under the keys of the run
 # record. The header holds more settings, which the report does not need.
