@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <system_error>
 
 namespace dvcsgen {
@@ -84,6 +85,30 @@ LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord&
   if (layout == EventLayout::kUnweighted && e.helicity != 1.0 && e.helicity != -1.0 && e.helicity != 0.0)
     return {LineFault::kBadHelicity, kUnweightedEventColumns, fields[kUnweightedEventColumns - 1]};
   return {};
+}
+
+double photonAngleToBeam(const EventRecord& event) {
+  const auto& p = event.photon;
+  return std::atan2(std::hypot(p[0], p[1]), p[2]);
+}
+
+double photonElectronAngle(const EventRecord& event) {
+  // atan2(|a x b|, a . b): stable at small angles, where the collinear peak lies.
+  const auto& a = event.photon;
+  const auto& b = event.electron;
+  const double cx = a[1] * b[2] - a[2] * b[1];
+  const double cy = a[2] * b[0] - a[0] * b[2];
+  const double cz = a[0] * b[1] - a[1] * b[0];
+  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+}
+
+bool isFiducial(const EventRecord& event, const FiducialCut& cut) {
+  return photonAngleToBeam(event) >= cut.minPhotonAngle && photonElectronAngle(event) >= cut.minPhotonElectronAngle;
+}
+
+FiducialCut fiducialCut(const RunSettings& s) {
+  constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+  return {s.minPhotonAngleDeg * kRadiansPerDegree, s.minPhotonElectronAngleDeg * kRadiansPerDegree};
 }
 
 }  // namespace dvcsgen

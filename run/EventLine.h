@@ -54,6 +54,23 @@ struct EventRecord {
   friend bool operator==(const EventRecord&, const EventRecord&) = default;
 };
 
+// Angle between the real photon and the beam (+z) [rad].
+double photonAngleToBeam(const EventRecord& event);
+// Angle between the real photon and the scattered electron [rad].
+double photonElectronAngle(const EventRecord& event);
+
+// The fiducial region: the real photon at least minPhotonAngle from the beam
+// and minPhotonElectronAngle from the scattered electron [rad]. The generator
+// (counting events for a LUND file) and the tools (weighing) judge an event
+// line by it alike.
+struct FiducialCut {
+  double minPhotonAngle;
+  double minPhotonElectronAngle;
+};
+bool isFiducial(const EventRecord& event, const FiducialCut& cut);
+// The cut of a run's settings.
+FiducialCut fiducialCut(const RunSettings& s);
+
 // v in the output stream's default notation (general, six significant digits)
 // appended to `out`: "0.0001", "1e-05", "999999", "1e+06", "-0", "inf", "nan".
 void appendGeneral(std::string& out, double v);

@@ -67,6 +67,7 @@ void forEachSetting(Settings& s, Visit&& visit) {
   visit("min_photon_angle_deg", s.minPhotonAngleDeg);
   visit("min_photon_electron_angle_deg", s.minPhotonElectronAngleDeg);
   visit("beam_polarization", s.beamPolarization);
+  visit("lund_file", s.lundFile);
   visit("majorant_cells", s.majorantCells);
   visit("scan_points_per_cell", s.scanPointsPerCell);
   visit("majorant_margin", s.majorantMargin);
@@ -311,7 +312,8 @@ std::optional<std::string> sampleDifference(const RunSettings& a, const RunSetti
   std::optional<std::string> difference;
   forEachSetting(b, [&](const char* key, const auto& member) {
     const std::string_view k = key;
-    if (difference || k == "event_file" || k == "events_wanted" || k == "progress_interval") return;
+    if (difference || k == "event_file" || k == "events_wanted" || k == "progress_interval" || k == "lund_file")
+      return;
     const OrderedJson second = toJson(member);
     if (first[key] != second) difference = std::string(key) + " (" + first[key].dump() + " and " + second.dump() + ")";
   });

@@ -63,6 +63,10 @@ struct RunSettings {
   // Longitudinal beam polarisation in [-1, 1]: every event then carries a beam
   // helicity state of +-1; without it, helicity 0 and the unpolarised model.
   std::optional<double> beamPolarization;
+  // A LUND file written at the end of the run (dvcsgen --lund), empty for
+  // none; with it, eventsWanted counts the events inside the fiducial region
+  // (those the file holds), not all accepted ones.
+  std::string lundFile;
   int majorantCells = kMajorantCells;             // cells of the adaptive majorant
   int scanPointsPerCell = kScanPointsPerCell;     // pre-scan points per cell
   double majorantMargin = kMajorantMargin;        // safety factor on each cell's largest scanned value

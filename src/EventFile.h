@@ -44,6 +44,8 @@ public:
   void close();
 
   // Complete lines written, and their bytes.
+  // The last line written, its newline included.
+  const std::string& lastLine() const { return fLine; }
   std::int64_t lineCount() const { return fLineCount; }
   std::uint64_t byteCount() const { return fCompleteBytes; }
   // XXH3-128 of the complete lines (Checksum::hex).

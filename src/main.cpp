@@ -2,6 +2,7 @@
 // run record beside it. With no arguments: 20000 events of the fixed seed into
 // eventravu_Vindle.out, the same to the last byte at every run.
 
+#include "MergedSample.h"
 #include "RunRecord.h"
 #include "RunSettings.h"
 #include "TROOT.h"
@@ -81,6 +82,10 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("-n,--events,--trig", s.eventsWanted, "accepted events to generate")->capture_default_str();
   app.add_option("-o,--output", s.eventFile, "event file; the run record goes beside it as <file>.json")
       ->capture_default_str();
+  app.add_option("--lund", s.lundFile,
+                 "write the events inside the fiducial region as a LUND file at the end of the run, as dvcstool "
+                 "lund does; -n/--trig then counts those events, so that the file holds exactly that many")
+      ->type_name("FILE");
   app.add_option("--beam-energy", s.beamEnergy, "electron beam energy [GeV]")->capture_default_str();
   app.add_option("--q2-min", s.q2Min, "lower end of the Q2 range [GeV^2]")->capture_default_str();
   app.add_option("--q2-max", s.q2Max, "upper end of the Q2 range [GeV^2]")->capture_default_str();
@@ -243,7 +248,6 @@ int main(int argc, char** argv) {
     }
     writeSummaryLine(run);
     record->writeCompleted(run);
-    return 0;
   } catch (const std::exception& e) {
     std::string message = e.what();
     if (dynamic_cast<const std::bad_alloc*>(&e)) message = "out of memory (" + message + ")";
@@ -264,6 +268,17 @@ int main(int argc, char** argv) {
       }
     }
     std::cerr << "dvcsgen: an unknown error ended the run" << std::endl;
+    return kFailure;
+  }
+  // The run is complete and recorded; its LUND file is an export of it, left
+  // whole or not at all, and its failure leaves the run as it is.
+  if (settings.lundFile.empty()) return 0;
+  try {
+    dvcsio::exportRun(settings.eventFile, dvcsio::OutputFormat::kLund, settings.lundFile);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "dvcsgen: the run is complete, but its LUND file " << settings.lundFile
+              << " was not written: " << e.what() << std::endl;
     return kFailure;
   }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace dvcsgen {
 namespace {
@@ -21,6 +22,12 @@ namespace {
 template <class Random>
 void trialLoop(const RunSettings& settings, Random& random, CrossSectionGate& gate, EventFile& eventFile,
                std::ostream& out, std::int64_t& trialCount, std::int64_t& acceptedCount) {
+  // With a LUND file the wanted events are those it holds, the fiducial ones,
+  // judged on the written line as the export judges it.
+  const bool countFiducial = !settings.lundFile.empty();
+  const FiducialCut cut = fiducialCut(settings);
+  std::int64_t counted = 0;
+  EventRecord written{};
   do {
     TrialKinematics k = drawKinematics(settings, random);
     // The final state and the scalars that only it reads draw nothing, and the
@@ -29,10 +36,17 @@ void trialLoop(const RunSettings& settings, Random& random, CrossSectionGate& ga
       completeKinematics(settings, k);
       eventFile.writeEventLine(k, buildFinalState(k));
       ++acceptedCount;
+      if (countFiducial) {
+        std::string_view line = eventFile.lastLine();
+        line.remove_suffix(1);  // its newline
+        if (!parseEventLine(line, EventLayout::kWeighted, written) && isFiducial(written, cut)) ++counted;
+      } else {
+        ++counted;
+      }
       if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
     }
     ++trialCount;
-  } while (acceptedCount < settings.eventsWanted);
+  } while (counted < settings.eventsWanted);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"minimum photon angle", [](RunSettings& s) { s.minPhotonAngleDeg = 7.5; }},
       {"minimum photon-electron angle", [](RunSettings& s) { s.minPhotonElectronAngleDeg = 2.5; }},
       {"beam polarisation", [](RunSettings& s) { s.beamPolarization = -0.85; }},
+      {"LUND file", [](RunSettings& s) { s.lundFile = "a dir/\"odd\" name.lund"; }},
       {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
       {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},
       {"majorant margin", [](RunSettings& s) { s.majorantMargin = 1.5; }},

@@ -486,3 +486,35 @@ TEST(UnweightedRegions, FollowTheWeightedSampleOfTheSameRegion) {
       ASSERT_GE(dvcsio::photonElectronAngle(e), 5.0 * std::numbers::pi / 180.0 * (1 - 1e-5));
   }
 }
+
+// The CLAS12 job convention: dvcsgen --trig N --seed S --docker --lund FILE
+// writes a LUND file of exactly N events, the file dvcstool lund writes from
+// the same run, and records it; the event file holds the events outside the
+// fiducial region too. In both modes.
+TEST(LundOfTheRun, HoldsExactlyTheEventsAskedForAsDvcstoolWritesThem) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    const char* arguments;
+  } runs[] = {{"weighted", "--trig 1000 --seed 3 --docker"},
+              {"unweighted", "--trig 1000 --seed 3 --docker --unweighted --beam-polarization 0.85"},
+              {"11 GeV", "--trig 300 --seed 5 --beam-energy 11 --q2-min 2 --q2-max 8"}};
+  int k = 0;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string stem = "run" + std::to_string(++k);
+    const Sample s = generate(dir, stem + ".out", std::string(r.arguments) + " --lund " + stem + ".lund");
+    const long wanted = s.run.settings.eventsWanted;
+    EXPECT_EQ(s.run.settings.lundFile, stem + ".lund");
+    const std::string lund = readFile(dir.path() / (stem + ".lund"));
+    // Four lines per event: the header and three particles.
+    EXPECT_EQ(std::count(lund.begin(), lund.end(), '\n'), 4 * wanted);
+    if (!s.run.settings.unweighted) {
+      EXPECT_GT(static_cast<long>(s.events.size()), wanted) << "all events counted";
+    }
+    const std::string command = "cd '" + dir.path().string() + "' && '" DVCSTOOL_PATH "' lund " + stem +
+                                ".out -o " + stem + ".tool.lund > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(lund, readFile(dir.path() / (stem + ".tool.lund"))) << "not the file of dvcstool lund";
+  }
+}

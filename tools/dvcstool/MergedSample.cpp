@@ -394,4 +394,16 @@ unsigned usableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+SampleFigures exportRun(const std::string& eventFile, OutputFormat format, const std::string& output) {
+  std::vector<SampleRun> runs = readRuns({eventFile});
+  const dvcsgen::RunSettings& s = runs.front().run.settings;
+  WeightOptions options;
+  options.minPhotonAngleDeg = s.minPhotonAngleDeg;
+  options.minPhotonElectronAngleDeg = s.minPhotonElectronAngleDeg;
+  if (s.unweighted) options.beamPolarization = s.beamPolarization.value_or(0.0);
+  const SampleFigures sample = sumSample(std::move(runs), options, usableProcessors());
+  writeSample(sample, format, ExportedEvents::kFiducial, output);
+  return sample;
+}
+
 }  // namespace dvcsio

@@ -55,6 +55,14 @@ enum class OutputFormat { kWeights, kHepMC3, kLund };
 // is left under the output's name then).
 void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output);
 
+// The export of one finished run into `output`, as `dvcstool lund|hepmc3
+// EVENTFILE -o output` makes it with the run's own fiducial cut (and, for an
+// unweighted run, its own polarisation): the events inside the fiducial
+// region. dvcsgen --lund calls it at the end of its run. Returns the figures
+// of the sample; throws InputError or OutputError as readRuns, sumSample and
+// writeSample do.
+SampleFigures exportRun(const std::string& eventFile, OutputFormat format, const std::string& output);
+
 // Second pass with one output per run, outputs[k] for run k, written on up
 // to `threads` threads: each holds the events of its run, weighted with the
 // sample's N_total, numbered as in the one file of writeSample, and carries

@@ -10,25 +10,6 @@
 
 namespace dvcsio {
 
-double photonAngleToBeam(const EventRecord& event) {
-  const auto& p = event.photon;
-  return std::atan2(std::hypot(p[0], p[1]), p[2]);
-}
-
-double photonElectronAngle(const EventRecord& event) {
-  // atan2(|a x b|, a . b): stable at small angles, where the collinear peak lies.
-  const auto& a = event.photon;
-  const auto& b = event.electron;
-  const double cx = a[1] * b[2] - a[2] * b[1];
-  const double cy = a[2] * b[0] - a[0] * b[2];
-  const double cz = a[0] * b[1] - a[1] * b[0];
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
-}
-
-bool isFiducial(const EventRecord& event, const FiducialCut& cut) {
-  return photonAngleToBeam(event) >= cut.minPhotonAngle && photonElectronAngle(event) >= cut.minPhotonElectronAngle;
-}
-
 EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long long trials, double ceiling,
                        const FiducialCut& cut) {
   const double n = static_cast<double>(trials);

@@ -99,18 +99,11 @@ bool isExported(const EventWeight& weight, ExportedEvents which);
 // outputs carries, also when the sample is written one output per run.
 ExportTotals exportTotals(const SampleFigures& sample, ExportedEvents which);
 
-// Angle between the real photon and the beam (+z) [rad].
-double photonAngleToBeam(const EventRecord& event);
-// Angle between the real photon and the scattered electron [rad].
-double photonElectronAngle(const EventRecord& event);
-
-// The fiducial region: the real photon at least minPhotonAngle from the beam
-// and minPhotonElectronAngle from the scattered electron [rad].
-struct FiducialCut {
-  double minPhotonAngle;
-  double minPhotonElectronAngle;
-};
-bool isFiducial(const EventRecord& event, const FiducialCut& cut);
+// The angles of an event line and the fiducial region (EventLine.h).
+using dvcsgen::FiducialCut;
+using dvcsgen::isFiducial;
+using dvcsgen::photonAngleToBeam;
+using dvcsgen::photonElectronAngle;
 
 // Weights of one event of a run of `trials` trials with acceptance ceiling
 // `ceiling` [nb/GeV^4].
