@@ -59,6 +59,14 @@ inline constexpr double kPhiSpan = 6.2831853;
 // fixed factor of the generation volume.
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The target cell: the vertices of the exports lie uniformly along the beam
+// over this length about this centre; length 0, the origin, by default.
+
+// Length of the target cell along the beam [cm].
+inline constexpr double kTargetLengthCm = 0.0;
+// Position of the cell's centre on the beam axis [cm].
+inline constexpr double kTargetCenterCm = 0.0;
+
 // The unweighted mode: its fiducial region and its adaptive majorant.
 
 // Smallest angle between the real photon and the beam [deg]: it keeps the

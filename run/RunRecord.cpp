@@ -67,6 +67,8 @@ void forEachSetting(Settings& s, Visit&& visit) {
   visit("min_photon_angle_deg", s.minPhotonAngleDeg);
   visit("min_photon_electron_angle_deg", s.minPhotonElectronAngleDeg);
   visit("beam_polarization", s.beamPolarization);
+  visit("target_length_cm", s.targetLengthCm);
+  visit("target_center_cm", s.targetCenterCm);
   visit("lund_file", s.lundFile);
   visit("majorant_cells", s.majorantCells);
   visit("scan_points_per_cell", s.scanPointsPerCell);

@@ -55,6 +55,9 @@ void checkSettings(const RunSettings& s) {
           "the minimum photon-electron angle " + show(s.minPhotonElectronAngleDeg) +
               " deg does not lie between 0 and 180 deg (0 would let in the collinear Bethe-Heitler peak along the "
               "scattered electron, which is not integrable)");
+  require(std::isfinite(s.targetLengthCm) && s.targetLengthCm >= 0.0 && std::isfinite(s.targetCenterCm),
+          "the target cell (length " + show(s.targetLengthCm) + " cm, centre " + show(s.targetCenterCm) +
+              " cm) needs a finite, non-negative length and a finite centre");
   require(!s.beamPolarization || std::abs(*s.beamPolarization) <= 1.0,
           "the beam polarisation " + show(s.beamPolarization.value_or(0.0)) + " does not lie in [-1, 1]");
   require(s.majorantCells >= 1 && s.scanPointsPerCell >= 2,

@@ -63,6 +63,9 @@ struct RunSettings {
   // Longitudinal beam polarisation in [-1, 1]: every event then carries a beam
   // helicity state of +-1; without it, helicity 0 and the unpolarised model.
   std::optional<double> beamPolarization;
+  // The target cell along the beam: the exports' vertices lie uniformly in it.
+  double targetLengthCm = kTargetLengthCm;        // [cm]
+  double targetCenterCm = kTargetCenterCm;        // [cm]
   // A LUND file written at the end of the run (dvcsgen --lund), empty for
   // none; with it, eventsWanted counts the events inside the fiducial region
   // (those the file holds), not all accepted ones.

@@ -86,6 +86,11 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "write the events inside the fiducial region as a LUND file at the end of the run, as dvcstool "
                  "lund does; -n/--trig then counts those events, so that the file holds exactly that many")
       ->type_name("FILE");
+  app.add_option("--target-length", s.targetLengthCm,
+                 "length of the target cell along the beam [cm]: the exports' vertices lie uniformly in it")
+      ->capture_default_str();
+  app.add_option("--target-center", s.targetCenterCm, "centre of the target cell on the beam axis [cm]")
+      ->capture_default_str();
   app.add_option("--beam-energy", s.beamEnergy, "electron beam energy [GeV]")->capture_default_str();
   app.add_option("--q2-min", s.q2Min, "lower end of the Q2 range [GeV^2]")->capture_default_str();
   app.add_option("--q2-max", s.q2Max, "upper end of the Q2 range [GeV^2]")->capture_default_str();

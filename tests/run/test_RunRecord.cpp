@@ -78,6 +78,8 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"minimum photon angle", [](RunSettings& s) { s.minPhotonAngleDeg = 7.5; }},
       {"minimum photon-electron angle", [](RunSettings& s) { s.minPhotonElectronAngleDeg = 2.5; }},
       {"beam polarisation", [](RunSettings& s) { s.beamPolarization = -0.85; }},
+      {"target length", [](RunSettings& s) { s.targetLengthCm = 5.0; }},
+      {"target centre", [](RunSettings& s) { s.targetCenterCm = -3.25; }},
       {"LUND file", [](RunSettings& s) { s.lundFile = "a dir/\"odd\" name.lund"; }},
       {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
       {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},

@@ -14,6 +14,8 @@
 
 #include <HepMC3/GenCrossSection.h>
 #include <HepMC3/GenEvent.h>
+#include <HepMC3/GenParticle.h>
+#include <HepMC3/GenVertex.h>
 #include <HepMC3/ReaderAscii.h>
 #include <boost/math/special_functions/gamma.hpp>
 #include <gtest/gtest.h>
@@ -516,5 +518,72 @@ TEST(LundOfTheRun, HoldsExactlyTheEventsAskedForAsDvcstoolWritesThem) {
                                 ".out -o " + stem + ".tool.lund > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(lund, readFile(dir.path() / (stem + ".tool.lund"))) << "not the file of dvcstool lund";
+  }
+}
+
+// The target cell: every vertex of the LUND file on the beam axis inside the
+// cell [cm], uniform along it (a chi2 test of 10 bins, failing by chance with
+// probability 1e-3), the HepMC3 vertex of each event at the same place in mm,
+// and the cell recorded. The default cell is the origin.
+TEST(TargetCell, VerticesLieUniformlyInTheCellInBothExports) {
+  constexpr double kLength = 5.0, kCenter = -3.0;  // [cm]
+  constexpr int kCellBins = 10;
+  ScratchDir dir;
+  const Sample s = generate(dir, "cell.out", "-n 4000 --seed 2 --target-length 5 --target-center -3");
+  EXPECT_EQ(s.run.settings.targetLengthCm, kLength);
+  EXPECT_EQ(s.run.settings.targetCenterCm, kCenter);
+  for (const char* format : {"lund", "hepmc3"}) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" DVCSTOOL_PATH "' " + format +
+                                " --all-events cell.out > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  std::ifstream lund(dir.path() / "cell.lund");
+  std::vector<double> vz;
+  for (std::string header; std::getline(lund, header);) {
+    double z = 0;
+    for (int p = 0; p < 3; ++p) {
+      std::string particle;
+      ASSERT_TRUE(std::getline(lund, particle));
+      std::istringstream in(particle);
+      std::vector<double> v;
+      for (double x; in >> x;) v.push_back(x);
+      ASSERT_EQ(v.size(), 14u) << particle;
+      EXPECT_EQ(v[11], 0.0);
+      EXPECT_EQ(v[12], 0.0);
+      if (p == 0) z = v[13];
+      EXPECT_EQ(v[13], z) << "one vertex per event";
+    }
+    vz.push_back(z);
+  }
+  ASSERT_EQ(vz.size(), s.events.size());
+  std::vector<double> counts(kCellBins);
+  for (double z : vz) {
+    ASSERT_TRUE(z >= kCenter - kLength / 2 && z <= kCenter + kLength / 2) << z;
+    counts[std::min(kCellBins - 1, static_cast<int>((z - (kCenter - kLength / 2)) / kLength * kCellBins))] += 1;
+  }
+  double chi2 = 0;
+  const double expected = static_cast<double>(vz.size()) / kCellBins;
+  for (double n : counts) chi2 += (n - expected) * (n - expected) / expected;
+  EXPECT_GT(chi2Probability(chi2, kCellBins - 1), 1e-3) << "chi2 " << chi2;
+  // HepMC3: the same place in mm, event by event.
+  HepMC3::ReaderAscii reader((dir.path() / "cell.hepmc3").string());
+  std::size_t read = 0;
+  for (HepMC3::GenEvent event; reader.read_event(event) && !reader.failed(); ++read) {
+    ASSERT_LT(read, vz.size());
+    ASSERT_EQ(event.vertices().size(), 1u);
+    // Both from the same double, LUND with ten digits: 1e-9 relative.
+    EXPECT_NEAR(event.vertices().front()->position().z(), 10.0 * vz[read], 1e-8 * std::abs(vz[read]) * 10.0);
+    EXPECT_EQ(event.vertices().front()->position().x(), 0.0);
+  }
+  EXPECT_EQ(read, vz.size());
+  // The default cell: the origin, as ever.
+  const Sample origin = generate(dir, "origin.out", "-n 50 --seed 2");
+  EXPECT_EQ(origin.run.settings.targetLengthCm, 0.0);
+  const std::string command = "cd '" + dir.path().string() + "' && '" DVCSTOOL_PATH "' lund --all-events origin.out > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const std::string& line : testsupport::splitLines(readFile(dir.path() / "origin.lund"))) {
+    if (std::count(line.begin(), line.end(), ' ') == 13) {
+      EXPECT_TRUE(line.ends_with(" 0 0 0")) << line;
+    }
   }
 }

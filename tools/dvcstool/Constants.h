@@ -7,6 +7,8 @@ namespace dvcsio {
 
 // Picobarns per nanobarn: HepMC3 expects cross-sections in pb.
 inline constexpr double kPbPerNb = 1000.0;
+// Millimetres per centimetre: HepMC3 lengths in mm, LUND and the settings in cm.
+inline constexpr double kMmPerCm = 10.0;
 
 // PDG Monte Carlo particle codes (PDG review, "Monte Carlo particle numbering scheme").
 inline constexpr int kPdgElectron = 11;

@@ -134,7 +134,7 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
   // momenta and the weights change, which spares the allocations of a new
   // record per event (a fifth of the writing time).
   fEvent = std::make_unique<HepMC3::GenEvent>(run, HepMC3::Units::GEV, HepMC3::Units::MM);
-  auto vertex = std::make_shared<HepMC3::GenVertex>();
+  auto vertex = fVertex = std::make_shared<HepMC3::GenVertex>();
   for (const Particle& p : initialParticles(sample.run.settings.beamEnergy, sample.run.settings.targetMass)) {
     vertex->add_particle_in(makeParticle(p, kStatusBeam));
   }
@@ -161,7 +161,7 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
 
 HepMC3EventWriter::~HepMC3EventWriter() = default;
 
-void HepMC3EventWriter::write(long long number, const EventRecord& record, const EventWeight& weight) {
+void HepMC3EventWriter::write(long long number, const EventRecord& record, const EventWeight& weight, double vz) {
   if (number > std::numeric_limits<int>::max()) {
     throw OutputError("event " + std::to_string(number) + ": beyond HepMC3's event numbers (int); "
                       "write one output per event file");
@@ -172,6 +172,8 @@ void HepMC3EventWriter::write(long long number, const EventRecord& record, const
     const Particle& p = particles[k];
     fFinal[k]->set_momentum(HepMC3::FourVector(p.px, p.py, p.pz, p.e));
   }
+  // HepMC3 leaves a vertex at the origin out of the listing: one not set stays so.
+  if (vz != 0.0 || !fVertex->position().is_zero()) fVertex->set_position(HepMC3::FourVector(0, 0, vz * kMmPerCm, 0));
   fEvent->weights()[0] = weight.wPhi * kPbPerNb;
   fEvent->weights()[1] = weight.w * kPbPerNb;
   if (fHelicity) fHelicity->set_value(static_cast<int>(record.helicity));
@@ -189,7 +191,8 @@ void writeHepMC3(std::ostream& out, const std::vector<EventRecord>& events,
   HepMC3EventWriter writer(out, sample, which);
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (isExported(sample.weights[i], which)) {
-      writer.write(static_cast<long long>(i + 1), events[i], sample.weights[i]);
+      const auto line = static_cast<long long>(i + 1);
+      writer.write(line, events[i], sample.weights[i], vertexZ(sample.run.settings, line));
     }
   }
   writer.finish();

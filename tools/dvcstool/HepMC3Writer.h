@@ -12,6 +12,7 @@
 namespace HepMC3 {
 class GenEvent;
 class GenParticle;
+class GenVertex;
 class IntAttribute;
 class WriterAscii;
 }  // namespace HepMC3
@@ -26,7 +27,7 @@ inline constexpr const char* kWeightNameFlat = "w";
 // Writes a HepMC3 listing one event at a time: the run information first,
 // then one record per exported event, numbered by its place in the sample
 // (its line in the event file, for a sample of one run): beam electron and
-// target proton (status 4) into one vertex at the origin, scattered electron,
+// target proton (status 4) into one vertex on the beam axis (at the event's place in the target cell), scattered electron,
 // real photon and recoil proton out of it (status 1); the two weights in pb,
 // and per weight the cross-section its values sum to over the events the
 // export of the whole sample holds, in pb (the fiducial one by default, the
@@ -41,7 +42,8 @@ public:
 
   // One event, numbered `number` in the sample; the caller passes only the
   // events the export holds. Throws OutputError.
-  void write(long long number, const EventRecord& event, const EventWeight& weight);
+  // vz: the vertex on the beam axis [cm], written in mm.
+  void write(long long number, const EventRecord& event, const EventWeight& weight, double vz);
   // Ends the listing. Throws OutputError when the stream failed.
   void finish();
 
@@ -51,6 +53,7 @@ private:
   std::unique_ptr<HepMC3::WriterAscii> fWriter;
   std::unique_ptr<HepMC3::GenEvent> fEvent;  // one record for every event
   std::array<std::shared_ptr<HepMC3::GenParticle>, 3> fFinal;
+  std::shared_ptr<HepMC3::GenVertex> fVertex;
   std::shared_ptr<HepMC3::IntAttribute> fHelicity;  // an unweighted sample's beam helicity, else empty
 };
 

@@ -31,7 +31,7 @@ double LundEventWriter::beamPolarizationColumn(const EventRecord& event) const {
   return fUnweighted ? event.helicity * fPolarization : fPolarization;
 }
 
-void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
+void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight, double vz) {
   const auto particles = finalParticles(event, fTargetMass);
   fText.clear();
   const auto add = [this](double value) {
@@ -51,8 +51,10 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
                      double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
       add(v);
     }
-    // Vertex at the origin [cm].
-    fText += "0 0 0\n";
+    // Vertex on the beam axis [cm].
+    fText += "0 0 ";
+    appendNumber(fText, vz);
+    fText += '\n';
   }
   fOut << fText;
   if (!fOut) throw OutputError("write failed at event " + std::to_string(number));
@@ -63,7 +65,8 @@ void writeLund(std::ostream& out, const std::vector<EventRecord>& events,
   LundEventWriter writer(out, sample);
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (isExported(sample.weights[i], which)) {
-      writer.write(static_cast<long long>(i + 1), events[i], sample.weights[i]);
+      const auto line = static_cast<long long>(i + 1);
+      writer.write(line, events[i], sample.weights[i], vertexZ(sample.run.settings, line));
     }
   }
 }

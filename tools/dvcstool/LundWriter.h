@@ -18,8 +18,8 @@ inline constexpr int kLundProcessId = 1;
 // Writes LUND events one at a time: header (3 particles, target A = Z = 1,
 // unpolarised target, the beam polarisation of the event, electron beam of
 // the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then
-// the scattered electron, real photon and recoil proton (active, vertex at the
-// origin in cm), each with the mass of the generator's kinematics and
+// the scattered electron, real photon and recoil proton (active, vertex on
+// the beam axis at the event's place in the target cell, in cm), each with the mass of the generator's kinematics and
 // E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.
 class LundEventWriter {
 public:
@@ -27,7 +27,8 @@ public:
   // One event with its weight; `number` (in the sample) names it in a
   // message; the caller passes only the events the export holds. Throws
   // OutputError when the stream fails.
-  void write(long long number, const EventRecord& event, const EventWeight& weight);
+  // vz: the vertex on the beam axis [cm].
+  void write(long long number, const EventRecord& event, const EventWeight& weight, double vz);
 
 private:
   std::ostream& fOut;

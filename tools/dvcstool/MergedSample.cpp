@@ -1,4 +1,5 @@
 #include "MergedSample.h"
+#include "Particles.h"
 
 #include <sched.h>
 
@@ -220,9 +221,10 @@ class ExportSink : public EventSink {
 public:
   template <class... Extra>
   ExportSink(std::ostream& out, const SampleFigures& sample, ExportedEvents which, Extra... extra)
-      : fWriter(out, sample, extra...), fWhich(which) {}
-  void add(long long number, const EventRecord& event, const EventWeight& weight, std::size_t, long long) override {
-    if (isExported(weight, fWhich)) fWriter.write(number, event, weight);
+      : fWriter(out, sample, extra...), fSample(sample), fWhich(which) {}
+  void add(long long number, const EventRecord& event, const EventWeight& weight, std::size_t run,
+           long long line) override {
+    if (isExported(weight, fWhich)) fWriter.write(number, event, weight, vertexZ(fSample.runs[run].run.settings, line));
   }
   void finish() override {
     if constexpr (requires { fWriter.finish(); }) fWriter.finish();
@@ -230,6 +232,7 @@ public:
 
 private:
   Writer fWriter;
+  const SampleFigures& fSample;
   ExportedEvents fWhich;
 };
 

@@ -1,5 +1,7 @@
 #include "Particles.h"
 
+#include <cstdint>
+
 #include <cmath>
 
 #include "Constants.h"
@@ -22,6 +24,29 @@ std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass) {
 std::array<Particle, 3> finalParticles(const EventRecord& event, double protonMass) {
   return {onShell(kPdgElectron, event.electron, 0.0), onShell(kPdgPhoton, event.photon, 0.0),
           onShell(kPdgProton, event.proton, protonMass)};
+}
+
+namespace {
+
+// The SplitMix64 finaliser (Steele, Lea, Flood 2014): a counter-based
+// uniform stream in three lines, so that a vertex needs no generator state
+// and no order of the events; the run's own generators live in src/.
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// 2^-53: a 53-bit integer to a double in [0, 1).
+constexpr double kUnitOf53Bits = 1.0 / 9007199254740992.0;
+
+}  // namespace
+
+double vertexZ(const dvcsgen::RunSettings& s, long long line) {
+  if (s.targetLengthCm == 0.0) return s.targetCenterCm;
+  const double u = static_cast<double>(mix(mix(s.seed) ^ static_cast<std::uint64_t>(line)) >> 11) * kUnitOf53Bits;
+  return s.targetCenterCm + s.targetLengthCm * (u - 0.5);
 }
 
 }  // namespace dvcsio

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "EventReader.h"
+#include "RunSettings.h"
 
 namespace dvcsio {
 
@@ -21,6 +22,11 @@ struct Particle {
 
 // The beam electron along +z with beamEnergy, and the target proton at rest [GeV].
 std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass);
+
+// The event's vertex on the beam axis [cm]: uniform over the run's target
+// cell, from the run's seed and the event's line in its file alone, so that
+// every export of the event, merged or per file, puts it at the same place.
+double vertexZ(const dvcsgen::RunSettings& s, long long line);
 
 // The scattered electron, the real photon and the recoil proton, in this order;
 // protonMass [GeV].
