@@ -100,6 +100,7 @@ inline dvcsgen::RunRecordContent recordContent(const std::string& events, long l
   c.version = "test";
   c.state = state;
   if (state == dvcsgen::RunState::kFailed) c.reason = "the fixture says so";
+  if (state == dvcsgen::RunState::kInterrupted) c.reason = "stopped by signal 2 (Interrupt)";
   c.startTime = "2026-12-18T18:00:00Z";
   if (state != dvcsgen::RunState::kRunning) {
     c.endTime = "2026-12-18T18:00:01Z";
