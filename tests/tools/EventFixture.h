@@ -121,9 +121,11 @@ inline std::string runRecord(const std::string& events, long long trials,
   return dvcsgen::recordText(recordContent(events, trials, state));
 }
 
-// The text of that record of a run of seed `seed`.
+// The text of that record of a run of seed `seed` of the philox generator,
+// whose seeds give independent streams: the runs of a merged sample.
 inline std::string runRecordOfSeed(const std::string& events, long long trials, std::uint64_t seed) {
   dvcsgen::RunRecordContent c = recordContent(events, trials);
+  c.settings.generator = dvcsgen::RandomGenerator::kPhilox;
   c.settings.seed = seed;
   return dvcsgen::recordText(c);
 }

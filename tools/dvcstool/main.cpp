@@ -2,6 +2,7 @@
 // the generator's event files: one run, or several runs as one sample.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,9 +138,9 @@ std::vector<dvcsio::SampleRun> sampleRuns(const Inputs& in) {
   const std::string& file = in.events.front();
   // A record knows the run's settings and trials; a count by hand would
   // weigh its events with the default run's settings instead.
-  std::error_code ec;
   const std::string record = dvcsio::runRecordPath(file);
-  if (std::filesystem::symlink_status(record, ec).type() != std::filesystem::file_type::not_found)
+  struct stat st {};
+  if (::lstat(record.c_str(), &st) == 0 || errno != ENOENT)
     throw dvcsio::UsageError(file + " has its run record " + record + " beside it, which holds the run's settings "
                              "and trials: --trials and --log are for an event file without one; leave them out");
   const auto lines = dvcsio::scanFile(file).lines;
@@ -255,6 +256,7 @@ int main(int argc, char** argv) {
                   kUsageError);
   }
 
+  std::vector<std::string> notes;
   try {
     const auto format = weights->parsed()  ? dvcsio::OutputFormat::kWeights
                         : hepmc3->parsed() ? dvcsio::OutputFormat::kHepMC3
@@ -262,8 +264,9 @@ int main(int argc, char** argv) {
     const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
     auto runs = sampleRuns(in);
     dvcsio::checkOneSample(runs, in.allowVersions);
+    // How the runs were taken, said once the tool has done its work.
     for (const auto& r : runs)
-      if (!r.run.note.empty()) std::cerr << "dvcstool: note: " << dvcsio::printable(r.run.note) << "\n";
+      if (!r.run.note.empty()) notes.push_back(r.run.note);
     // An unweighted sample follows its runs' polarisation unless one is asked for.
     const bool polarizationGiven = std::any_of(in.polarizationOptions.begin(), in.polarizationOptions.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });
@@ -289,6 +292,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& output : outputs) std::cout << "written:       " << output << "\n";
     finishStandardOutput();
+    for (const auto& note : notes) std::cerr << "dvcstool: note: " << dvcsio::printable(note) << "\n";
   } catch (const dvcsio::UsageError& e) {
     return report(e.what(), kUsageError);
   } catch (const std::exception& e) {
