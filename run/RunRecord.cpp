@@ -250,6 +250,11 @@ OrderedJson contentJson(const RunRecordContent& c) {
 // Writes `content` to a temporary file beside `path` and renames it over
 // `path`, so that the file at `path` is always whole.
 void writeAtomically(const std::filesystem::path& path, const std::string& content) {
+  // A link in the record's place is refused: the rename would replace it.
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    throw RunRecordError("cannot write the run record " + path.string() +
+                         ": it is a symbolic link, which dvcsgen never writes through");
   std::string temporary = path.string() + ".tmpXXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) throw RunRecordError("cannot write the run record " + path.string() + ": " + systemReason(errno));

@@ -111,12 +111,12 @@ struct OutputRefusal {
 // arguments, or --overwrite, may replace.
 std::optional<OutputRefusal> refuseOutput(const RunSettings& s, bool mayReplace) {
   struct stat st {};
-  if (::lstat(s.eventFile.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISLNK(st.st_mode))
-    return OutputRefusal{s.eventFile + " is a symbolic link: dvcsgen never writes through one (give the file's own "
-                                       "name, or remove the link)",
-                         kFailure};
-  if (S_ISREG(st.st_mode) && !mayReplace)
+  for (const std::string& path : {s.eventFile, runRecordPath(s.eventFile).string()})
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return OutputRefusal{path + " is a symbolic link: dvcsgen never writes through one (give the file's own "
+                                  "name, or remove the link)",
+                           kFailure};
+  if (::lstat(s.eventFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace)
     return OutputRefusal{"the event file " + s.eventFile + " exists: give --overwrite to replace it, or another -o",
                          kUsageError};
   return std::nullopt;

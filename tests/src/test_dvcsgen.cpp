@@ -489,17 +489,22 @@ TEST_F(DvcsgenOptions, AnEventFileIsReplacedOnlyWhenAskedAndNeverThroughALink) {
     EXPECT_EQ(entries(dir), before) << c.name << ": created something";
     EXPECT_EQ(readFile(dir / (c.link ? "target" : kEventFile)), old) << c.name << ": changed the file";
   }
-  // Asked, the run replaces the file; a record in the place of a link
-  // replaces the link and leaves its target alone.
+  // Asked, the run replaces the file; a link in the record's place is
+  // refused as well, before anything is written.
   ScratchDir dir;
   { std::ofstream(dir / kEventFile) << old; }
   { std::ofstream(dir / "target") << old; }
   std::filesystem::create_symlink("target", dir / kRecordFile);
+  const Outcome linked = run(program, dir, "-n 10 --overwrite");
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, "dvcsgen: eventravu_Vindle.out.json is a symbolic link: dvcsgen never writes through one "
+                        "(give the file's own name, or remove the link)\n");
+  EXPECT_EQ(readFile(dir / kEventFile), old);
+  EXPECT_EQ(readFile(dir / "target"), old);
+  std::filesystem::remove(dir / kRecordFile);
   const Outcome o = run(program, dir, "-n 10 --overwrite");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(splitLines(readFile(dir / kEventFile)).size(), 10u);
-  EXPECT_EQ(readFile(dir / "target"), old);
-  EXPECT_FALSE(std::filesystem::is_symlink(dir / kRecordFile));
   EXPECT_EQ(readRecord(dir / kRecordFile)["state"], "completed");
 }
 
