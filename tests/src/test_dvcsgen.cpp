@@ -609,6 +609,25 @@ TEST_F(DvcsgenOptions, ASignalEndsTheRunAsASampleOfItsTrialsUnderItsLock) {
   }
 }
 
+TEST_F(DvcsgenOptions, AnInterruptedUnweightedRunIsTheCompleteRunOfItsEvents) {
+  ScratchDir dir;
+  BackgroundRun background(program, dir, {"--unweighted", "-n", "1e12", "--seed", "9", "-o", "ev.out"});
+  ASSERT_TRUE(background.waitForBytes("ev.out", 100000)) << "the run wrote no events";
+  ASSERT_EQ(background.stop(SIGINT), 128 + SIGINT);
+  auto record = readRecord(dir / "ev.out.json");
+  ASSERT_EQ(record["state"], "interrupted");
+  const long long accepted = record["counts"]["accepted"].get<long long>();
+  ScratchDir again;
+  ASSERT_EQ(run(program, again, "--unweighted -n " + std::to_string(accepted) + " --seed 9 -o ev.out").status, 0);
+  auto complete = readRecord(again / "ev.out.json");
+  EXPECT_TRUE(readFile(again / "ev.out") == readFile(dir / "ev.out"));
+  EXPECT_EQ(complete["counts"], record["counts"]);
+  // The cross-section and every figure but the wall time of the pre-scan.
+  record["unweighted"].erase("prescan_seconds");
+  complete["unweighted"].erase("prescan_seconds");
+  EXPECT_EQ(complete["unweighted"], record["unweighted"]);
+}
+
 TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {
   ScratchDir dir;
   // 16 numbers a line, the last the helicity state: 0 unpolarised, +-1 polarised.

@@ -114,6 +114,8 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
     for (const char* setting : {"model full", "cff_model km15", "mode weighted", "sigma_ceiling_nb_per_gev4 20"})
       EXPECT_NE(r.err.find(setting), std::string::npos) << args << ": " << setting;
   }
+  // A note that standard error cannot take fails the run.
+  EXPECT_EQ(run(dir, "weights bare.out --trials 40 -o lost.weights 2> /dev/full").status, 1);
   // With the record beside the file, they would override the run's own settings.
   for (const char* args : {"weights --trials 40 -o other.weights", "weights --log dvcsgen.log -o other.weights"}) {
     const ProgramResult r = run(dir, args);
