@@ -45,6 +45,7 @@ struct Mode {
 template <class Settings, class Visit>
 void forEachSetting(Settings& s, Visit&& visit) {
   visit("beam_energy_gev", s.beamEnergy);
+  visit("beam", s.beam);
   visit("target_mass_gev", s.targetMass);
   visit("events_wanted", s.eventsWanted);
   visit("progress_interval", s.progressInterval);
@@ -178,6 +179,7 @@ public:
     out = *choice;
   }
   void read(const Json& j, const std::string& key, RandomGenerator& out) const { readChoice(j, key, kGenerators, out); }
+  void read(const Json& j, const std::string& key, BeamLepton& out) const { readChoice(j, key, kBeamLeptons, out); }
   void read(const Json& j, const std::string& key, ModelComponents& out) const { readChoice(j, key, kComponents, out); }
   void read(const Json& j, const std::string& key, TOstrelFormulas& out) const { readChoice(j, key, kFormulas, out); }
   void read(const Json& j, const std::string& key, TOstrelCffModel& out) const { readChoice(j, key, kCffModels, out); }
@@ -341,7 +343,8 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
     throw RunRecordError(name + ": run record layout " + version.dump() + ", this program reads " +
                          std::to_string(kRunRecordFormatVersion) +
                          (version.is_number() && version < kRunRecordFormatVersion
-                              ? " (older records carry no checksum of their event file: make the run again)"
+                              ? " (older records lack what it needs: layout 3 the beam lepton, earlier ones the "
+                                "checksum of their event file: make the run again)"
                               : ""));
   const Json& digest = in.at(j, kDigestKey);
   if (!digest.is_string() || digest.get<std::string>() != checksumOf(canonicalText(j)))
