@@ -41,6 +41,15 @@ struct PhotonFrameMomenta {
 // The momenta at a point inside the physical region, at the Trento azimuth phi [rad].
 PhotonFrameMomenta photonFrameMomenta(const BmkKinematics& kin, double phi);
 
+// One event at the Trento azimuth phi, all that the spin parts take at it.
+struct AzimuthalEvent {
+  double cosPhi, sinPhi;
+  double p1, p2;                // the lepton propagators (k - q2)^2/Q^2 (digit-keeping) and (k' + q2)^2/Q^2
+  double cosPhoton, sinPhoton;  // the real photon's polar angle about q1
+  PhotonFrameMomenta m;
+};
+AzimuthalEvent azimuthalEvent(const BmkKinematics& kin, double phi);
+
 // Spin sums at one beam helicity, for a proton of spin vector S (photon-frame
 // components, |S| <= 1) in the initial state and every final spin and photon
 // polarisation summed: |T|^2/e^6 = unpolarised + spin . S for each piece.
@@ -63,10 +72,24 @@ public:
   PolarisedAmplitude(const BmkKinematics& kin, const DiracPauli& ff, const ComptonFormFactors& f);
 
   // The spin sums at the Trento azimuth phi [rad], for beam helicity +1
-  // (index 0) and -1 (index 1).
-  std::array<AmplitudeSums, 2> sums(double phi) const;
+  // (index 0) and -1 (index 1), every piece from the amplitudes built at phi.
+  std::array<AmplitudeSums, 2> sums(const AzimuthalEvent& event) const;
+
+  // The interference's spin part at phi alone, per beam helicity: the same
+  // numbers as sums(phi).interferenceSpin, from the recoil side tabled at
+  // phi = 0 and turned to phi (a rotation about q1 turns the recoil, the real
+  // photon and the target's spin states and leaves the leptons; the proton
+  // spin matrices change by the rotation, the virtual photon's helicity b by
+  // exp(i b phi)). Only the Bethe-Heitler lepton current is made at phi.
+  std::array<std::array<double, 3>, 2> interferenceSpin(const AzimuthalEvent& event) const;
+
+  // DVCS squared at phi = 0, per beam helicity: (dvcs, dvcsSpin) of sums(0).
+  const std::array<std::array<double, 4>, 2>& dvcsAtZero() const { return fDvcsAtZero; }
 
 private:
+  struct Recoil;
+  Recoil recoilAt(const AzimuthalEvent& event) const;
+
   BmkKinematics fKin;
   DiracPauli fFf;
   std::array<std::complex<double>, 4> fG;  // H, E, Htilde, [Etilde - 4M^2/Q^2 Htilde]/(1 + t/Q^2), over (1 + kappa/2)
@@ -79,6 +102,12 @@ private:
   std::array<std::array<double, 2>, 2> fXi, fXiPrime;
   double fLeptonNorm;  // 2 sqrt(E E') [GeV]
   std::array<std::array<std::complex<double>, 2>, 2> fPhotonCurrent;
+  // At phi = 0, per helicity l and photon helicity b: g_nu,nu / t times
+  // eps1*(b).L times -1/Q^2 times Tr[J^nu+ h(A_b) sigma_j] (j = x, y, par),
+  // so that the interference's spin part is Re sum_b,nu conj(V^nu) U^nu_j
+  // with V the Bethe-Heitler lepton current.
+  std::array<std::array<std::array<std::array<std::complex<double>, 3>, 4>, 2>, 2> fU;
+  std::array<std::array<double, 4>, 2> fDvcsAtZero;
 };
 
 }  // namespace tostrel

@@ -29,12 +29,9 @@ PhotonFrameSpin photonFrameSpin(const BmkKinematics& kin, double x, double y, do
   return {a.cos * xr + a.sin * z, yr, a.cos * z - a.sin * xr};
 }
 
-SpinResponse bhSpinResponse(const BmkKinematics& kin, const DiracPauli& ff, double phi) {
-  const PhotonFrameMomenta m = photonFrameMomenta(kin, phi);
-  // P1, P2: the lepton propagators over Q^2, P1 digit-keeping as in BmkKinematics.
-  const double h = std::sin(0.5 * phi);
-  const double p1 = p1AtSinHalf2(kin, h * h);
-  const double p2 = kin.s - p1;
+SpinResponse bhSpinResponse(const BmkKinematics& kin, const DiracPauli& ff, const AzimuthalEvent& ev) {
+  const PhotonFrameMomenta& m = ev.m;
+  const double p1 = ev.p1, p2 = ev.p2;
   const double tq = kin.tOverQ2;
   const double common = 0.25 * (1.0 + tq) * (1.0 + tq) + 0.5;
   const double ak = common - 0.5 * p1 - p2;
@@ -60,31 +57,33 @@ SpinResponse bhSpinResponse(const BmkKinematics& kin, const DiracPauli& ff, doub
 PolarisedPoint::PolarisedPoint(const BmkKinematics& kin, const DiracPauli& ff, const ComptonFormFactors& f)
     : fKin(kin), fFf(ff), fAmplitude(kin, ff, f) {
   // At phi = 0: S_x carries lambda cLT, S_y -cUT, S_par lambda cLL (see DvcsSpinNumbers).
-  const std::array<AmplitudeSums, 2> s = fAmplitude.sums(0.0);
+  // (dvcs, S_x, S_y, S_par parts) per helicity.
+  const std::array<std::array<double, 4>, 2>& s = fAmplitude.dvcsAtZero();
   const double y2Q2 = kin.y * kin.y * kin.Q2;
   const double transverseLepton = 2.0 * kin.uy / (1.0 + kin.eps2);
   const double longitudinalLepton = 2.0 * kin.y * (2.0 - kin.y);
-  fDvcs.cVcs = y2Q2 * 0.5 * (s[0].dvcs + s[1].dvcs) / transverseLepton;
-  fDvcs.cUT = -y2Q2 * 0.5 * (s[0].dvcsSpin[1] + s[1].dvcsSpin[1]) / transverseLepton;
-  fDvcs.cLT = y2Q2 * 0.5 * (s[0].dvcsSpin[0] - s[1].dvcsSpin[0]) / longitudinalLepton;
-  fDvcs.cLL = y2Q2 * 0.5 * (s[0].dvcsSpin[2] - s[1].dvcsSpin[2]) / longitudinalLepton;
+  fDvcs.cVcs = y2Q2 * 0.5 * (s[0][0] + s[1][0]) / transverseLepton;
+  fDvcs.cUT = -y2Q2 * 0.5 * (s[0][2] + s[1][2]) / transverseLepton;
+  fDvcs.cLT = y2Q2 * 0.5 * (s[0][1] - s[1][1]) / longitudinalLepton;
+  fDvcs.cLL = y2Q2 * 0.5 * (s[0][3] - s[1][3]) / longitudinalLepton;
 }
 
 PolarisedResponse PolarisedPoint::at(double phi) const {
   const BmkKinematics& k = fKin;
+  const AzimuthalEvent ev = azimuthalEvent(k, phi);
   PolarisedResponse r;
-  r.bh = bhSpinResponse(k, fFf, phi);
-  const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+  r.bh = bhSpinResponse(k, fFf, ev);
+  const double cosPhi = ev.cosPhi, sinPhi = ev.sinPhi;
   const double invY2Q2 = 1.0 / (k.y * k.y * k.Q2);
   // S_perp sin(phi - phi_S) = S_x sin phi - S_y cos phi; cos(phi - phi_S) = S_x cos phi + S_y sin phi.
   const double ut = 2.0 * k.uy / (1.0 + k.eps2) * fDvcs.cUT * invY2Q2;
   const double lepton = 2.0 * k.y * (2.0 - k.y) * invY2Q2;
   r.dvcs.even = {ut * sinPhi, -ut * cosPhi, 0.0};
   r.dvcs.odd = {lepton * fDvcs.cLT * cosPhi, lepton * fDvcs.cLT * sinPhi, lepton * fDvcs.cLL};
-  const std::array<AmplitudeSums, 2> s = fAmplitude.sums(phi);
+  const std::array<std::array<double, 3>, 2> s = fAmplitude.interferenceSpin(ev);
   for (int i = 0; i < 3; ++i) {
-    r.interference.even[i] = 0.5 * (s[0].interferenceSpin[i] + s[1].interferenceSpin[i]);
-    r.interference.odd[i] = 0.5 * (s[0].interferenceSpin[i] - s[1].interferenceSpin[i]);
+    r.interference.even[i] = 0.5 * (s[0][i] + s[1][i]);
+    r.interference.odd[i] = 0.5 * (s[0][i] - s[1][i]);
   }
   return r;
 }

@@ -52,7 +52,7 @@ struct PolarisedResponse {
 
 // Bethe-Heitler's spin part: lambda Delta_BH(S), Delta_BH = odd . S, from
 // Delta_BH = (G_M/t^2)[2M G_E (Xi.S) + F2/(2M) (S.Delta)(Xi.P)].
-SpinResponse bhSpinResponse(const BmkKinematics& kin, const DiracPauli& ff, double phi);
+SpinResponse bhSpinResponse(const BmkKinematics& kin, const DiracPauli& ff, const AzimuthalEvent& event);
 
 // The three spin numbers of DVCS squared, independent of y:
 //   y^2 Q^2 |T_DVCS|^2/e^6 = (2 u_y/(1 + eps^2)) [C^VCS + S_perp sin(phi - phi_S) cUT]
