@@ -16,7 +16,6 @@
 // d^4sigma/(dxB dQ^2 d|t| dphi) [nb/GeV^4].
 
 #include <array>
-#include <complex>
 
 #include "BmkKinematics.h"
 #include "ComptonFormFactors.h"
@@ -50,6 +49,21 @@ struct AzimuthalEvent {
 };
 AzimuthalEvent azimuthalEvent(const BmkKinematics& kin, double phi);
 
+// The azimuth-independent part of the event: energies and polar angles.
+struct EventFrame {
+  double nu, q;                 // the virtual photon's energy and momentum [GeV]
+  double cosBeam, sinBeam;      // the beam's angle to q1
+  double omega;                 // the real photon's energy [GeV]
+  double cosPhoton, sinPhoton;  // its polar angle about q1
+};
+EventFrame eventFrame(const BmkKinematics& kin);
+AzimuthalEvent azimuthalEvent(const BmkKinematics& kin, const EventFrame& frame, double phi);
+
+// A complex number with the plain product (see PolarisedAmplitude.cpp).
+struct PlainComplex {
+  double re = 0.0, im = 0.0;
+};
+
 // Spin sums at one beam helicity, for a proton of spin vector S (photon-frame
 // components, |S| <= 1) in the initial state and every final spin and photon
 // polarisation summed: |T|^2/e^6 = unpolarised + spin . S for each piece.
@@ -75,24 +89,30 @@ public:
   // (index 0) and -1 (index 1), every piece from the amplitudes built at phi.
   std::array<AmplitudeSums, 2> sums(const AzimuthalEvent& event) const;
 
-  // The interference's spin part at phi alone, per beam helicity: the same
-  // numbers as sums(phi).interferenceSpin, from the recoil side tabled at
-  // phi = 0 and turned to phi (a rotation about q1 turns the recoil, the real
-  // photon and the target's spin states and leaves the leptons; the proton
-  // spin matrices change by the rotation, the virtual photon's helicity b by
-  // exp(i b phi)). Only the Bethe-Heitler lepton current is made at phi.
-  std::array<std::array<double, 3>, 2> interferenceSpin(const AzimuthalEvent& event) const;
+  // The spin parts alone at the same azimuth, per beam helicity: the
+  // interference's, and with dvcs DVCS squared's (unpolarised, x, y, par);
+  // the same numbers as sums(event) for less work: no Bethe-Heitler square,
+  // and the lepton currents of helicity -1 from those of +1 (for massless
+  // leptons sigmaBar = sigma_2 sigma* sigma_2 turns one chirality's chain
+  // into the other's: V(-1, b) = -V(+1, -b)*).
+  struct SpinParts {
+    std::array<std::array<double, 3>, 2> interference;
+    std::array<std::array<double, 4>, 2> dvcs;
+  };
+  SpinParts spinParts(const AzimuthalEvent& event, bool dvcs) const;
 
-  // DVCS squared at phi = 0, per beam helicity: (dvcs, dvcsSpin) of sums(0).
-  const std::array<std::array<double, 4>, 2>& dvcsAtZero() const { return fDvcsAtZero; }
+  // The event at phi from the tabled frame.
+  AzimuthalEvent eventAt(double phi) const { return azimuthalEvent(fKin, fFrame, phi); }
+  const BmkKinematics& kinematics() const { return fKin; }
 
 private:
   struct Recoil;
   Recoil recoilAt(const AzimuthalEvent& event) const;
 
   BmkKinematics fKin;
+  EventFrame fFrame;
   DiracPauli fFf;
-  std::array<std::complex<double>, 4> fG;  // H, E, Htilde, [Etilde - 4M^2/Q^2 Htilde]/(1 + t/Q^2), over (1 + kappa/2)
+  std::array<PlainComplex, 4> fG;  // H, E, Htilde, [Etilde - 4M^2/Q^2 Htilde]/(1 + t/Q^2), over (1 + kappa/2)
   double fNa;  // sqrt(2M (E_2 + M)) [GeV]: the upper components of the recoil spinor
   double fNb;  // sqrt(2M / (E_2 + M)): its lower components over sigma.p_2
   double fPbarQ2;  // Pbar . q2 [GeV^2], Pbar = (P1 + P2)/2
@@ -101,13 +121,7 @@ private:
   // and the virtual photon's factor eps1*(b) . ubar(k') gamma u(k), b = +1, -1.
   std::array<std::array<double, 2>, 2> fXi, fXiPrime;
   double fLeptonNorm;  // 2 sqrt(E E') [GeV]
-  std::array<std::array<std::complex<double>, 2>, 2> fPhotonCurrent;
-  // At phi = 0, per helicity l and photon helicity b: g_nu,nu / t times
-  // eps1*(b).L times -1/Q^2 times Tr[J^nu+ h(A_b) sigma_j] (j = x, y, par),
-  // so that the interference's spin part is Re sum_b,nu conj(V^nu) U^nu_j
-  // with V the Bethe-Heitler lepton current.
-  std::array<std::array<std::array<std::array<std::complex<double>, 3>, 4>, 2>, 2> fU;
-  std::array<std::array<double, 4>, 2> fDvcsAtZero;
+  std::array<std::array<PlainComplex, 2>, 2> fPhotonCurrent;
 };
 
 }  // namespace tostrel

@@ -55,22 +55,38 @@ SpinResponse bhSpinResponse(const BmkKinematics& kin, const DiracPauli& ff, cons
 }
 
 PolarisedPoint::PolarisedPoint(const BmkKinematics& kin, const DiracPauli& ff, const ComptonFormFactors& f)
-    : fKin(kin), fFf(ff), fAmplitude(kin, ff, f) {
-  // At phi = 0: S_x carries lambda cLT, S_y -cUT, S_par lambda cLL (see DvcsSpinNumbers).
-  // (dvcs, S_x, S_y, S_par parts) per helicity.
-  const std::array<std::array<double, 4>, 2>& s = fAmplitude.dvcsAtZero();
+    : fFf(ff), fAmplitude(kin, ff, f) {}
+
+void PolarisedPoint::takeDvcsNumbers(const AzimuthalEvent& ev, const std::array<std::array<double, 4>, 2>& s) {
+  // s: (unpolarised, S_x, S_y, S_par parts) per helicity. At phi the
+  // helicity-even spin part is cUT (sin phi, -cos phi, 0) and the odd one
+  // (cLT cos phi, cLT sin phi, cLL), each times its lepton factor over y^2 Q^2.
+  const BmkKinematics& kin = fAmplitude.kinematics();
   const double y2Q2 = kin.y * kin.y * kin.Q2;
   const double transverseLepton = 2.0 * kin.uy / (1.0 + kin.eps2);
   const double longitudinalLepton = 2.0 * kin.y * (2.0 - kin.y);
+  const double evenX = 0.5 * (s[0][1] + s[1][1]), evenY = 0.5 * (s[0][2] + s[1][2]);
+  const double oddX = 0.5 * (s[0][1] - s[1][1]), oddY = 0.5 * (s[0][2] - s[1][2]);
   fDvcs.cVcs = y2Q2 * 0.5 * (s[0][0] + s[1][0]) / transverseLepton;
-  fDvcs.cUT = -y2Q2 * 0.5 * (s[0][2] + s[1][2]) / transverseLepton;
-  fDvcs.cLT = y2Q2 * 0.5 * (s[0][1] - s[1][1]) / longitudinalLepton;
+  fDvcs.cUT = y2Q2 * (evenX * ev.sinPhi - evenY * ev.cosPhi) / transverseLepton;
+  fDvcs.cLT = y2Q2 * (oddX * ev.cosPhi + oddY * ev.sinPhi) / longitudinalLepton;
   fDvcs.cLL = y2Q2 * 0.5 * (s[0][3] - s[1][3]) / longitudinalLepton;
+  fDvcsReady = true;
 }
 
-PolarisedResponse PolarisedPoint::at(double phi) const {
-  const BmkKinematics& k = fKin;
-  const AzimuthalEvent ev = azimuthalEvent(k, phi);
+const DvcsSpinNumbers& PolarisedPoint::dvcsNumbers() {
+  if (!fDvcsReady) {
+    const AzimuthalEvent ev = fAmplitude.eventAt(0.0);
+    takeDvcsNumbers(ev, fAmplitude.spinParts(ev, true).dvcs);
+  }
+  return fDvcs;
+}
+
+PolarisedResponse PolarisedPoint::at(double phi) {
+  const BmkKinematics& k = fAmplitude.kinematics();
+  const AzimuthalEvent ev = fAmplitude.eventAt(phi);
+  const PolarisedAmplitude::SpinParts s = fAmplitude.spinParts(ev, !fDvcsReady);
+  if (!fDvcsReady) takeDvcsNumbers(ev, s.dvcs);
   PolarisedResponse r;
   r.bh = bhSpinResponse(k, fFf, ev);
   const double cosPhi = ev.cosPhi, sinPhi = ev.sinPhi;
@@ -80,10 +96,9 @@ PolarisedResponse PolarisedPoint::at(double phi) const {
   const double lepton = 2.0 * k.y * (2.0 - k.y) * invY2Q2;
   r.dvcs.even = {ut * sinPhi, -ut * cosPhi, 0.0};
   r.dvcs.odd = {lepton * fDvcs.cLT * cosPhi, lepton * fDvcs.cLT * sinPhi, lepton * fDvcs.cLL};
-  const std::array<std::array<double, 3>, 2> s = fAmplitude.interferenceSpin(ev);
   for (int i = 0; i < 3; ++i) {
-    r.interference.even[i] = 0.5 * (s[0][i] + s[1][i]);
-    r.interference.odd[i] = 0.5 * (s[0][i] - s[1][i]);
+    r.interference.even[i] = 0.5 * (s.interference[0][i] + s.interference[1][i]);
+    r.interference.odd[i] = 0.5 * (s.interference[0][i] - s.interference[1][i]);
   }
   return r;
 }

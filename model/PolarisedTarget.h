@@ -69,17 +69,22 @@ public:
   // and the helicity-conserving CFFs f.
   PolarisedPoint(const BmkKinematics& kin, const DiracPauli& ff, const ComptonFormFactors& f);
 
-  // The spin parts of the three pieces at the Trento azimuth phi [rad].
-  PolarisedResponse at(double phi) const;
+  // The spin parts of the three pieces at the Trento azimuth phi [rad]. The
+  // first call takes DVCS squared's three numbers from the amplitude at its
+  // phi (any azimuth gives them), for every later one.
+  PolarisedResponse at(double phi);
 
-  const DvcsSpinNumbers& dvcsNumbers() const { return fDvcs; }
+  // The three numbers (from the amplitude at phi = 0 if at() was not called).
+  const DvcsSpinNumbers& dvcsNumbers();
   const PolarisedAmplitude& amplitude() const { return fAmplitude; }
 
 private:
-  BmkKinematics fKin;
   DiracPauli fFf;
   PolarisedAmplitude fAmplitude;
   DvcsSpinNumbers fDvcs{};
+  bool fDvcsReady = false;
+
+  void takeDvcsNumbers(const AzimuthalEvent& event, const std::array<std::array<double, 4>, 2>& dvcs);
 };
 
 }  // namespace tostrel

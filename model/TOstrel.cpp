@@ -72,7 +72,7 @@ struct TOstrel::Impl {
   // The target-spin parts' tables of the last Kin, made on its first polarised call.
   std::optional<tostrel::PolarisedPoint> polarised{};
 
-  const tostrel::PolarisedPoint& polarisedPoint() {
+  tostrel::PolarisedPoint& polarisedPoint() {
     if (!polarised) polarised.emplace(kin, ff, cff);
     return *polarised;
   }
