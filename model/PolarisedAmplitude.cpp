@@ -23,6 +23,7 @@ constexpr Complex operator*(Complex a, Complex b) { return {a.re * b.re - a.im *
 constexpr Complex operator*(double s, Complex a) { return {s * a.re, s * a.im}; }
 constexpr Complex operator*(Complex a, double s) { return {a.re * s, a.im * s}; }
 constexpr Complex conj(Complex a) { return {a.re, -a.im}; }
+constexpr double norm(Complex a) { return a.re * a.re + a.im * a.im; }
 constexpr double kInvSqrt2 = 1.0 / std::numbers::sqrt2;
 constexpr double kM = kProtonMass;
 
@@ -156,12 +157,9 @@ AzimuthalEvent azimuthalEvent(const BmkKinematics& kin, double phi) {
   return azimuthalEvent(kin, eventFrame(kin), phi);
 }
 
-PhotonFrameMomenta photonFrameMomenta(const BmkKinematics& kin, double phi) { return azimuthalEvent(kin, phi).m; }
-
-// The recoil side of one azimuth: the Bethe-Heitler hadron current, the
-// Compton amplitudes per photon helicity, the real photon's polarisations.
+// The recoil side of one azimuth: the Compton amplitudes per photon
+// helicity, the real photon's polarisations.
 struct PolarisedAmplitude::Recoil {
-  std::array<Mat2, 4> J;              // J^nu, upper index
   std::array<Mat2, 2> compton;        // h(A_b), A_b = eps2*(b) T_A eps1(b)
   std::array<ComplexVector, 2> eps2Star;
 };
@@ -206,23 +204,14 @@ PolarisedAmplitude::Recoil PolarisedAmplitude::recoilAt(const AzimuthalEvent& ev
   const double cosPhi = ev.cosPhi, sinPhi = ev.sinPhi;
   const double sinPhoton = ev.sinPhoton, cosPhoton = ev.cosPhoton;
   const FourVector delta{m.p2.e - kM, m.p2.x, m.p2.y, m.p2.z};  // P2 - P1 = q1 - q2
-  const FourVector pSum{m.p2.e + kM, m.p2.x, m.p2.y, m.p2.z};  // P1 + P2
 
   // The recoil side in spin space: h(Gamma)_{s2 s1} = ubar(P2, s2) Gamma u(P1, s1)
   // for u(P1) = sqrt(2M)(chi, 0) at rest and the Dirac-representation
   // u(P2) = (sqrt(E2 + M) chi', sigma.p2 chi'/sqrt(E2 + M)): in the 2x2
-  // blocks of Gamma, h = N_a Gamma_11 - N_b (sigma.p2) Gamma_21.
+  // blocks of Gamma, h = N_a Gamma_11 - N_b (sigma.p2) Gamma_21 (so h(1) =
+  // h(gamma^0) = N_a, h(gamma^i) = N_b (sigma.p2) sigma_i).
   const Mat2 sp2 = pauli(m.p2.x, m.p2.y, m.p2.z);
   Recoil r;
-  // Bethe-Heitler current J^nu = (F1 + F2) ubar gamma^nu u - F2/(2M) P^nu ubar u (Gordon):
-  // h(gamma^0) = N_a, h(gamma^i) = N_b (sigma.p2) sigma_i, h(1) = N_a.
-  const double gm = fFf.F1 + fFf.F2;
-  const double pauliWeight = fFf.F2 / (2.0 * kM);
-  constexpr FourVector ex{0.0, 1.0, 0.0, 0.0}, ey{0.0, 0.0, 1.0, 0.0}, ez{0.0, 0.0, 0.0, 1.0};
-  r.J = {scalar(fNa * (gm - pauliWeight * pSum.e)),
-         (gm * fNb) * pauliProduct(m.p2, ex) - scalar(fNa * pauliWeight * pSum.x),
-         (gm * fNb) * pauliProduct(m.p2, ey) - scalar(fNa * pauliWeight * pSum.y),
-         (gm * fNb) * pauliProduct(m.p2, ez) - scalar(fNa * pauliWeight * pSum.z)};
 
   // The handbag's Dirac structures, n = q2/(Pbar.q2); in blocks
   // n-slash = [[n0, -n.sigma], [n.sigma, -n0]], gamma5 = [[0, 1], [1, 0]].
@@ -297,6 +286,16 @@ LeptonPropagators leptonPropagators(const BmkKinematics& kin, const AzimuthalEve
 
 std::array<AmplitudeSums, 2> PolarisedAmplitude::sums(const AzimuthalEvent& ev) const {
   const Recoil r = recoilAt(ev);
+  // Bethe-Heitler current J^nu = (F1 + F2) ubar gamma^nu u - F2/(2M) P^nu ubar u (Gordon).
+  const FourVector& p2 = ev.m.p2;
+  const FourVector pSum{p2.e + kM, p2.x, p2.y, p2.z};  // P1 + P2
+  const double gm = fFf.F1 + fFf.F2;
+  const double pauliWeight = fFf.F2 / (2.0 * kM);
+  constexpr FourVector ex{0.0, 1.0, 0.0, 0.0}, ey{0.0, 0.0, 1.0, 0.0}, ez{0.0, 0.0, 0.0, 1.0};
+  const std::array<Mat2, 4> J{scalar(fNa * (gm - pauliWeight * pSum.e)),
+                              (gm * fNb) * pauliProduct(p2, ex) - scalar(fNa * pauliWeight * pSum.x),
+                              (gm * fNb) * pauliProduct(p2, ey) - scalar(fNa * pauliWeight * pSum.y),
+                              (gm * fNb) * pauliProduct(p2, ez) - scalar(fNa * pauliWeight * pSum.z)};
   const LeptonPropagators lp = leptonPropagators(fKin, ev);
   const double invT = 1.0 / fKin.t;
   const double invQ2 = 1.0 / fKin.Q2;
@@ -307,7 +306,7 @@ std::array<AmplitudeSums, 2> PolarisedAmplitude::sums(const AzimuthalEvent& ev) 
     for (int b = 0; b < 2; ++b) {
       const std::array<Complex, 4> V =
           leptonCurrent(fXiPrime[l], fXi[l], fLeptonNorm, r.eps2Star[b], lp.kq, lp.kmq, lp.invD2, lp.invD1, c);
-      const Mat2 bh = (invT * V[0]) * r.J[0] - (invT * V[1]) * r.J[1] - (invT * V[2]) * r.J[2] - (invT * V[3]) * r.J[3];
+      const Mat2 bh = (invT * V[0]) * J[0] - (invT * V[1]) * J[1] - (invT * V[2]) * J[2] - (invT * V[3]) * J[3];
       // eps2*(b) . eps2(b') = -delta_bb'.
       const Mat2 vcs = (-invQ2 * fPhotonCurrent[l][b]) * r.compton[b];
       const Mat2 bhDagger = adjoint(bh);
@@ -344,6 +343,10 @@ PolarisedAmplitude::SpinParts PolarisedAmplitude::spinParts(const AzimuthalEvent
   std::array<std::array<Complex, 4>, 2> right{};
   for (int b = 0; b < 2; ++b)
     right[b] = leptonCurrent(fXiPrime[0], fXi[0], fLeptonNorm, r.eps2Star[b], lp.kq, lp.kmq, lp.invD2, lp.invD1, 1.0);
+  // h(A_b)^+ h(A_b), for DVCS squared.
+  std::array<Mat2, 2> comptonSq{};
+  if (dvcs)
+    for (int b = 0; b < 2; ++b) comptonSq[b] = adjoint(r.compton[b]) * r.compton[b];
   SpinParts out{};
   for (int l = 0; l < 2; ++l) {
     Mat2 cross{}, dvcsSq{};
@@ -360,7 +363,7 @@ PolarisedAmplitude::SpinParts PolarisedAmplitude::spinParts(const AzimuthalEvent
       const Mat2 bh = scalar(diagonal) - (invT * spinWeight) * (scalar(pv) + pauli(kI * crossX, kI * crossY, kI * crossZ));
       const Mat2 vcs = (-invQ2 * fPhotonCurrent[l][b]) * r.compton[b];
       cross = cross + adjoint(bh) * vcs;
-      if (dvcs) dvcsSq = dvcsSq + adjoint(vcs) * vcs;
+      if (dvcs) dvcsSq = dvcsSq + (norm(fPhotonCurrent[l][b]) * invQ2 * invQ2) * comptonSq[b];
     }
     const std::array<double, 3> spin = halfPauliTraces(cross);
     out.interference[l] = {2.0 * spin[0], 2.0 * spin[1], 2.0 * spin[2]};

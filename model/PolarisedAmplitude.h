@@ -37,10 +37,8 @@ struct PhotonFrameMomenta {
   FourVector p2;  // recoil proton (the target P1 = (M, 0, 0, 0))
 };
 
-// The momenta at a point inside the physical region, at the Trento azimuth phi [rad].
-PhotonFrameMomenta photonFrameMomenta(const BmkKinematics& kin, double phi);
-
-// One event at the Trento azimuth phi, all that the spin parts take at it.
+// One event at the Trento azimuth phi [rad], at a point inside the physical
+// region: all that the spin parts take at it.
 struct AzimuthalEvent {
   double cosPhi, sinPhi;
   double p1, p2;                // the lepton propagators (k - q2)^2/Q^2 (digit-keeping) and (k' + q2)^2/Q^2
