@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace tostrel {
@@ -11,8 +12,8 @@ namespace {
 
 // Complex arithmetic on PlainComplex. std::complex's product checks its
 // result for NaN and may call a library routine (C99 Annex G); with the
-// hundreds of products of one call that cost a third of the time (measured,
-// -O2). For finite operands both give the same bits.
+// hundreds of products of one call that cost about a quarter of the time
+// (measured, -O2). For finite operands both give the same bits.
 using Complex = PlainComplex;
 constexpr Complex kI{0.0, 1.0};
 constexpr Complex cx(double re, double im = 0.0) { return {re, im}; }
@@ -49,8 +50,8 @@ Mat2 pauli(double x, double y, double z) { return {cx(z), cx(x, -y), cx(x, y), c
 // (sigma.a)(sigma.b) = a.b + i (a x b).sigma for the real space parts of a, b.
 Mat2 pauliProduct(const FourVector& a, const FourVector& b) {
   const double ab = a.x * b.x + a.y * b.y + a.z * b.z;
-  const double cx_ = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
-  return {{ab, cz}, {cy, cx_}, {-cy, cx_}, {ab, -cz}};
+  const double crossX = a.y * b.z - a.z * b.y, crossY = a.z * b.x - a.x * b.z, crossZ = a.x * b.y - a.y * b.x;
+  return {{ab, crossZ}, {crossY, crossX}, {-crossY, crossX}, {ab, -crossZ}};
 }
 
 // A four-vector with complex components (polarisation vectors), upper index.
@@ -118,13 +119,18 @@ constexpr std::array<int, 2> kHelicities{1, -1};
 
 }  // namespace
 
+BeamPhotonAngle beamPhotonAngle(const BmkKinematics& kin) {
+  const double rho = kin.sqrtOnePlusEps2;
+  return {(1.0 + 0.5 * kin.eps2 * kin.y) / rho, std::sqrt(kin.eps2 * kin.ly) / rho};
+}
+
 EventFrame eventFrame(const BmkKinematics& kin) {
   EventFrame f{};
   f.nu = kin.y * kin.beamEnergy;
   f.q = f.nu * kin.sqrtOnePlusEps2;
-  // The beam's angle to q1 (Diehl, Sapeta, hep-ph/0503023).
-  f.cosBeam = (1.0 + 0.5 * kin.eps2 * kin.y) / kin.sqrtOnePlusEps2;
-  f.sinBeam = std::sqrt(kin.eps2 * kin.ly) / kin.sqrtOnePlusEps2;
+  const BeamPhotonAngle beam = beamPhotonAngle(kin);
+  f.cosBeam = beam.cos;
+  f.sinBeam = beam.sin;
   // The real photon's polar angle about q1, from energy conservation at the proton vertex.
   f.omega = f.nu + kin.t / (2.0 * kM);
   f.cosPhoton = std::min(1.0, (f.nu + (kin.Q2 + kin.t) / (2.0 * f.omega)) / f.q);

@@ -37,6 +37,13 @@ struct PhotonFrameMomenta {
   FourVector p2;  // recoil proton (the target P1 = (M, 0, 0, 0))
 };
 
+// The laboratory angle theta_gamma between the beam and q1 (Diehl, Sapeta,
+// hep-ph/0503023): cos = (1 + eps^2 y/2)/sqrt(1 + eps^2), sin = eps sqrt(l_y)/sqrt(1 + eps^2).
+struct BeamPhotonAngle {
+  double cos, sin;
+};
+BeamPhotonAngle beamPhotonAngle(const BmkKinematics& kin);
+
 // One event at the Trento azimuth phi [rad], at a point inside the physical
 // region: all that the spin parts take at it.
 struct AzimuthalEvent {

@@ -13,11 +13,6 @@ double dot(const FourVector& a, const FourVector& b) { return a.e * b.e - a.x * 
 
 }  // namespace
 
-BeamPhotonAngle beamPhotonAngle(const BmkKinematics& kin) {
-  const double rho = kin.sqrtOnePlusEps2;
-  return {(1.0 + 0.5 * kin.eps2 * kin.y) / rho, std::sqrt(kin.eps2 * kin.ly) / rho};
-}
-
 PhotonFrameSpin photonFrameSpin(const BmkKinematics& kin, double x, double y, double z, double phiE) {
   // Turn the laboratory by -phi_e, which puts the scattered electron at
   // azimuth 0: there q1 = |q1|(-sin, 0, cos) and the frame's x axis is

@@ -28,13 +28,6 @@ struct PhotonFrameSpin {
   double parallel;  // along +q1
 };
 
-// The laboratory angle theta_gamma between the beam and q1:
-// cos = (1 + eps^2 y/2)/sqrt(1 + eps^2), sin = eps sqrt(l_y)/sqrt(1 + eps^2).
-struct BeamPhotonAngle {
-  double cos, sin;
-};
-BeamPhotonAngle beamPhotonAngle(const BmkKinematics& kin);
-
 // The photon-frame components of a laboratory spin (x, y, z; z along the
 // beam) for a scattered electron at laboratory azimuth phiE [rad].
 PhotonFrameSpin photonFrameSpin(const BmkKinematics& kin, double x, double y, double z, double phiE);
