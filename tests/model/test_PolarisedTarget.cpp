@@ -368,6 +368,61 @@ TEST(PolarisedTarget, MirrorSymmetry) {
   }
 }
 
+// The harmonic content of the notes' table: with the propagators taken out
+// (the interference times x y^3 t P1 P2, Bethe-Heitler times
+// x^2 y^2 (1 + eps^2)^2 t P1 P2) each spin part is a trigonometric polynomial
+// in phi of bounded degree: interference UL 3, LL 2, UT 4, LT 3; Bethe-Heitler
+// LL 1, LT 2; DVCS squared 1 (sin and cos of phi - phi_S only). Checked by
+// the discrete Fourier transform at 16 azimuths: every harmonic above the
+// bound below 1e-12 of the largest (a phi_BMK left in, a wrong propagator or
+// a missing factor breaks it).
+TEST(PolarisedTarget, HarmonicContent) {
+  constexpr int kAzimuths = 16;
+  std::mt19937_64 g(254);
+  for (const region::Point& p : regionPoints(10, 2508)) {
+    const BmkKinematics k = kinematics(region::kBeamEnergy, p.xB, p.Q2, p.t);
+    PolarisedPoint point(k, formFactors(p.t), randomCffs(g));
+    // [piece][even/odd][x, y, par] samples.
+    std::array<std::array<std::array<std::array<double, kAzimuths>, 3>, 2>, 3> samples{};
+    for (int i = 0; i < kAzimuths; ++i) {
+      const double phi = 2 * kPi * i / kAzimuths;
+      const AzimuthalEvent ev = tostrel::azimuthalEvent(k, phi);
+      const PolarisedResponse r = point.at(phi);
+      const double pp = k.t * ev.p1 * ev.p2;
+      const std::array<double, 3> factor{k.xB * k.xB * k.y * k.y * (1 + k.eps2) * (1 + k.eps2) * pp, 1.0,
+                                         k.xB * k.y * k.y * k.y * pp};
+      const std::array<const SpinResponse*, 3> pieces{&r.bh, &r.dvcs, &r.interference};
+      for (int piece = 0; piece < 3; ++piece)
+        for (int c = 0; c < 3; ++c) {
+          samples[piece][0][c][i] = factor[piece] * pieces[piece]->even[c];
+          samples[piece][1][c][i] = factor[piece] * pieces[piece]->odd[c];
+        }
+    }
+    // Highest harmonic per [piece][even (U), odd (L)][x (T), y (T), par (L)].
+    const std::array<std::array<std::array<int, 3>, 2>, 3> bound{{{{{0, 0, 0}, {2, 2, 1}}},
+                                                                  {{{1, 1, 0}, {1, 1, 0}}},
+                                                                  {{{4, 4, 3}, {3, 3, 2}}}}};
+    for (int piece = 0; piece < 3; ++piece)
+      for (int parity = 0; parity < 2; ++parity)
+        for (int c = 0; c < 3; ++c) {
+          const std::array<double, kAzimuths>& v = samples[piece][parity][c];
+          std::array<double, kAzimuths / 2 + 1> amplitude{};
+          for (int n = 0; n <= kAzimuths / 2; ++n) {
+            double re = 0.0, im = 0.0;
+            for (int i = 0; i < kAzimuths; ++i) {
+              re += v[i] * std::cos(2 * kPi * n * i / kAzimuths);
+              im += v[i] * std::sin(2 * kPi * n * i / kAzimuths);
+            }
+            amplitude[n] = std::hypot(re, im) / kAzimuths;
+          }
+          const double largest = *std::max_element(amplitude.begin(), amplitude.end());
+          for (int n = bound[piece][parity][c] + 1; n <= kAzimuths / 2; ++n)
+            EXPECT_LE(amplitude[n], 1e-12 * largest + 1e-300)
+                << "piece " << piece << " parity " << parity << " component " << c << " harmonic " << n;
+        }
+  }
+}
+
 // The beam's angle to q1 and the conversion of a laboratory spin: against the
 // momenta built from the electron's laboratory angles (cos theta_e = 1 - Q^2/(2 E E')).
 TEST(PolarisedTarget, LaboratorySpinInThePhotonFrame) {
