@@ -11,8 +11,10 @@
 #include "BetheHeitler.h"
 #include "BmjHarmonics.h"
 #include "BmkKinematics.h"
+#include "DiracOracle.h"
 #include "FormFactors.h"
 #include "GeneratorRegion.h"
+#include "HandbagOracle.h"
 #include "PhysicsConstants.h"
 #include "PolarisedAmplitude.h"
 #include "PolarisedTarget.h"
@@ -211,6 +213,47 @@ TEST(PolarisedTarget, SpinAverageIsTheUnpolarisedModel) {
         EXPECT_NEAR(s[l].dvcs, dvcs, 1e-10 * dvcs) << where;
         EXPECT_NEAR(s[l].interference, even + lambda * odd, 1e-10 * intScale) << where << " lambda " << lambda;
       }
+    }
+  }
+}
+
+// Every spin part against the tests' own oracle: 4x4 Dirac matrices in the
+// laboratory, the handbag's helicity-conserving projection built there, the
+// target as a polarised rest-frame spinor (HandbagOracle.h), at random points
+// of the generator's region, spins, azimuths and CFFs, both helicities:
+// [sigma(S) - sigma(-S)]/2 against the model's spin parts for the spin's
+// photon-frame components. 1e-10 of each piece's unpolarised size.
+TEST(PolarisedTarget, SpinPartsAgainstTheDiracOracle) {
+  std::mt19937_64 g(255);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (const region::Point& p : regionPoints(12, 2509)) {
+    const BmkKinematics k = kinematics(region::kBeamEnergy, p.xB, p.Q2, p.t);
+    const DiracPauli ff = formFactors(p.t);
+    const ComptonFormFactors cff = randomCffs(g);
+    const oracle::HandbagCffs oracleCffs{cff.H, cff.E, cff.Ht, cff.Et};
+    PolarisedPoint point(k, ff, cff);
+    const double phi = 2 * kPi * u(g);
+    const double cosS = 2 * u(g) - 1, azS = 2 * kPi * u(g), sinS = std::sqrt(1 - cosS * cosS);
+    const std::array<double, 3> spin{sinS * std::cos(azS), sinS * std::sin(azS), cosS};
+    const std::array<double, 3> flipped{-spin[0], -spin[1], -spin[2]};
+    const oracle::Event event = oracle::makeEvent(region::kBeamEnergy, p.xB, p.Q2, p.t, phi, kM);
+    const PolarisedResponse r = point.at(phi);
+    const tostrel::PhotonFrameSpin s = tostrel::photonFrameSpin(k, spin[0], spin[1], spin[2], 0.0);
+    for (double lambda : {1.0, -1.0}) {
+      const oracle::SpinSums plus = oracle::conservingSpinSums(event, lambda, ff.F1, ff.F2, oracleCffs, kM, spin);
+      const oracle::SpinSums minus = oracle::conservingSpinSums(event, lambda, ff.F1, ff.F2, oracleCffs, kM, flipped);
+      const double bhScale = 0.5 * (plus.bh + minus.bh), dvcsScale = 0.5 * (plus.dvcs + minus.dvcs);
+      const double intScale = 2 * std::sqrt(bhScale * dvcsScale);
+      auto model = [&](const SpinResponse& x) { return dot(x.even, s) + lambda * dot(x.odd, s); };
+      const std::string where = "xB " + std::to_string(p.xB) + " Q2 " + std::to_string(p.Q2) + " t " +
+                                std::to_string(p.t) + " phi " + std::to_string(phi) + " lambda " + std::to_string(lambda);
+      EXPECT_NEAR(model(r.bh), 0.5 * (plus.bh - minus.bh), 1e-10 * bhScale) << where;
+      EXPECT_NEAR(model(r.dvcs), 0.5 * (plus.dvcs - minus.dvcs), 1e-10 * dvcsScale) << where;
+      EXPECT_NEAR(model(r.interference), 0.5 * (plus.interference - minus.interference), 1e-10 * intScale) << where;
+      // The spin average is the unpolarised oracle's.
+      const oracle::SpinSums average = oracle::handbagSpinSums(event, lambda, ff.F1, ff.F2,
+                                                               oracle::HandbagCffs{}, kM);
+      EXPECT_NEAR(bhScale, average.bh, 1e-10 * bhScale) << where;
     }
   }
 }
