@@ -186,9 +186,9 @@ public:
   // polarization outside [-1, 1]. Before the first Kin all four values are 0.
   void GetSigma(double beamPolarization, int targetPolarization, double* sigma);
 
-  // The same four components at the Trento azimuth phi [rad] for an electron
-  // beam of longitudinal polarisation beamPolarization in [-1, 1] (outside it:
-  // throws std::invalid_argument). Only the interference depends on it, through
+  // The same four components at the Trento azimuth phi [rad] on an
+  // unpolarised target, for an electron beam of longitudinal polarisation
+  // beamPolarization in [-1, 1] (outside it: throws std::invalid_argument). Only the interference depends on it, through
   // its sin(phi) and sin(2 phi) terms (sin(phi) alone for bmk2002), linearly:
   // Bethe-Heitler and DVCS squared (phi-independent with these twist-two CFFs)
   // have no helicity-dependent part. sigma(phi, P) = sigma(2 pi - phi, -P).
