@@ -182,14 +182,16 @@ public:
   // result: for an unpolarised target the helicity-dependent part averages to
   // zero over phi. targetPolarization must be 0 (the average is of an
   // unpolarised target; a polarised one goes through SigmaAtPhi with a
-  // TOstrelTargetSpin); any other value throws std::invalid_argument, as does a beam
-  // polarization outside [-1, 1]. Before the first Kin all four values are 0.
+  // TOstrelTargetSpin); any other value throws std::invalid_argument, as
+  // does a beam polarization outside [-1, 1]. Before the first Kin all four
+  // values are 0.
   void GetSigma(double beamPolarization, int targetPolarization, double* sigma);
 
   // The same four components at the Trento azimuth phi [rad] on an
   // unpolarised target, for an electron beam of longitudinal polarisation
-  // beamPolarization in [-1, 1] (outside it: throws std::invalid_argument). Only the interference depends on it, through
-  // its sin(phi) and sin(2 phi) terms (sin(phi) alone for bmk2002), linearly:
+  // beamPolarization in [-1, 1] (outside it: throws std::invalid_argument).
+  // Only the interference depends on it, through its sin(phi) and sin(2 phi)
+  // terms (sin(phi) alone for bmk2002), linearly:
   // Bethe-Heitler and DVCS squared (phi-independent with these twist-two CFFs)
   // have no helicity-dependent part. sigma(phi, P) = sigma(2 pi - phi, -P).
   void SigmaAtPhi(double phi, double beamPolarization, double* sigma);
