@@ -42,7 +42,7 @@ SpinResponse bhSpinResponse(const BmkKinematics& kin, const DiracPauli& ff, cons
   const double a = gm / (kin.t * kin.t);
   const double electric = a * 2.0 * kM * ge;
   const double magnetic = a * ff.F2 / (2.0 * kM) * dot(Xi, pSum);
-  // S.v = -S.v (three-vectors) for S = (0, S): Delta_BH = -S.[electric Xi + magnetic Delta].
+  // For S = (0, s) a product S.v is -s.v (three-vectors): Delta_BH = -s.[electric Xi + magnetic Delta].
   SpinResponse r;
   r.odd = {-(electric * Xi.x + magnetic * m.p2.x), -(electric * Xi.y + magnetic * m.p2.y),
            -(electric * Xi.z + magnetic * m.p2.z)};
