@@ -102,8 +102,8 @@ inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kKm15, TOstrel
                                                  TOstrelCffModel::kGk2009};
 
 // The one name of a choice, on the command line and in the run record alike:
-// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; and the model's own names of its
-// formulas and CFF models.
+// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; and the model's
+// own names of its formulas and CFF models.
 const char* name(RandomGenerator g);
 const char* name(BeamLepton b);
 const char* name(ModelComponents c);
