@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <type_traits>
@@ -30,6 +31,8 @@ constexpr int kIndent = 2;
 // Keys of the record's integrity fields.
 constexpr const char* kEventChecksumKey = "event_file_xxh3_128";
 constexpr const char* kDigestKey = "record_xxh3_128";
+// The settings' one derived key, written for a reader of the file.
+constexpr const char* kVolumeFactorKey = "volume_factor_rad_gev2";
 
 // The run's mode as the record spells it: a flag of the settings, a word in
 // the record.
@@ -224,7 +227,7 @@ OrderedJson contentJson(const RunRecordContent& c) {
   OrderedJson& settings = j["settings"];
   forEachSetting(s, [&](const char* key, const auto& member) { settings[key] = toJson(member); });
   // Derived, for a reader of the file: not read back.
-  settings["volume_factor_rad_gev2"] = volumeFactor(s);
+  settings[kVolumeFactorKey] = volumeFactor(s);
   OrderedJson& columns = j["event_columns"] = OrderedJson::array();
   for (const char* column : columnNames(eventLayout(s))) columns.push_back(column);
   j["start_time"] = c.startTime;
@@ -359,7 +362,17 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
   in.field(j, "generator", s.generator);
   in.field(j, "seed", s.seed);
   const Json& settings = in.at(j, "settings");
-  forEachSetting(s, [&](const char* key, auto&& member) { in.field(settings, key, member); });
+  std::set<std::string> known = {kVolumeFactorKey};
+  forEachSetting(s, [&](const char* key, auto&& member) {
+    in.field(settings, key, member);
+    known.insert(key);
+  });
+  // A setting this program does not know would be left out of the sample's
+  // model: the record of a newer program, never to be half-read.
+  for (const auto& [key, value] : settings.items())
+    if (!known.contains(key))
+      throw RunRecordError(name + ": the setting " + key +
+                           " is unknown to this program: the record was written by a newer version of it");
   in.field(j, "start_time", c.startTime);
   if (c.state != RunState::kRunning) {
     RunSummary& summary = c.summary.emplace();

@@ -189,6 +189,9 @@ TEST(RunRecord, IntegersAreExactAndInRange) {
        "run.out.json: cff_model \"gk2099\" is none of km15, gk2012 and gk2009"},
       {"settings no run is made with", [](nlohmann::json& j) { j["settings"]["beam_energy_gev"] = -5.75; },
        "run.out.json: settings no run can be made with: the beam energy -5.75 GeV is not positive and finite"},
+      {"a setting of a newer program", [](nlohmann::json& j) { j["settings"]["target_length_cm"] = 5.0; },
+       "run.out.json: the setting target_length_cm is unknown to this program: the record was written by a newer "
+       "version of it"},
       {"a key missing", [](nlohmann::json& j) { j["counts"].erase("not_a_number"); },
        "run.out.json: incomplete run record: no not_a_number"},
   };
