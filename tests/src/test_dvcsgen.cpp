@@ -235,7 +235,7 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
     } else {
       for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
                                  "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
-                                 "--min-photon-angle", "--beam-polarization", "--check"})
+                                 "--min-photon-angle", "--beam-polarization", "--check", "--overwrite", "--no-time-limit"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
