@@ -577,7 +577,7 @@ private:
 TEST_F(DvcsgenOptions, ASignalEndsTheRunAsASampleOfItsTrialsUnderItsLock) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     ScratchDir dir;
-    BackgroundRun background(program, dir, {"-n", "1e12", "--seed", "5", "-o", "ev.out"});
+    BackgroundRun background(program, dir, {"-n", "1e12", "--no-time-limit", "--seed", "5", "-o", "ev.out"});
     ASSERT_TRUE(background.waitForBytes("ev.out", 200000)) << "the run wrote no events";
 
     // A second writer of the file stops at once, naming the first.
@@ -611,7 +611,7 @@ TEST_F(DvcsgenOptions, ASignalEndsTheRunAsASampleOfItsTrialsUnderItsLock) {
 
 TEST_F(DvcsgenOptions, AnInterruptedUnweightedRunIsTheCompleteRunOfItsEvents) {
   ScratchDir dir;
-  BackgroundRun background(program, dir, {"--unweighted", "-n", "1e12", "--seed", "9", "-o", "ev.out"});
+  BackgroundRun background(program, dir, {"--unweighted", "-n", "1e12", "--no-time-limit", "--seed", "9", "-o", "ev.out"});
   ASSERT_TRUE(background.waitForBytes("ev.out", 100000)) << "the run wrote no events";
   ASSERT_EQ(background.stop(SIGINT), 128 + SIGINT);
   auto record = readRecord(dir / "ev.out.json");
