@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <type_traits>
@@ -30,6 +32,8 @@ constexpr int kIndent = 2;
 // Keys of the record's integrity fields.
 constexpr const char* kEventChecksumKey = "event_file_xxh3_128";
 constexpr const char* kDigestKey = "record_xxh3_128";
+// The settings' one derived key, written for a reader of the file.
+constexpr const char* kVolumeFactorKey = "volume_factor_rad_gev2";
 
 // The run's mode as the record spells it: a flag of the settings, a word in
 // the record.
@@ -45,6 +49,7 @@ struct Mode {
 template <class Settings, class Visit>
 void forEachSetting(Settings& s, Visit&& visit) {
   visit("beam_energy_gev", s.beamEnergy);
+  visit("beam", s.beam);
   visit("target_mass_gev", s.targetMass);
   visit("events_wanted", s.eventsWanted);
   visit("progress_interval", s.progressInterval);
@@ -182,6 +187,7 @@ public:
     out = *choice;
   }
   void read(const Json& j, const std::string& key, RandomGenerator& out) const { readChoice(j, key, kGenerators, out); }
+  void read(const Json& j, const std::string& key, BeamLepton& out) const { readChoice(j, key, kBeamLeptons, out); }
   void read(const Json& j, const std::string& key, ModelComponents& out) const { readChoice(j, key, kComponents, out); }
   void read(const Json& j, const std::string& key, TOstrelFormulas& out) const { readChoice(j, key, kFormulas, out); }
   void read(const Json& j, const std::string& key, TOstrelCffModel& out) const { readChoice(j, key, kCffModels, out); }
@@ -220,13 +226,13 @@ OrderedJson contentJson(const RunRecordContent& c) {
   j["program"] = kProgramName;
   j["version"] = c.version;
   j["state"] = name(c.state);
-  if (c.state == RunState::kFailed) j["reason"] = c.reason;
+  if (c.state == RunState::kFailed || c.state == RunState::kInterrupted) j["reason"] = c.reason;
   j["generator"] = name(s.generator);
   j["seed"] = s.seed;
   OrderedJson& settings = j["settings"];
   forEachSetting(s, [&](const char* key, const auto& member) { settings[key] = toJson(member); });
   // Derived, for a reader of the file: not read back.
-  settings["volume_factor_rad_gev2"] = volumeFactor(s);
+  settings[kVolumeFactorKey] = volumeFactor(s);
   OrderedJson& columns = j["event_columns"] = OrderedJson::array();
   for (const char* column : columnNames(eventLayout(s))) columns.push_back(column);
   j["start_time"] = c.startTime;
@@ -253,6 +259,11 @@ OrderedJson contentJson(const RunRecordContent& c) {
 // Writes `content` to a temporary file beside `path` and renames it over
 // `path`, so that the file at `path` is always whole.
 void writeAtomically(const std::filesystem::path& path, const std::string& content) {
+  // A link in the record's place is refused: the rename would replace it.
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    throw RunRecordError("cannot write the run record " + path.string() +
+                         ": it is a symbolic link, which dvcsgen never writes through");
   std::string temporary = path.string() + ".tmpXXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) throw RunRecordError("cannot write the run record " + path.string() + ": " + systemReason(errno));
@@ -289,6 +300,7 @@ const char* name(RunState state) {
   switch (state) {
     case RunState::kCompleted: return "completed";
     case RunState::kFailed: return "failed";
+    case RunState::kInterrupted: return "interrupted";
     default: return "running";
   }
 }
@@ -346,7 +358,8 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
     throw RunRecordError(name + ": run record layout " + version.dump() + ", this program reads " +
                          std::to_string(kRunRecordFormatVersion) +
                          (version.is_number() && version < kRunRecordFormatVersion
-                              ? " (older records carry no checksum of their event file: make the run again)"
+                              ? " (older records lack what it needs: layout 3 the beam lepton, earlier ones the "
+                                "checksum of their event file: make the run again)"
                               : ""));
   const Json& digest = in.at(j, kDigestKey);
   if (!digest.is_string() || digest.get<std::string>() != checksumOf(canonicalText(j)))
@@ -356,20 +369,30 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
   RunRecordContent c;
   in.field(j, "version", c.version);
   in.field(j, "state", c.state);
-  if (c.state == RunState::kFailed) in.field(j, "reason", c.reason);
+  if (c.state == RunState::kFailed || c.state == RunState::kInterrupted) in.field(j, "reason", c.reason);
   RunSettings& s = c.settings;
   in.field(j, "generator", s.generator);
   in.field(j, "seed", s.seed);
   const Json& settings = in.at(j, "settings");
-  forEachSetting(s, [&](const char* key, auto&& member) { in.field(settings, key, member); });
+  std::set<std::string> known = {kVolumeFactorKey};
+  forEachSetting(s, [&](const char* key, auto&& member) {
+    in.field(settings, key, member);
+    known.insert(key);
+  });
+  // A setting this program does not know would be left out of the sample's
+  // model: the record of a newer program, never to be half-read.
+  for (const auto& [key, value] : settings.items())
+    if (!known.contains(key))
+      throw RunRecordError(name + ": the setting " + key +
+                           " is unknown to this program: the record was written by a newer version of it");
   in.field(j, "start_time", c.startTime);
   if (c.state != RunState::kRunning) {
     RunSummary& summary = c.summary.emplace();
     in.field(j, "end_time", c.endTime);
     const Json& counts = in.at(j, "counts");
     forEachCount(summary, [&](const char* key, auto& member) { in.field(counts, key, member); });
-    // A completed unweighted run has its figures; a failed one may have them.
-    if (s.unweighted && (c.state == RunState::kCompleted || j.contains("unweighted"))) {
+    // A completed or interrupted unweighted run has its figures; a failed one may have them.
+    if (s.unweighted && (c.state != RunState::kFailed || j.contains("unweighted"))) {
       const Json& u = in.at(j, "unweighted");
       forEachUnweightedFigure(summary.unweighted.emplace(),
                               [&](const char* key, auto& member) { in.field(u, key, member); });
@@ -418,6 +441,10 @@ void RunRecord::writeCompleted(const RunSummary& summary) { write(RunState::kCom
 
 void RunRecord::writeFailed(const RunSummary& summary, const std::string& reason) {
   write(RunState::kFailed, &summary, reason);
+}
+
+void RunRecord::writeInterrupted(const RunSummary& summary, int signal) {
+  write(RunState::kInterrupted, &summary, "stopped by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")");
 }
 
 void RunRecord::write(RunState state, const RunSummary* summary, const std::string& reason) {

@@ -180,7 +180,8 @@ TEST_F(UnweightedSample, FollowsTheWeightedSampleInEveryDistribution) {
 
 // Within the default region the photon never comes within 7.7 deg of the
 // scattered electron: the electron cut of 5 deg leaves the default export as
-// it was without it, to the byte, while a cut of 20 deg takes events out.
+// it is with a cut of 0.001 deg (none in effect), to the byte, while a cut of
+// 20 deg takes events out.
 TEST_F(UnweightedSample, ThePhotonElectronCutLeavesTheDefaultExportUnchanged) {
   double closest = std::numbers::pi;
   for (const auto& e : weighted->events) closest = std::min(closest, dvcsio::photonElectronAngle(e));
@@ -188,7 +189,7 @@ TEST_F(UnweightedSample, ThePhotonElectronCutLeavesTheDefaultExportUnchanged) {
   const struct {
     const char* name;
     const char* options;
-  } exports[] = {{"default", ""}, {"no-cut", " --min-photon-electron-angle 0"},
+  } exports[] = {{"default", ""}, {"no-cut", " --min-photon-electron-angle 0.001"},
                  {"cut20", " --min-photon-electron-angle 20"}};
   for (const auto& x : exports) {
     const std::string command = "cd '" + dir->path().string() + "' && '" DVCSTOOL_PATH "' lund weighted.out -o " +

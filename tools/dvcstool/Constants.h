@@ -12,6 +12,7 @@ inline constexpr double kMmPerCm = 10.0;
 
 // PDG Monte Carlo particle codes (PDG review, "Monte Carlo particle numbering scheme").
 inline constexpr int kPdgElectron = 11;
+inline constexpr int kPdgPositron = -11;
 inline constexpr int kPdgPhoton = 22;
 inline constexpr int kPdgProton = 2212;
 

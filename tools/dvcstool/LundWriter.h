@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EventReader.h"
+#include "RunSettings.h"
 #include "Weights.h"
 
 namespace dvcsio {
@@ -16,11 +17,13 @@ namespace dvcsio {
 inline constexpr int kLundProcessId = 1;
 
 // Writes LUND events one at a time: header (3 particles, target A = Z = 1,
-// unpolarised target, the beam polarisation of the event, electron beam of
-// the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then
-// the scattered electron, real photon and recoil proton (active, vertex on
-// the beam axis at the event's place in the target cell, in cm), each with the mass of the generator's kinematics and
-// E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.
+// unpolarised target, the beam polarisation of the event, the beam type
+// (PDG code of the run's electron or positron) and energy, a proton as the
+// struck nucleon, kLundProcessId, event weight w_phi [nb]), then the
+// scattered lepton, real photon and recoil proton (active, vertex on the beam
+// axis at the event's place in the target cell, in cm), each with the mass of
+// the generator's kinematics and E = sqrt(p^2 + m^2): the lepton massless, as
+// the generator builds it.
 class LundEventWriter {
 public:
   LundEventWriter(std::ostream& out, const SampleFigures& sample);
@@ -32,6 +35,7 @@ public:
 
 private:
   std::ostream& fOut;
+  dvcsgen::BeamLepton fBeam;
   double fBeamEnergy;    // [GeV]
   double fTargetMass;    // [GeV]
   double fPolarization;  // beam polarisation of the weights

@@ -1,7 +1,8 @@
 #pragma once
-// Four-momenta of the particles of one event, e p -> e' gamma p', with the
-// energies recomputed from the momenta: electron and photon massless (the
-// generator neglects the electron mass), proton of the run's target mass.
+// Four-momenta of the particles of one event, l p -> l' gamma p' with l the
+// beam's electron or positron, with the energies recomputed from the
+// momenta: lepton and photon massless (the generator neglects the lepton
+// mass), proton of the run's target mass.
 
 #include <array>
 
@@ -20,16 +21,19 @@ struct Particle {
   double mass; // mass of the kinematics [GeV]
 };
 
-// The beam electron along +z with beamEnergy, and the target proton at rest [GeV].
-std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass);
+// The PDG code of the beam lepton: 11 for the electron, -11 for the positron.
+int leptonPdg(dvcsgen::BeamLepton beam);
+
+// The beam lepton along +z with beamEnergy, and the target proton at rest [GeV].
+std::array<Particle, 2> initialParticles(dvcsgen::BeamLepton beam, double beamEnergy, double protonMass);
+
+// The scattered lepton (the beam's kind), the real photon and the recoil
+// proton, in this order; protonMass [GeV].
+std::array<Particle, 3> finalParticles(const EventRecord& event, dvcsgen::BeamLepton beam, double protonMass);
 
 // The event's vertex on the beam axis [cm]: uniform over the run's target
 // cell, from the run's seed and the event's line in its file alone, so that
 // every export of the event, merged or per file, puts it at the same place.
 double vertexZ(const dvcsgen::RunSettings& s, long long line);
-
-// The scattered electron, the real photon and the recoil proton, in this order;
-// protonMass [GeV].
-std::array<Particle, 3> finalParticles(const EventRecord& event, double protonMass);
 
 }  // namespace dvcsio
