@@ -626,6 +626,29 @@ std::string recordVouchingFor(const fs::path& path, const std::string& events) {
   return dvcsgen::sealRecord(j.dump());
 }
 
+// The first steps of a new user: the version, no event file yet, and the
+// record given for its event file; each one message that says what to do.
+TEST(DvcstoolCli, TheFirstStepsSayWhatToDo) {
+  const ScratchDir dir{"first"};
+  const ProgramResult version = run(dir.path(), "--version");
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_TRUE(version.out.starts_with("0.")) << version.out;
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"weights", "eventravu_Vindle.out: cannot open: No such file or directory: run dvcsgen first to make it"},
+      {"lund run.out.json", "run.out.json: a run record; give its event file, run.out, which the record lies beside"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = run(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_EQ(run(dir.path(), "").status, 2) << "no subcommand";
+}
+
 }  // namespace
 
 // Edits of a real sample that keep its line count and size, and edits of its

@@ -3,6 +3,9 @@
 
 #include <sched.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <atomic>
@@ -274,6 +277,17 @@ std::vector<SampleRun> readRuns(const std::vector<std::string>& eventFiles) {
   std::vector<SampleRun> runs;
   runs.reserve(eventFiles.size());
   for (const std::string& file : eventFiles) {
+    // A run record given for its event file, and an event file not made yet:
+    // the message says what to give or to run.
+    if (file.ends_with(".json")) {
+      throw InputError(file + ": a run record; give its event file, " + file.substr(0, file.size() - 5) +
+                       ", which the record lies beside");
+    }
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing) && !missing) {
+      throw InputError(file + ": cannot open: " + std::strerror(ENOENT) +
+                       ": run dvcsgen first to make it, or give the event file of a run");
+    }
     const FileScan scan = scanFile(file);
     const std::string record = runRecordPath(file);
     std::error_code ec;

@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
   dvcsio::removeTemporaryOnSignals();
 
   CLI::App app{"Event weights, cross-section and HepMC3 / LUND export of a dvcsgen event file"};
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  app.set_version_flag("--version", std::string(DVCSTOOL_VERSION) + " (" + DVCSTOOL_REVISION + ")");
   Inputs in;
   CLI::App* weights = addSubcommand(
       app, "weights", "write the event weights w and w_phi and print the cross-sections",
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
-    // --help: the usage on standard output.
+    // --help and --version: on standard output.
     app.exit(e);
     try {
       finishStandardOutput();
@@ -256,6 +257,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return report(std::string(e.what()) + " (see --help)", kUsageError);
   }
+  // A subcommand is optional only for --version.
+  if (app.get_subcommands().empty())
+    return report(std::string("a subcommand is required: ") + kSubcommandList, kUsageError);
 
   if ((in.trials || in.log) && in.events.size() != 1) {
     return report("--trials and --log describe one event file; to merge several runs, give their event files "
