@@ -2,8 +2,8 @@
 
 #include "CrossSectionGate.h"
 #include "PhiloxRandom.h"
+#include "RootLcg.h"
 #include "SystemReason.h"
-#include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
@@ -67,7 +67,7 @@ void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& su
   try {
     gate.emplace(settings);
     if (settings.generator == RandomGenerator::kRootLcg) {
-      TRandom random(static_cast<std::uint32_t>(settings.seed));
+      RootLcg random(static_cast<std::uint32_t>(settings.seed));
       trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
     } else {
       PhiloxRandom random(settings.seed);

@@ -125,10 +125,10 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
 std::vector<dvcsio::SampleRun> sampleRuns(const Inputs& in) {
   if (!in.trials && !in.log) return dvcsio::readRuns(in.events);
   const std::string& file = in.events.front();
-  const auto lines = dvcsio::scanFile(file).lines;
+  const dvcsio::FileScan scan = dvcsio::scanFile(file);
   const dvcsio::RunInfo run = in.trials ? dvcsio::defaultRunInfo(*in.trials, "--trials")
                                         : dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
-  return {dvcsio::SampleRun{file, run, lines}};
+  return {dvcsio::SampleRun{file, run, scan.lines, 0, scan.pieceStarts}};
 }
 
 // Refuses an output that is one of the inputs (the rename would replace it),
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
     const unsigned threads = dvcsio::usableProcessors();
     const auto sample = dvcsio::sumSample(std::move(runs), in.options, threads);
     if (in.perFile) dvcsio::writeSamplePerRun(sample, format, which, outputs, threads);
-    else dvcsio::writeSample(sample, format, which, outputs.front());
+    else dvcsio::writeSample(sample, format, which, outputs.front(), threads);
     dvcsio::writeSummary(std::cout, sample);
     if (!weights->parsed()) {
       dvcsio::writeExportNote(std::cout, sample, which,
