@@ -21,19 +21,20 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 }  // namespace
 
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
-    : fOut(out), fBeamEnergy(sample.run.settings.beamEnergy), fTargetMass(sample.run.settings.targetMass),
+    : fOut(out), fBeam(sample.run.settings.beam), fBeamEnergy(sample.run.settings.beamEnergy),
+      fTargetMass(sample.run.settings.targetMass),
       fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted) {}
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
-  const auto particles = finalParticles(event, fTargetMass);
+  const auto particles = finalParticles(event, fBeam, fTargetMass);
   fText.clear();
   const auto add = [this](double value) {
     appendNumber(fText, value);
     fText += ' ';
   };
   for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
-                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
-                   double{kPdgProton}, double{kLundProcessId}}) {
+                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization,
+                   double(leptonPdg(fBeam)), fBeamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
   }
   appendNumber(fText, weight.wPhi);
