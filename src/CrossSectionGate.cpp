@@ -27,6 +27,7 @@ bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
   const double r = random.Uniform(0.0, ceiling);
   if (sigma > ceiling) ++fAboveCeilingCount;
   if (std::isnan(sigma)) ++fNotANumberCount;
+  if (sigma > fLargest) fLargest = sigma;
   return sigma > r;
 }
 

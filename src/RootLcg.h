@@ -26,6 +26,7 @@ public:
     do {
       fState = (kMultiplier * fState + kIncrement) & kMask;
     } while (fState == 0);
+    ++fDraws;
     return TRandom::kScale * fState;
   }
   // x1 + (x2 - x1) * Rndm(), TRandom::Uniform's.
@@ -34,12 +35,15 @@ public:
     return x1 + (x2 - x1) * r;
   }
   std::uint32_t GetSeed() const { return fState; }
+  // Deviates drawn so far, TRandom::Draws's (past TRandom::kPeriod the sequence repeats).
+  std::uint64_t Draws() const { return fDraws; }
 
 private:
   static constexpr std::uint32_t kMultiplier = 1103515245u;
   static constexpr std::uint32_t kIncrement = 12345u;
   static constexpr std::uint32_t kMask = 0x7fffffffu;  // mod 2^31
   std::uint32_t fState;
+  std::uint64_t fDraws = 0;
 };
 
 }  // namespace dvcsgen

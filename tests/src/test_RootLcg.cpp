@@ -50,6 +50,7 @@ TEST(RootLcg, GivesTRandomsSequenceToTheLastBit) {
       }
     }
     EXPECT_EQ(inlined.GetSeed(), framework.GetSeed()) << c.name;
+    EXPECT_EQ(inlined.Draws(), framework.Draws()) << c.name;
   }
   EXPECT_THROW(dvcsgen::RootLcg(0x80000000u), std::invalid_argument);
 }

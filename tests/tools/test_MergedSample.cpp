@@ -188,7 +188,7 @@ TEST(MergedSample, OutputsPerRunAreTheMergedOutputCutAtTheRuns) {
   // run 2, b.out, in the table of runs.
   const Split weights = split(readFile(r.dir / "b.weights"), dvcsio::OutputFormat::kWeights);
   EXPECT_NE(weights.header.find("# runs 3\n"), std::string::npos) << weights.header;
-  EXPECT_NE(weights.header.find("# run 2 25 2 root-lcg 12 " + r.files[1] + "\n"), std::string::npos)
+  EXPECT_NE(weights.header.find("# run 2 25 2 philox 12 " + r.files[1] + "\n"), std::string::npos)
       << weights.header;
   std::istringstream lines(weights.events);
   for (long long expectedLine : {1, 2}) {

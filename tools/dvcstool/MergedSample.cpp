@@ -495,6 +495,19 @@ void checkOneSample(const std::vector<SampleRun>& runs, bool allowVersions) {
       throw InputError(runs[at->second].run.source + " and " + run.source + ": both runs are " + seedText(run) +
                        ", the same random stream, so their events are not independent: give each run its own seed");
     }
+    // Every seed of root-lcg starts somewhere on its one cycle of 2^31
+    // numbers: two runs of different seeds overlap as soon as their draws
+    // reach each other's start, and repeat each other's events from there.
+    if (run.settings.generator == dvcsgen::RandomGenerator::kRootLcg) {
+      for (const auto& [stream, other] : streams) {
+        if (other == k || stream.first != dvcsgen::RandomGenerator::kRootLcg) continue;
+        throw InputError(runs[other].run.source + " and " + run.source + ": runs of the root-lcg generator (" +
+                         seedText(runs[other].run) + ", " + seedText(run) +
+                         ") share its one cycle of 2^31 numbers, so their events may repeat each other's and "
+                         "the sample's error would be too small: make the runs with the default philox generator "
+                         "(--seed N without --rng), whose seeds give independent streams");
+      }
+    }
   }
 }
 
