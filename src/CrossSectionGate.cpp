@@ -2,6 +2,7 @@
 
 #include "PhiloxRandom.h"
 #include "TRandom.h"
+#include "RootLcg.h"
 
 #include <cmath>
 
@@ -32,5 +33,6 @@ bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
 
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, TRandom&);
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, PhiloxRandom&);
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, RootLcg&);
 
 }  // namespace dvcsgen

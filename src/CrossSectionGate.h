@@ -24,7 +24,7 @@ public:
   // Kin(xB, Q2, t), GetSigma(0.0, 0, ...), then one draw r = Uniform(0,
   // sigmaCeiling), made whatever the model returned; accepted iff the sampled
   // cross-section (the total, or Bethe-Heitler alone) > r.
-  // Random: TRandom or PhiloxRandom.
+  // Random: TRandom, RootLcg (its recurrence inline) or PhiloxRandom.
   template <class Random>
   bool acceptTrial(const TrialKinematics& k, Random& random);
 

@@ -2,8 +2,8 @@
 
 #include "CrossSectionGate.h"
 #include "PhiloxRandom.h"
+#include "RootLcg.h"
 #include "SystemReason.h"
-#include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
@@ -42,7 +42,7 @@ RunEnd trialLoop(const RunSettings& settings, const RunControl& control, Random&
   EventRecord written{};
   do {
     if (control.stopped()) return RunEnd::kInterrupted;
-    if constexpr (std::is_same_v<Random, TRandom>) requireFreshDraws(control, random.Draws());
+    if constexpr (std::is_same_v<Random, RootLcg>) requireFreshDraws(control, random.Draws());
     TrialKinematics k = drawKinematics(settings, random);
     // The final state and the scalars that only it reads draw nothing, and the
     // verdict does not depend on them: they are made for written events only.
@@ -103,7 +103,7 @@ RunEnd runGenerator(const RunSettings& settings, EventFile& eventFile, std::ostr
     eventFile.start();
     gate.emplace(settings);
     if (settings.generator == RandomGenerator::kRootLcg) {
-      TRandom random(static_cast<std::uint32_t>(settings.seed));
+      RootLcg random(static_cast<std::uint32_t>(settings.seed));
       end = trialLoop(settings, control, random, *gate, eventFile, out, now, atLastEvent);
     } else {
       PhiloxRandom random(settings.seed);

@@ -158,10 +158,10 @@ std::vector<dvcsio::SampleRun> sampleRuns(const Inputs& in) {
   if (::lstat(record.c_str(), &st) == 0 || errno != ENOENT)
     throw dvcsio::UsageError(file + " has its run record " + record + " beside it, which holds the run's settings "
                              "and trials: --trials and --log are for an event file without one; leave them out");
-  const auto lines = dvcsio::scanFile(file).lines;
+  const dvcsio::FileScan scan = dvcsio::scanFile(file);
   const dvcsio::RunInfo run = in.trials ? dvcsio::defaultRunInfo(*in.trials, "--trials")
                                         : dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
-  return {dvcsio::SampleRun{file, run, lines}};
+  return {dvcsio::SampleRun{file, run, scan.lines, 0, scan.pieceStarts}};
 }
 
 // Refuses an output that is one of the inputs (the rename would replace it),
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
     const unsigned threads = dvcsio::usableProcessors();
     const auto sample = dvcsio::sumSample(std::move(runs), in.options, threads);
     if (in.perFile) dvcsio::writeSamplePerRun(sample, format, which, outputs, threads);
-    else dvcsio::writeSample(sample, format, which, outputs.front());
+    else dvcsio::writeSample(sample, format, which, outputs.front(), threads);
     dvcsio::writeSummary(std::cout, sample);
     if (!weights->parsed()) {
       dvcsio::writeExportNote(std::cout, sample, which,
