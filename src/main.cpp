@@ -254,9 +254,7 @@ void warnAboutOverweight(const RunSummary& run) {
 void writeSummaryLine(const RunSummary& run) {
   errno = 0;
   if (run.unweighted)
-    std::cout << " majorant: " << run.unweighted->cells << " cells from " << run.unweighted->scanPoints
-              << " points in " << run.unweighted->prescanSeconds << " s\n"
-              << " accepted: " << run.acceptedCount << " of " << run.trialCount << " trials, "
+    std::cout << " accepted: " << run.acceptedCount << " of " << run.trialCount << " trials, "
               << run.unweighted->overweightCount << " above their bound\n"
               << " sigma: " << run.unweighted->crossSection << " +- " << run.unweighted->crossSectionError
               << " nb\n";

@@ -8,6 +8,7 @@
 #include "TRandom.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -113,6 +114,11 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
     result.majorantIntegral = majorant.integral();
     result.scanEstimate = majorant.scanEstimate();
     result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
+    // The majorant before the events: a long run shows at once what it samples with.
+    errno = 0;
+    out << " majorant: " << result.cells << " cells from " << result.scanPoints << " points in "
+        << result.prescanSeconds << " s" << std::endl;
+    requireWritten(out);
 
     // The run begins here: the pre-scan was the last that could refuse it.
     if (control.stopped()) {

@@ -693,8 +693,14 @@ TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialR
   ScratchDir dir;
   // 16 numbers a line, the last the helicity state: 0 unpolarised, +-1 polarised.
   for (const char* polarization : {"", "--beam-polarization -0.5"}) {
-    const Outcome o = run(program, dir, std::string("--unweighted --events 200 --overwrite ") + polarization);
+    const Outcome o = run(program, dir, std::string("--unweighted --events 2000 --overwrite ") + polarization);
     ASSERT_EQ(o.status, 0) << polarization << ": " << o.err;
+    // The majorant first, before the progress of the events; the summary last.
+    const auto lines = splitLines(o.out);
+    ASSERT_GE(lines.size(), 5u) << o.out;
+    EXPECT_TRUE(lines[0].starts_with(" majorant: ")) << o.out;
+    EXPECT_TRUE(lines[1].starts_with(" i: 1000 ")) << o.out;
+    EXPECT_TRUE(lines.back().starts_with(" N: ")) << o.out;
     const auto record = readRecord(dir / kRecordFile);
     EXPECT_EQ(record["settings"]["mode"], "unweighted");
     EXPECT_EQ(record["event_columns"].size(), 16u);
