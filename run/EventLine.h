@@ -17,17 +17,25 @@ namespace dvcsgen {
 enum class EventLayout {
   kWeighted,    // 15 numbers, the last the trial's generation volume
   kUnweighted,  // 16 numbers, the last two the weight factor and the beam helicity state
+  // 17 numbers: columns 1-5 the vertex variables as drawn, 6-14 the observed
+  // e' (after FSR), gamma and p', 15 the trial's volume in the vertex box,
+  // 16 and 17 the drawn 1 - z1 (ISR) and 1 - z3 (FSR).
+  kRadiative,
 };
 
 // Numbers on a line of each layout.
 inline constexpr int kEventColumns = 15;
 inline constexpr int kUnweightedEventColumns = 16;
+inline constexpr int kRadiativeEventColumns = 17;
 inline constexpr int columnCount(EventLayout layout) {
-  return layout == EventLayout::kUnweighted ? kUnweightedEventColumns : kEventColumns;
+  return layout == EventLayout::kUnweighted   ? kUnweightedEventColumns
+         : layout == EventLayout::kRadiative ? kRadiativeEventColumns
+                                              : kEventColumns;
 }
 
 // The layout of a run's event file.
 inline EventLayout eventLayout(const RunSettings& s) {
+  if (s.radiative) return EventLayout::kRadiative;
   return s.unweighted ? EventLayout::kUnweighted : EventLayout::kWeighted;
 }
 
@@ -50,6 +58,8 @@ struct EventRecord {
   // event above its cell's bound).
   double volume;
   double helicity = 0;  // column 16 of the unweighted layout: beam helicity state +1, -1, or 0 unpolarised
+  double oneMinusZ1 = 0;  // column 16 of the radiative layout: the drawn ISR 1 - z1
+  double oneMinusZ3 = 0;  // column 17 of the radiative layout: the drawn FSR 1 - z3
 
   friend bool operator==(const EventRecord&, const EventRecord&) = default;
 };

@@ -1,5 +1,7 @@
 #include "RunSettings.h"
 
+#include "Radiative.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -56,6 +58,20 @@ void checkSettings(const RunSettings& s) {
           "the majorant needs at least 1 cell and 2 scan points per cell");
   require(std::isfinite(s.majorantMargin) && s.majorantMargin >= 1.0,
           "the majorant's safety margin " + show(s.majorantMargin) + " is not a finite number of at least 1");
+  require(std::isfinite(s.omegaMin) && s.omegaMin > 0.0,
+          "the photon threshold omega_min " + show(s.omegaMin) + " GeV is not positive and finite");
+  require(std::isfinite(s.omegaMax) && s.omegaMax >= 0.0 && s.omegaMax < s.beamEnergy,
+          "the widening cut omega_max " + show(s.omegaMax) + " GeV does not lie in [0, beam energy)");
+  require(positive(s.eprimeMin), "the lowest electron energy E'_min " + show(s.eprimeMin) +
+                                     " GeV is not positive and finite");
+  require(!(s.radiative && s.unweighted), "the radiative corrections are made in the weighted mode only");
+  if (s.radiative) {
+    try {
+      radiative::widenedBox(s.q2Min, s.q2Max, s.w2Min, s.beamEnergy, s.targetMass, s.omegaMax, s.eprimeMin);
+    } catch (const std::invalid_argument& e) {
+      throw SettingsError(std::string("the radiative vertex box: ") + e.what());
+    }
+  }
 }
 
 }  // namespace dvcsgen

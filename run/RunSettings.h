@@ -4,6 +4,7 @@
 // run record, and read back from it by the tools.
 
 #include "Defaults.h"
+#include "RadiativeConstants.h"
 #include "TOstrel.h"
 
 #include <cstdint>
@@ -64,6 +65,19 @@ struct RunSettings {
   int majorantCells = kMajorantCells;             // cells of the adaptive majorant
   int scanPointsPerCell = kScanPointsPerCell;     // pre-scan points per cell
   double majorantMargin = kMajorantMargin;        // safety factor on each cell's largest scanned value
+
+  // QED radiative corrections on the lepton side (radiative/Radiative.h): off,
+  // the Born run. On: collinear ISR and FSR drawn after the Born draws, the
+  // Born at the vertex beam energy, the K-factor and vacuum polarisation, in
+  // the widened vertex box.
+  bool radiative = false;
+  bool radiativeIsr = true;                       // initial-state radiation
+  bool radiativeFsr = true;                       // final-state radiation
+  bool radiativeKFactor = true;                   // the non-logarithmic K-factor 1 + delta_K
+  bool vacuumPolarisation = true;                 // the model's vacuum polarisation (radiative runs only)
+  double omegaMin = radiative::kDefaultOmegaMin;  // photon threshold [GeV]
+  double omegaMax = radiative::kDefaultOmegaMax;  // loosest total radiated-energy cut, widens the box [GeV]
+  double eprimeMin = radiative::kDefaultEprimeMin;  // lowest observed electron energy analysed [GeV]
 
   friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };

@@ -38,6 +38,16 @@ void EventFile::writeUnweightedLine(const TrialKinematics& k, const FinalState& 
   writeLine();
 }
 
+void EventFile::writeRadiativeLine(const TrialKinematics& k, const FinalState& observed, double oneMinusZ1,
+                                   double oneMinusZ3) {
+  fLine.clear();
+  EventRecord e = eventOf(k, observed, k.volume, 0);
+  e.oneMinusZ1 = oneMinusZ1;
+  e.oneMinusZ3 = oneMinusZ3;
+  appendEventLine(fLine, e, EventLayout::kRadiative);
+  writeLine();
+}
+
 void EventFile::writeLine() {
   errno = 0;
   fOut.write(fLine.data(), static_cast<std::streamsize>(fLine.size()));

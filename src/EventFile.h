@@ -40,6 +40,13 @@ public:
   // unpolarised run). Throws EventFileError.
   void writeUnweightedLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity);
 
+  // The line of a radiative event: the first 14 numbers as above with the
+  // observed e', gamma and p' (k holds the vertex variables), the volume of
+  // the trial in the vertex box, then the drawn 1 - z1 and 1 - z3. Throws
+  // EventFileError.
+  void writeRadiativeLine(const TrialKinematics& k, const FinalState& observed, double oneMinusZ1,
+                          double oneMinusZ3);
+
   // Closes the file; throws EventFileError if closing fails.
   void close();
 

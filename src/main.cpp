@@ -2,6 +2,7 @@
 // run record beside it. With no arguments: 20000 events of the fixed seed into
 // eventravu_Vindle.out, the same to the last byte at every run.
 
+#include "ModelOptions.h"
 #include "RunRecord.h"
 #include "RunSettings.h"
 #include "TROOT.h"
@@ -116,6 +117,30 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "the model at polarisation +P or -P")
       ->type_name("P")
       ->needs(unweighted);
+  CLI::Option* radiative =
+      app.add_flag("--radiative", s.radiative,
+                   "QED radiative corrections on the lepton side: collinear ISR and FSR, the Born at the vertex "
+                   "beam energy, the K-factor and vacuum polarisation, in the widened vertex box; 17 columns, the "
+                   "last two the drawn 1 - z1 and 1 - z3 (weighted mode only)")
+          ->excludes(unweighted);
+  app.add_option("--omega-min", s.omegaMin, "--radiative: photon threshold; softer ISR or FSR photons are not made [GeV]")
+      ->capture_default_str()
+      ->needs(radiative);
+  app.add_option("--omega-max", s.omegaMax,
+                 "--radiative: the loosest cut on the total radiated energy any analysis will use; it widens the "
+                 "vertex box [GeV]")
+      ->capture_default_str()
+      ->needs(radiative);
+  app.add_option("--eprime-min", s.eprimeMin,
+                 "--radiative: the lowest observed electron energy analysed; it widens the vertex box [GeV]")
+      ->capture_default_str()
+      ->needs(radiative);
+  app.add_flag("--no-isr{false}", s.radiativeIsr, "--radiative without initial-state radiation")->needs(radiative);
+  app.add_flag("--no-fsr{false}", s.radiativeFsr, "--radiative without final-state radiation")->needs(radiative);
+  app.add_flag("--no-k-factor{false}", s.radiativeKFactor, "--radiative without the K-factor 1 + delta_K")
+      ->needs(radiative);
+  app.add_flag("--no-vacuum-polarisation{false}", s.vacuumPolarisation, "--radiative without vacuum polarisation")
+      ->needs(radiative);
 }
 
 // Settings of the command line, the generator and seed resolved.
