@@ -160,7 +160,7 @@ RunSettings resolve(const CommandLine& line) {
 void warnAboutModelValues(const RunSettings& s, const RunSummary& run) {
   if (run.aboveCeilingCount > 0 || run.notANumberCount > 0)
     std::cerr << "dvcsgen: warning: the cross-section model gave a value above the acceptance ceiling "
-              << s.sigmaCeiling << " on " << run.aboveCeilingCount
+              << (run.radiative ? run.radiative->ceiling : s.sigmaCeiling) << " on " << run.aboveCeilingCount
               << " trials (accepted with certainty) and a value that is not a number on " << run.notANumberCount
               << " trials (rejected)" << std::endl;
 }

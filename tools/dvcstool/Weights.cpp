@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ModelOptions.h"
+#include "Radiative.h"
 #include "NumberText.h"
 
 namespace dvcsio {
@@ -68,7 +69,9 @@ constexpr double kCutRounding = 1e-6;
 }  // namespace
 
 EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOptions& options)
-    : fModel(run.settings.beamEnergy, dvcsgen::modelOptions(run.settings)),
+    : fSettings(run.settings),
+      fOptions(options),
+      fModel(run.settings.beamEnergy, dvcsgen::modelOptions(run.settings)),
       fSampled(componentIndex(dvcsgen::sampledComponent(run.settings))),
       fTrials(trials),
       fCeiling(run.settings.sigmaCeiling),
@@ -82,6 +85,15 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
   }
   if (!(options.minPhotonAngleDeg >= 0.0 && options.minPhotonAngleDeg <= 180.0)) {
     throw InputError("the minimum photon angle must lie in [0, 180] degrees");
+  }
+  for (const auto& [cut, what] : {std::pair{options.maxMissingEnergy, "missing-energy"},
+                                   std::pair{options.maxMissingMass2, "missing-mass"}})
+    if (cut && !(std::isfinite(*cut) && *cut > 0.0))
+      throw InputError(std::string("the ") + what + " cut " + formatNumber(*cut) + " is not positive and finite");
+  if (run.settings.radiative) {
+    if (!run.counts.radiative)
+      throw InputError(run.source + ": a radiative run whose record holds no radiative_counts (it did not complete)");
+    fCeiling = run.counts.radiative->ceiling;
   }
   if (run.settings.unweighted) {
     if (options.minPhotonAngleDeg < run.settings.minPhotonAngleDeg * (1.0 - kCutRounding))
@@ -107,13 +119,20 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     const double w = fScale * e.volume;
     return EventWeight{w, w, e.volume > 1.0, fOwnCut || photonAngleToBeam(e) >= fMinAngle};
   }
-  double sigma[4];
-  fModel.Kin(e.xB, e.Q2, e.t);
-  // The generator's own call: unpolarised beam and target.
-  fModel.GetSigma(0.0, 0, sigma);
-  const double average = sigma[fSampled];
-  fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
-  const double atPhi = sigma[fSampled];
+  double average = 0.0, atPhi = 0.0;
+  if (fSettings.radiative) {
+    const ModelSigma m = radiativeSigma(e);
+    average = m.average;
+    atPhi = m.atPhi;
+  } else {
+    double sigma[4];
+    fModel.Kin(e.xB, e.Q2, e.t);
+    // The generator's own call: unpolarised beam and target.
+    fModel.GetSigma(0.0, 0, sigma);
+    average = sigma[fSampled];
+    fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
+    atPhi = sigma[fSampled];
+  }
   if (!(average > 0.0 && std::isfinite(average)) || !std::isfinite(atPhi)) {
     std::ostringstream msg;
     msg.precision(10);
@@ -122,7 +141,9 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
         << ", t " << e.t << "): not an event of this generator";
     throw InputError(msg.str());
   }
-  const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, fTrials, fCeiling, fMinAngle);
+  EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, fTrials, fCeiling, fMinAngle);
+  if (fSettings.radiative || fOptions.maxMissingEnergy || fOptions.maxMissingMass2)
+    weight.fiducial = weight.fiducial && observedInside(e);
   // Squares beyond the range of double: the errors of the sums would be NaN.
   if (!std::isfinite(weight.w * weight.w) || !std::isfinite(weight.wPhi * weight.wPhi)) {
     std::ostringstream msg;
@@ -133,6 +154,63 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     throw InputError(msg.str());
   }
   return weight;
+}
+
+ObservedKinematics observedKinematics(const EventRecord& e, double E, double M) {
+  const auto energy = [](const std::array<double, 3>& p, double mass) {
+    return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + mass * mass);
+  };
+  const double eElectron = energy(e.electron, 0.0);
+  const double eProton = energy(e.proton, M);
+  ObservedKinematics o{};
+  // q = k - k': Q2 = -q^2 with the electrons massless.
+  o.Q2 = 2.0 * (E * eElectron - E * e.electron[2]);
+  const double nu = E - eElectron;
+  o.xB = o.Q2 / (2.0 * M * nu);
+  o.W2 = M * M + 2.0 * M * nu - o.Q2;
+  o.t = 2.0 * M * (M - eProton);
+  // What the observed e' and gamma leave of k + P.
+  const double x = -(e.electron[0] + e.photon[0]);
+  const double y = -(e.electron[1] + e.photon[1]);
+  const double z = E - (e.electron[2] + e.photon[2]);
+  const double eX = E + M - eElectron - energy(e.photon, 0.0);
+  o.missingEnergy = eX - eProton;
+  o.missingMass2 = (eX * eX - (x * x + y * y + z * z)) - M * M;
+  return o;
+}
+
+bool EventWeigher::observedInside(const EventRecord& e) const {
+  const ObservedKinematics o = observedKinematics(e, fSettings.beamEnergy, fSettings.targetMass);
+  if (fOptions.maxMissingEnergy && !(o.missingEnergy <= *fOptions.maxMissingEnergy)) return false;
+  if (fOptions.maxMissingMass2 && !(o.missingMass2 <= *fOptions.maxMissingMass2)) return false;
+  if (!fSettings.radiative) return true;
+  // The Born box of the run, on the observed variables.
+  const dvcsgen::RunSettings& s = fSettings;
+  return o.Q2 >= s.q2Min && o.Q2 <= s.q2Max && o.W2 >= s.w2Min && o.xB >= s.xMinFloor && o.xB <= s.xMaxCap &&
+         o.t >= s.tLowFloor && o.t <= s.tHighCap;
+}
+
+ModelSigma EventWeigher::radiativeSigma(const EventRecord& e) {
+  // The vertex: columns 1-3 and the drawn 1 - z1, 1 - z3, as the trial made them.
+  const double E = fSettings.beamEnergy;
+  const double M = fSettings.targetMass;
+  const dvcsgen::radiative::Pieces pieces = dvcsgen::radiativePieces(fSettings);
+  const double beta = dvcsgen::radiative::radiator(e.Q2);
+  const double w1 = pieces.isr ? dvcsgen::radiative::samplerWeight(e.oneMinusZ1, beta) : 1.0;
+  const double w3 = pieces.fsr ? dvcsgen::radiative::samplerWeight(e.oneMinusZ3, beta) : 1.0;
+  const bool isrPhoton = e.oneMinusZ1 * E >= fSettings.omegaMin;
+  const double vertexE = isrPhoton ? (1.0 - e.oneMinusZ1) * E : E;
+  const double vertexEprime = vertexE - e.Q2 / (2.0 * M * e.xB);
+  double k = 1.0;
+  if (pieces.kFactor && vertexEprime > 0.0 && 4.0 * vertexE * vertexEprime >= e.Q2)
+    k = 1.0 + dvcsgen::radiative::kFactorDelta(e.Q2, vertexE, vertexEprime);
+  const double factor = w1 * w3 * k;
+  double sigma[4];
+  fModel.Kin(e.xB, e.Q2, e.t, vertexE);
+  fModel.GetSigma(0.0, 0, sigma);
+  const double average = sigma[fSampled] * factor;
+  fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
+  return ModelSigma{average, sigma[fSampled] * factor};
 }
 
 WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo& run,

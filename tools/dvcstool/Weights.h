@@ -11,6 +11,7 @@
 // sigmaAverage restores the azimuthal shape and must be used for anything that
 // depends on the azimuth.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,26 @@ namespace dvcsio {
 struct WeightOptions {
   double minPhotonAngleDeg = 5.0; // fiducial region: real photon at least this far from the beam [deg]
   double beamPolarization = 0.0;  // longitudinal beam polarisation for the azimuthal shape, in [-1, 1]
+  // Exclusivity cuts of the fiducial region, on the observed particles with
+  // the nominal beam: the lab missing energy E + M - E_e' - E_gamma - E_p'
+  // [GeV], and the excess of the e' gamma X missing mass squared over the
+  // proton's, (k + P - e' - gamma)^2 - M^2 [GeV^2]; none without.
+  std::optional<double> maxMissingEnergy;
+  std::optional<double> maxMissingMass2;
 };
+
+// The observed kinematics of an event, from its momenta and the nominal beam
+// energy [GeV] and target mass [GeV]: never from columns 1-3, which hold the
+// vertex of a radiative event.
+struct ObservedKinematics {
+  double Q2;             // from the electron [GeV^2]
+  double xB;             // from the electron
+  double W2;             // from the electron [GeV^2]
+  double t;              // from the proton, 2 M (M - E_p') [GeV^2]
+  double missingEnergy;  // E + M - E_e' - E_gamma - E_p' [GeV]
+  double missingMass2;   // (k + P - e' - gamma)^2 - M^2 [GeV^2]
+};
+ObservedKinematics observedKinematics(const EventRecord& event, double beamEnergy, double targetMass);
 
 // The model's cross-sections at one event [nb/GeV^4].
 struct ModelSigma {
@@ -165,6 +185,16 @@ public:
   void useRun(const RunInfo& run);
 
 private:
+  // Whether the event's observed point lies inside the fiducial region of a
+  // radiative sample: the Born box of the run's settings on the observed
+  // variables, and the exclusivity cuts.
+  bool observedInside(const EventRecord& e) const;
+  // sigma_RC = sigma_Born(E^) x w1 w3 (1 + delta_K) of a radiative event,
+  // the average and at its azimuth [nb/GeV^4].
+  ModelSigma radiativeSigma(const EventRecord& e);
+
+  dvcsgen::RunSettings fSettings;  // the run's (the first run's of a merged sample)
+  WeightOptions fOptions;
   TOstrel fModel;
   int fSampled;          // element of the model's output that the run sampled
   long long fTrials;     // N_total
