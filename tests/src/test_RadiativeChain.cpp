@@ -11,11 +11,20 @@
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
+#include "HepMC3Writer.h"
+#include "LundWriter.h"
+
 #include <gtest/gtest.h>
+
+#include <HepMC3/GenEvent.h>
+#include <HepMC3/GenParticle.h>
+#include <HepMC3/GenVertex.h>
+#include <HepMC3/ReaderAscii.h>
 
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -354,6 +363,125 @@ TEST(RadiativeChain, Km15TablesCoverTheVertexBox) {
   EXPECT_GT(compared, 300);
   EXPECT_LT(worst, 5e-4);
   EXPECT_GT(fromTables, compared * 9 / 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The exports of a radiative sample: LUND keeps the Born's three lines, then
+// the photons made, then their electrons as documentation lines, the parents
+// pointing at them; HepMC3, read back, has the ISR and FSR vertices exactly
+// when the photons exist, statuses 4 / 3 / 1, and four-momentum balance at
+// every vertex to the rounding of the six-digit momenta (1e-5 relative).
+TEST(RadiativeChain, ExportsCarryThePhotonsAndTheirElectrons) {
+  using namespace dvcsgen;
+  RunSettings s;
+  s.radiative = true;
+  s.cffModel = TOstrelCffModel::kGk2012;
+  const RunSettings box = vertexBoxSettings(s);
+  std::vector<EventRecord> events;
+  std::vector<int> photons;  // 1 ISR, 2 FSR, 3 both
+  PhiloxRandom random(5);
+  for (int i = 0; events.size() < 60; ++i) {
+    TrialKinematics k = drawKinematics(box, random);
+    const double u1 = random.Uniform(0.0, 1.0), u3 = random.Uniform(0.0, 1.0);
+    if (!(k.tLow < k.tHigh)) continue;
+    const Built b = build(box, k, u1, u3, radiativePieces(s));
+    if (!b.c.physical) continue;
+    const int kind = int{b.f.hasIsrPhoton} + 2 * int{b.f.hasFsrPhoton};
+    // Every kind of event, and enough energy in each photon that its
+    // direction survives the rounding of the line.
+    if (std::count(photons.begin(), photons.end(), kind) >= 15) continue;
+    if ((b.f.hasIsrPhoton && b.f.isrPhoton.E() < 0.01) || (b.f.hasFsrPhoton && b.f.fsrPhoton.E() < 0.01)) continue;
+    const FinalState& o = b.f.observed;
+    EventRecord e{k.xB, k.Q2, k.t, k.phiHadron, k.phiBeam,
+                  {o.electron.Px(), o.electron.Py(), o.electron.Pz()},
+                  {o.photon.Px(), o.photon.Py(), o.photon.Pz()},
+                  {o.proton.Px(), o.proton.Py(), o.proton.Pz()},
+                  k.volume, 0.0, b.c.oneMinusZ1, b.c.oneMinusZ3};
+    std::string text;
+    appendEventLine(text, e, EventLayout::kRadiative);
+    text.pop_back();
+    ASSERT_FALSE(parseEventLine(text, EventLayout::kRadiative, e));
+    events.push_back(e);
+    photons.push_back(kind);
+  }
+  dvcsio::RunInfo run;
+  run.settings = s;
+  run.counts.trialCount = 100000;
+  run.counts.radiative.emplace().ceiling = 20.0;
+  run.source = "test";
+  const dvcsio::WeightedSample sample = dvcsio::weighSample(events, run, dvcsio::WeightOptions{}, "test");
+
+  std::ostringstream lund;
+  dvcsio::writeLund(lund, events, sample, dvcsio::ExportedEvents::kAll);
+  std::istringstream lundIn(lund.str());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const int kind = photons[i];
+    const int made = (kind & 1) + (kind >> 1);
+    int count = 0;
+    std::string header;
+    ASSERT_TRUE(std::getline(lundIn, header));
+    std::istringstream(header) >> count;
+    ASSERT_EQ(count, 3 + 2 * made) << "event " << i;
+    std::vector<std::array<double, 6>> lines;  // type, pdg, parent, px, py, pz
+    for (int l = 0; l < count; ++l) {
+      std::string line;
+      ASSERT_TRUE(std::getline(lundIn, line));
+      std::istringstream in(line);
+      double index, life, type, pdg, parent, daughter, px, py, pz;
+      in >> index >> life >> type >> pdg >> parent >> daughter >> px >> py >> pz;
+      lines.push_back({type, pdg, parent, px, py, pz});
+    }
+    const int pdgs[3] = {11, 22, 2212};
+    for (int l = 0; l < 3; ++l) {
+      EXPECT_EQ(lines[l][0], 1.0);
+      EXPECT_EQ(lines[l][1], pdgs[l]);
+      EXPECT_EQ(lines[l][2], 0.0);
+    }
+    for (int l = 3; l < 3 + made; ++l) {
+      EXPECT_EQ(lines[l][0], 1.0) << "event " << i;
+      EXPECT_EQ(lines[l][1], 22.0);
+      const int parent = static_cast<int>(lines[l][2]);
+      ASSERT_GT(parent, 3 + made) << "event " << i;
+      ASSERT_LE(parent, count);
+      EXPECT_EQ(lines[parent - 1][0], 0.0);  // a documentation line
+      EXPECT_EQ(lines[parent - 1][1], 11.0);
+    }
+  }
+
+  std::stringstream hepmc;
+  {
+    dvcsio::HepMC3EventWriter writer(hepmc, sample, dvcsio::ExportedEvents::kAll);
+    for (std::size_t i = 0; i < events.size(); ++i) writer.write(static_cast<long long>(i + 1), events[i], sample.weights[i]);
+    writer.finish();
+  }
+  HepMC3::ReaderAscii reader(hepmc);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    HepMC3::GenEvent event;
+    ASSERT_TRUE(reader.read_event(event)) << "event " << i;
+    const int kind = photons[i];
+    EXPECT_EQ(event.vertices().size(), 1u + (kind & 1) + (kind >> 1)) << "event " << i;
+    int intermediate = 0, final = 0;
+    for (const auto& p : event.particles()) {
+      intermediate += p->status() == 3;
+      final += p->status() == 1;
+    }
+    EXPECT_EQ(intermediate, (kind & 1) + (kind >> 1)) << "event " << i;
+    EXPECT_EQ(final, 3 + (kind & 1) + (kind >> 1)) << "event " << i;
+    for (const auto& v : event.vertices()) {
+      HepMC3::FourVector in, out;
+      for (const auto& p : v->particles_in()) in += p->momentum();
+      for (const auto& p : v->particles_out()) out += p->momentum();
+      const double scale = in.e();
+      EXPECT_NEAR(out.px(), in.px(), 1e-5 * scale) << "event " << i;
+      EXPECT_NEAR(out.py(), in.py(), 1e-5 * scale) << "event " << i;
+      EXPECT_NEAR(out.pz(), in.pz(), 1e-5 * scale) << "event " << i;
+      EXPECT_NEAR(out.e(), in.e(), 1e-5 * scale) << "event " << i;
+    }
+    EXPECT_TRUE(event.attribute<HepMC3::DoubleAttribute>("one_minus_z1")) << "event " << i;
+  }
 }
 
 }  // namespace

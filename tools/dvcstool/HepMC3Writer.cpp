@@ -26,6 +26,7 @@ namespace {
 // HepMC status codes (HepMC 2.05 convention, kept in HepMC3).
 constexpr int kStatusBeam = 4;  // incoming beam particle
 constexpr int kStatusFinal = 1; // final-state particle
+constexpr int kStatusIntermediate = 3; // documentation: an electron between two vertices
 
 // Digits after the point of the momenta (%.*e): 11 significant digits keep
 // the six-digit momenta of the event file exactly and the energies to 1e-11.
@@ -122,7 +123,8 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
 }  // namespace
 
 HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which)
-    : fOut(out), fTargetMass(sample.run.settings.targetMass) {
+    : fOut(out), fTargetMass(sample.run.settings.targetMass), fRadiative(sample.run.settings.radiative),
+      fSettings(sample.run.settings) {
   const auto run = makeRunInfo(sample, which);
   const ExportTotals totals = exportTotals(sample, which);
   // Writing to a stream: destroying the writer ends the listing; an explicit
@@ -166,6 +168,10 @@ void HepMC3EventWriter::write(long long number, const EventRecord& record, const
     throw OutputError("event " + std::to_string(number) + ": beyond HepMC3's event numbers (int); "
                       "write one output per event file");
   }
+  if (fRadiative) {
+    writeRadiative(static_cast<int>(number), record, weight);
+    return;
+  }
   fEvent->set_event_number(static_cast<int>(number));
   const auto particles = finalParticles(record, fTargetMass);
   for (std::size_t k = 0; k < fFinal.size(); ++k) {
@@ -176,6 +182,58 @@ void HepMC3EventWriter::write(long long number, const EventRecord& record, const
   fEvent->weights()[1] = weight.w * kPbPerNb;
   if (fHelicity) fHelicity->set_value(static_cast<int>(record.helicity));
   fWriter->write_event(*fEvent);
+  if (fWriter->failed()) throw OutputError("write failed at event " + std::to_string(number));
+}
+
+void HepMC3EventWriter::writeRadiative(int number, const EventRecord& record, const EventWeight& weight) {
+  // A record of its own: the vertices depend on the photons the event has.
+  // [e] -> gamma_ISR + e~ (status 3); [e~ or e, p] -> e^' (status 3, with
+  // FSR) or e', gamma, p'; [e^'] -> e' + gamma_FSR. Four-momentum balances
+  // at each, as the generator built them.
+  HepMC3::GenEvent event(fEvent->run_info(), HepMC3::Units::GEV, HepMC3::Units::MM);
+  event.set_event_number(number);
+  const RadiativeVertex v = radiativeVertex(record, fSettings);
+  const auto initial = initialParticles(fSettings.beamEnergy, fSettings.targetMass);
+  auto beam = makeParticle(initial[0], kStatusBeam);
+  auto target = makeParticle(initial[1], kStatusBeam);
+  HepMC3::GenParticlePtr incoming = beam;
+  if (v.isrPhoton) {
+    auto isr = std::make_shared<HepMC3::GenVertex>();
+    isr->add_particle_in(beam);
+    isr->add_particle_out(makeParticle(v.isr, kStatusFinal));
+    incoming = makeParticle(v.vertexBeam, kStatusIntermediate);
+    isr->add_particle_out(incoming);
+    event.add_vertex(isr);
+  }
+  const auto final = finalParticles(record, fTargetMass);
+  auto hard = std::make_shared<HepMC3::GenVertex>();
+  hard->add_particle_in(incoming);
+  hard->add_particle_in(target);
+  if (v.fsrPhoton) {
+    auto bornElectron = makeParticle(v.vertexElectron, kStatusIntermediate);
+    hard->add_particle_out(bornElectron);
+    auto fsr = std::make_shared<HepMC3::GenVertex>();
+    fsr->add_particle_in(bornElectron);
+    fsr->add_particle_out(makeParticle(final[0], kStatusFinal));
+    fsr->add_particle_out(makeParticle(v.fsr, kStatusFinal));
+    hard->add_particle_out(makeParticle(final[1], kStatusFinal));
+    hard->add_particle_out(makeParticle(final[2], kStatusFinal));
+    event.add_vertex(hard);
+    event.add_vertex(fsr);
+  } else {
+    for (const Particle& p : final) hard->add_particle_out(makeParticle(p, kStatusFinal));
+    event.add_vertex(hard);
+  }
+  event.set_cross_section(fEvent->cross_section());
+  event.weights() = {weight.wPhi * kPbPerNb, weight.w * kPbPerNb};
+  const auto number_ = [](double x) { return std::make_shared<HepMC3::DoubleAttribute>(x); };
+  event.add_attribute("one_minus_z1", number_(record.oneMinusZ1));
+  event.add_attribute("one_minus_z3", number_(record.oneMinusZ3));
+  event.add_attribute("vertex_beam_energy_gev", number_(v.beamEnergy));
+  event.add_attribute("w1", number_(v.w1));
+  event.add_attribute("w3", number_(v.w3));
+  event.add_attribute("k_factor", number_(v.kFactor));
+  fWriter->write_event(event);
   if (fWriter->failed()) throw OutputError("write failed at event " + std::to_string(number));
 }
 

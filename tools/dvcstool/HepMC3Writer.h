@@ -46,12 +46,17 @@ public:
   void finish();
 
 private:
+  // The event of a radiative sample, with its radiative vertices and attributes.
+  void writeRadiative(int number, const EventRecord& record, const EventWeight& weight);
+
   std::ostream& fOut;
   double fTargetMass;  // [GeV]
   std::unique_ptr<HepMC3::WriterAscii> fWriter;
   std::unique_ptr<HepMC3::GenEvent> fEvent;  // one record for every event
   std::array<std::shared_ptr<HepMC3::GenParticle>, 3> fFinal;
   std::shared_ptr<HepMC3::IntAttribute> fHelicity;  // an unweighted sample's beam helicity, else empty
+  bool fRadiative;                  // a radiative sample: one record per event, with its radiative vertices
+  dvcsgen::RunSettings fSettings;   // the sample's settings
 };
 
 // The listing of a sample in memory: the events of `which`, each numbered by

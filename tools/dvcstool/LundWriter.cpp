@@ -16,22 +16,38 @@ constexpr int kTargetPolarization = 0; // unpolarised target
 // LUND particle-line values.
 constexpr int kLifetime = 0;   // lifetime [ns]
 constexpr int kActive = 1;     // type: propagated by Geant4
+constexpr int kDocumentation = 0;  // type: a documentation line, not propagated
 constexpr int kNoRelative = 0; // parent and first daughter: none
 
 }  // namespace
 
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
     : fOut(out), fBeamEnergy(sample.run.settings.beamEnergy), fTargetMass(sample.run.settings.targetMass),
-      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted) {}
+      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted),
+      fRadiative(sample.run.settings.radiative), fSettings(sample.run.settings) {}
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
-  const auto particles = finalParticles(event, fTargetMass);
+  const auto born = finalParticles(event, fTargetMass);
+  std::vector<Line>& lines = fLines;
+  lines.clear();
+  for (const Particle& p : born) lines.push_back({kActive, p, kNoRelative});
+  if (fRadiative) {
+    // The photons after the Born's three lines, then the electrons they came
+    // from as documentation lines, each photon's parent its electron's line.
+    const RadiativeVertex v = radiativeVertex(event, fSettings);
+    const int photons = int{v.isrPhoton} + int{v.fsrPhoton};
+    int documentation = static_cast<int>(born.size()) + photons;
+    if (v.isrPhoton) lines.push_back({kActive, v.isr, ++documentation});
+    if (v.fsrPhoton) lines.push_back({kActive, v.fsr, ++documentation});
+    if (v.isrPhoton) lines.push_back({kDocumentation, v.vertexBeam, kNoRelative});
+    if (v.fsrPhoton) lines.push_back({kDocumentation, v.vertexElectron, kNoRelative});
+  }
   fText.clear();
   const auto add = [this](double value) {
     appendNumber(fText, value);
     fText += ' ';
   };
-  for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
+  for (double v : {static_cast<double>(lines.size()), double{kTargetA}, double{kTargetZ},
                    double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
                    double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
@@ -39,9 +55,10 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
   appendNumber(fText, weight.wPhi);
   fText += '\n';
   int index = 0;
-  for (const Particle& p : particles) {
-    for (double v : {double(++index), double{kLifetime}, double{kActive}, double(p.pdg),
-                     double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
+  for (const Line& line : lines) {
+    const Particle& p = line.particle;
+    for (double v : {double(++index), double{kLifetime}, double(line.type), double(p.pdg),
+                     double(line.parent), double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
       add(v);
     }
     // Vertex at the origin [cm].

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EventReader.h"
+#include "Particles.h"
 #include "Weights.h"
 
 namespace dvcsio {
@@ -15,12 +16,18 @@ namespace dvcsio {
 // our own choice since the column is user-defined.
 inline constexpr int kLundProcessId = 1;
 
-// Writes LUND events one at a time: header (3 particles, target A = Z = 1,
+// Writes LUND events one at a time: header (3 particles (more for a radiative sample, below), target A = Z = 1,
 // unpolarised target, the beam polarisation of the weights, electron beam of
 // the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then
 // the scattered electron, real photon and recoil proton (active, vertex at the
 // origin in cm), each with the mass of the generator's kinematics and
 // E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.
+// A radiative sample: the three lines are the observed particles, then come
+// the ISR and the FSR photon that were made (active, PDG 22, the parent
+// column the index of the line of their electron), then those electrons as
+// documentation lines (type 0, not propagated): the vertex beam electron z1 k
+// for the ISR photon, the Born electron k^' for the FSR photon. The header
+// counts every line; its beam energy stays the nominal one.
 class LundEventWriter {
 public:
   LundEventWriter(std::ostream& out, const SampleFigures& sample);
@@ -37,7 +44,17 @@ private:
   // Header column 5: an unweighted sample's event helicity state, else the
   // polarisation the weights assume.
   bool fUnweighted;
+  bool fRadiative;       // a radiative sample: its photons and the electrons they came from
+  dvcsgen::RunSettings fSettings;
   std::string fText;     // reused for every event
+  // The particle lines of an event: type, particle, parent (LUND index, 0
+  // for none); reused for every event.
+  struct Line {
+    int type;
+    Particle particle;
+    int parent;
+  };
+  std::vector<Line> fLines;
 };
 
 // The events of `which` of a sample in memory.

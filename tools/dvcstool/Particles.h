@@ -6,6 +6,7 @@
 #include <array>
 
 #include "EventReader.h"
+#include "RunSettings.h"
 
 namespace dvcsio {
 
@@ -25,5 +26,22 @@ std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass);
 // The scattered electron, the real photon and the recoil proton, in this order;
 // protonMass [GeV].
 std::array<Particle, 3> finalParticles(const EventRecord& event, double protonMass);
+
+// What a radiative event's line makes of its vertex (the radiative layout's
+// columns 1-3, 16, 17 and the run's settings): the radiated photons and the
+// electrons between the vertices.
+struct RadiativeVertex {
+  double beamEnergy;    // E^ = z1 E, the Born's beam energy (E without an ISR photon) [GeV]
+  double eprime;        // E^' = E^ - nu^ [GeV]
+  double w1, w3;        // the sampler weights of the drawn 1 - z1, 1 - z3 (1 for a piece switched off)
+  double kFactor;       // 1 + delta_K at the vertex (1 switched off)
+  bool isrPhoton;       // (1 - z1) E >= omega_min
+  bool fsrPhoton;       // (1 - z3) E^' >= omega_min
+  Particle isr;         // the ISR photon (1 - z1) k, when made
+  Particle fsr;         // the FSR photon e' (1 - z3)/z3, when made
+  Particle vertexBeam;  // the electron entering the hard vertex, z1 k
+  Particle vertexElectron;  // the electron leaving it, k^' = e'/z3
+};
+RadiativeVertex radiativeVertex(const EventRecord& event, const dvcsgen::RunSettings& settings);
 
 }  // namespace dvcsio

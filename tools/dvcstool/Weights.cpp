@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "ModelOptions.h"
-#include "Radiative.h"
+#include "Particles.h"
 #include "NumberText.h"
 
 namespace dvcsio {
@@ -192,21 +192,10 @@ bool EventWeigher::observedInside(const EventRecord& e) const {
 
 ModelSigma EventWeigher::radiativeSigma(const EventRecord& e) {
   // The vertex: columns 1-3 and the drawn 1 - z1, 1 - z3, as the trial made them.
-  const double E = fSettings.beamEnergy;
-  const double M = fSettings.targetMass;
-  const dvcsgen::radiative::Pieces pieces = dvcsgen::radiativePieces(fSettings);
-  const double beta = dvcsgen::radiative::radiator(e.Q2);
-  const double w1 = pieces.isr ? dvcsgen::radiative::samplerWeight(e.oneMinusZ1, beta) : 1.0;
-  const double w3 = pieces.fsr ? dvcsgen::radiative::samplerWeight(e.oneMinusZ3, beta) : 1.0;
-  const bool isrPhoton = e.oneMinusZ1 * E >= fSettings.omegaMin;
-  const double vertexE = isrPhoton ? (1.0 - e.oneMinusZ1) * E : E;
-  const double vertexEprime = vertexE - e.Q2 / (2.0 * M * e.xB);
-  double k = 1.0;
-  if (pieces.kFactor && vertexEprime > 0.0 && 4.0 * vertexE * vertexEprime >= e.Q2)
-    k = 1.0 + dvcsgen::radiative::kFactorDelta(e.Q2, vertexE, vertexEprime);
-  const double factor = w1 * w3 * k;
+  const RadiativeVertex v = radiativeVertex(e, fSettings);
+  const double factor = v.w1 * v.w3 * v.kFactor;
   double sigma[4];
-  fModel.Kin(e.xB, e.Q2, e.t, vertexE);
+  fModel.Kin(e.xB, e.Q2, e.t, v.beamEnergy);
   fModel.GetSigma(0.0, 0, sigma);
   const double average = sigma[fSampled] * factor;
   fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
