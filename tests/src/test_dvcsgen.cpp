@@ -269,6 +269,13 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--unweighted --beam-polarization nan", "the beam polarisation nan does not lie in [-1, 1]"},
       {"--unweighted --min-photon-angle 0", "the minimum photon angle 0 deg does not lie between 0 and 180"},
       {"--unweighted --min-photon-angle 180", "the minimum photon angle 180 deg does not lie between 0 and 180"},
+      {"--omega-min 0.002", "--omega-min requires --radiative"},
+      {"--no-isr", "--no-isr requires --radiative"},
+      {"--radiative --unweighted", "--unweighted excludes --radiative"},
+      {"--radiative --omega-min 0", "the photon threshold omega_min 0 GeV is not positive and finite"},
+      {"--radiative --omega-max 6", "the widening cut omega_max 6 GeV does not lie in [0, beam energy)"},
+      {"--radiative --eprime-min 0", "the lowest electron energy E'_min 0 GeV is not positive and finite"},
+      {"--radiative --omega-max 0.6", "the widened W2 floor"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
