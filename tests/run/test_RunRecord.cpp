@@ -235,6 +235,10 @@ TEST(RunRecord, SampleDifferenceNamesTheSettingWithTheRecordValues) {
   EXPECT_EQ(dvcsgen::sampleDifference(a, b), std::nullopt);
   b.cffModel = TOstrelCffModel::kGk2009;
   EXPECT_EQ(dvcsgen::sampleDifference(a, b), "cff_model (\"km15\" and \"gk2009\")");
+  // A corrected run and an uncorrected one are never one sample.
+  RunSettings corrected;
+  corrected.radiative = true;
+  EXPECT_EQ(dvcsgen::sampleDifference(RunSettings{}, corrected), "radiative (false and true)");
 }
 
 // The keys of every section of a record, "counts.trials" for nested ones.
