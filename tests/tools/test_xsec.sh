@@ -146,6 +146,24 @@ expect_error "unknown beam" "--beam: 'muon' is neither electron nor positron" --
 expect_error "beam energy not positive" "--beam-energy: '-5' is not a positive number of GeV" --beam-energy -5 0.36 2.5 -0.25
 expect_error "charge asymmetry without a batch" "--charge-asymmetry needs --batch" --charge-asymmetry 0.36 2.5 -0.25
 
+# The fixed-point radiative estimate against table 2 of the radiative-corrections
+# notes (Q2 = 2, xB = 0.36, t = -0.25: e^A (1 + R) of a lab sphere DE), and
+# Bethe-Heitler with it against the Born times that factor and V(-t)^2 =
+# 1.025010 (table 1; six printed digits, so 2e-6 relative).
+while read -r energy cut factor; do
+  r=$("$xsec" --beam-energy "$energy" --radiative --max-missing-energy "$cut" 0.36 2 -0.25) ||
+    fail "radiative $energy $cut: exit status $?"
+  got=$(printf '%s\n' "$r" | sed -n 's/^radiative: e^A (1 + R) = \([^ ]*\) .*/\1/p')
+  expect_close "e^A(1 + R) at $energy GeV, DE $cut" "$got" "$factor" 1e-6
+  expect_close "BH with VP and e^A(1 + R) at $energy GeV, DE $cut" "$(printf '%s\n' "$r" | sed -n 6p | awk '{ print $2 }')" \
+    "$(awk -v b="$(value_on_line 1 "$r")" -v f="$factor" 'BEGIN { printf "%.17g", b * f * 1.025010 }')" \
+    "$(awk -v b="$(value_on_line 1 "$r")" 'BEGIN { print 2e-6 * b }')"
+done < <(printf '5.75 0.1 0.813718\n5.75 0.3 0.877794\n10.6 0.1 0.770044\n10.6 0.3 0.830681\n')
+expect_error "radiative without its cut" "--radiative and --max-missing-energy go together" --radiative 0.36 2 -0.25
+expect_error "a cut without radiative" "--radiative and --max-missing-energy go together" --max-missing-energy 0.2 0.36 2 -0.25
+expect_error "radiative batch" "--radiative takes one point" --radiative --max-missing-energy 0.2 --batch -
+expect_error "missing-energy cut not positive" "--max-missing-energy: '0' is not a positive" --radiative --max-missing-energy 0 0.36 2 -0.25
+
 expect_error "unknown CFF model" "--cff: unknown CFF model 'km17'" --cff km17 0.36 2.5 -0.25
 expect_error "unknown option" "unknown option '--cf'" --cf km15 0.36 2.5 -0.25
 

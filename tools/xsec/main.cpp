@@ -2,8 +2,9 @@
 // a lepton beam on an unpolarised proton. One point from the command line
 // (XB Q2 T [PHI]: its components, the azimuthal average without PHI), or
 // many from a file or standard input (--batch), one CSV line per point.
-#include "PointModel.h"
 #include "PhysicsConstants.h"
+#include "PointModel.h"
+#include "Radiative.h"
 
 #include <algorithm>
 #include <array>
@@ -48,6 +49,11 @@ constexpr const char* kHelp =
     "  --formulas NAME     exact (default, exact kinematics) or bmk2002 (leading-power formulas)\n"
     "  --no-d-term         leave the D-term out of the GK models' CFFs\n"
     "  --radians           PHI (and the batch's phi) in radians\n"
+    "  --radiative         with --max-missing-energy DE [GeV], one point only: also the fixed-point QED\n"
+    "                      estimate, the components with vacuum polarisation times e^A (1 + R), the\n"
+    "                      soft-photon factor of a lab missing-energy cut DE at this point. A quick estimate:\n"
+    "                      it ignores the migration of events through the Born shape (a few per cent;\n"
+    "                      dvcsgen --radiative makes the full correction)\n"
     "  --batch FILE|-      points 'XB Q2 T PHI' one a line (blanks or commas between, '#' lines and empty\n"
     "                      lines skipped) from FILE or standard input; one CSV line per point on standard\n"
     "                      output: the point, the components at P, sigma_UU = (s+ + s-)/2, dsigma_LU =\n"
@@ -310,7 +316,9 @@ int runBatch(const std::string& name, const xsec::Beam& beam, bool radians) {
   return flushStdout() ? 0 : kFailure;
 }
 
-int runPoint(const std::vector<std::string>& numbers, const xsec::Beam& beam, bool polarizationGiven, bool radians) {
+// `radiative`: the missing-energy cut [GeV] of the fixed-point radiative estimate, or nothing.
+int runPoint(const std::vector<std::string>& numbers, const xsec::Beam& beam, bool polarizationGiven, bool radians,
+             std::optional<double> radiative) {
   const int count = static_cast<int>(numbers.size());
   if (count < 3 || count > 4)
     return usageError("expected 3 or 4 arguments, got " + std::to_string(count) + " (" + kUsage + ")");
@@ -346,6 +354,31 @@ int runPoint(const std::vector<std::string>& numbers, const xsec::Beam& beam, bo
                      (count == 4 ? ", phi " + format(values[3]) + (radians ? " rad" : " deg") : ""));
   }
   for (int i = 0; i < 4; ++i) std::printf("%-13s %.9e nb/GeV^4\n", kLabels[i], sigma[i]);
+  if (radiative) {
+    // e^A (1 + R) at the Born's E and E', the lab sphere |l| < DE.
+    namespace rc = dvcsgen::radiative;
+    const double eprime = beam.energy - Q2 / (2.0 * tostrel::kProtonMass * xB);
+    const double factor = std::exp(rc::softLog(Q2, beam.energy, eprime, *radiative)) *
+                          (1.0 + rc::softRemainder(Q2, beam.energy, eprime));
+    double corrected[4];
+    try {
+      TOstrelOptions options = beam.options;
+      options.vacuumPolarisation = true;
+      TOstrel model(beam.energy, options);
+      model.Kin(xB, Q2, t);
+      if (count == 4)
+        model.SigmaAtPhi(radians ? values[3] : degreesToRadians(values[3]), beam.polarization, corrected);
+      else
+        model.GetSigma(0.0, 0, corrected);
+    } catch (const std::exception& e) {
+      return failure(e.what());
+    }
+    std::printf("radiative: e^A (1 + R) = %.9e for a missing energy below %s GeV (migration ignored)\n", factor,
+                format(*radiative).c_str());
+    for (int i = 0; i < 4; ++i)
+      std::printf("%-13s %.9e nb/GeV^4 (with vacuum polarisation, times e^A (1 + R))\n", kLabels[i],
+                  corrected[i] * factor);
+  }
   return flushStdout() ? 0 : kFailure;
 }
 
@@ -357,7 +390,10 @@ int main(int argc, char** argv) {
   bool radians = false, polarizationGiven = false;
   std::optional<std::string> batch;
   std::vector<std::string> numbers;
-  const std::string_view valued[] = {"--cff", "--formulas", "--beam-energy", "--beam", "--polarization", "--batch"};
+  const std::string_view valued[] = {"--cff",         "--formulas", "--beam-energy", "--beam",
+                                     "--polarization", "--batch",   "--max-missing-energy"};
+  bool radiative = false;
+  std::optional<double> maxMissingEnergy;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -392,11 +428,17 @@ int main(int argc, char** argv) {
         if (!p || *p < -1.0 || *p > 1.0) return usageError("--polarization: '" + value + "' is not in [-1, 1]");
         beam.polarization = *p;
         polarizationGiven = true;
+      } else if (arg == "--max-missing-energy") {
+        const auto e = parseNumber(value);
+        if (!e || *e <= 0.0) return usageError("--max-missing-energy: '" + value + "' is not a positive number of GeV");
+        maxMissingEnergy = *e;
       } else {
         batch = value;
       }
     } else if (arg == "--no-d-term") {
       beam.options.dTerm = false;
+    } else if (arg == "--radiative") {
+      radiative = true;
     } else if (arg == "--radians") {
       radians = true;
     } else if (arg == "--charge-asymmetry") {
@@ -407,6 +449,9 @@ int main(int argc, char** argv) {
       numbers.emplace_back(arg);
     }
   }
+  if (radiative != maxMissingEnergy.has_value())
+    return usageError("--radiative and --max-missing-energy go together (" + std::string(kUsage) + ")");
+  if (radiative && batch) return usageError("--radiative takes one point, not --batch (" + std::string(kUsage) + ")");
   if (batch) {
     if (!numbers.empty())
       return usageError("--batch takes its points from " + *batch + ", not the command line ('" + numbers[0] +
@@ -414,5 +459,6 @@ int main(int argc, char** argv) {
     return runBatch(*batch, beam, radians);
   }
   if (beam.chargeAsymmetry) return usageError("--charge-asymmetry needs --batch (" + std::string(kUsage) + ")");
-  return runPoint(numbers, beam, polarizationGiven, radians);
+  return runPoint(numbers, beam, polarizationGiven, radians,
+                  radiative ? maxMissingEnergy : std::optional<double>{});
 }
