@@ -1,9 +1,10 @@
 // Cost of the full cross-section model (Bethe-Heitler, DVCS, interference):
 // its construction (the CFF tables) and per trial Kin + GetSigma (the
-// generator's pair) for each CFF model, and a single-azimuth evaluation, over
-// kinematics drawn from the generator's region. The default formulas (exact
-// kinematics); the ones named Bmk2002 with the 2002 formulas, for comparison;
-// the pair with the beam energy per call and with vacuum polarisation.
+// generator's pair) for each CFF model, and a single-azimuth evaluation
+// (unpolarised and with a polarised target), over kinematics drawn from the
+// generator's region. The default formulas (exact kinematics); the ones named
+// Bmk2002 with the 2002 formulas, for comparison; the pair with the beam
+// energy per call and with vacuum polarisation.
 #include "TOstrel.h"
 
 #include "GeneratorRegion.h"
@@ -155,6 +156,25 @@ void BM_KinSigmaAtPhi(benchmark::State& state) {
 }
 BENCHMARK(BM_KinSigmaAtPhi);
 
+// The same pair with a polarised target (a laboratory spin along the beam,
+// tilted, at a drawn electron azimuth) and beam: the target-spin parts are
+// tabled on the first polarised call after each Kin.
+void BM_KinSigmaAtPhiPolarised(benchmark::State& state) {
+  TOstrel model(region::kBeamEnergy);
+  const TOstrelTargetSpin spin{0.3, 0.2, 0.8};
+  std::array<double, 4> sigma{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = points()[i % kPoints];
+    model.Kin(p.xB, p.Q2, p.t);
+    const double phi = 0.001 * static_cast<double>(i % 6283);
+    model.SigmaAtPhi(phi, 0.85, spin, 0.5 * phi, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+    ++i;
+  }
+}
+BENCHMARK(BM_KinSigmaAtPhiPolarised);
+
 void BM_Kin(benchmark::State& state) {
   TOstrel model(region::kBeamEnergy);
   std::size_t i = 0;
@@ -178,6 +198,21 @@ void BM_SigmaAtPhi(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SigmaAtPhi);
+
+void BM_SigmaAtPhiPolarised(benchmark::State& state) {
+  // The same at fixed kinematics with a polarised target: the per-azimuth cost.
+  TOstrel model(region::kBeamEnergy);
+  model.Kin(0.25, 2.0, -0.35);
+  const TOstrelTargetSpin spin{0.3, 0.2, 0.8};
+  std::array<double, 4> sigma{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const double phi = 0.001 * static_cast<double>(i++ % 6283);
+    model.SigmaAtPhi(phi, 0.85, spin, 0.5 * phi, sigma.data());
+    benchmark::DoNotOptimize(sigma);
+  }
+}
+BENCHMARK(BM_SigmaAtPhiPolarised);
 
 void BM_GetSigma(benchmark::State& state) {
   // The closed-form average alone at fixed kinematics.

@@ -9,6 +9,7 @@
 #include "FormFactors.h"
 #include "Km15.h"
 #include "Km15Tables.h"
+#include "PolarisedTarget.h"
 #include "TableRegion.h"
 #include "VacuumPolarisation.h"
 
@@ -72,6 +73,17 @@ struct TOstrel::Impl {
   bool sinesReady = false;
   // BMK 2002: c0, c1/K, s1/K for lambda = +1 (BMK angle).
   tostrel::InterferenceCoefficients bmk{};
+  // The target-spin parts' tables of the last Kin, made on its first polarised call.
+  std::optional<tostrel::PolarisedPoint> polarised{};
+  // The vacuum-polarisation factors of the last Kin on Bethe-Heitler, DVCS
+  // squared and the interference (1 without it), which the target-spin parts
+  // take as their unpolarised pieces do.
+  double bhCoupling = 1.0, dvcsCoupling = 1.0, interferenceCoupling = 1.0;
+
+  tostrel::PolarisedPoint& polarisedPoint() {
+    if (!polarised) polarised.emplace(kin, ff, cff);
+    return *polarised;
+  }
 
   tostrel::gpd::GpdSet gpdSet() const {
     return options.cffModel == TOstrelCffModel::kGk2009 ? tostrel::gpd::GpdSet::gk2009 : tostrel::gpd::GpdSet::gk2012;
@@ -171,9 +183,12 @@ void TOstrel::Impl::bmkKin(double xB, double Q2, double t) {
 void TOstrel::Impl::applyVacuumPolarisation(double Q2, double t) {
   const double vt = tostrel::vacuumPolarisationFactor(-t);
   const double vq = tostrel::vacuumPolarisationFactor(Q2);
-  bhScale *= vt * vt;
-  dvcs *= vq * vq;
-  interferenceScale *= vt * vq;
+  bhCoupling = vt * vt;
+  dvcsCoupling = vq * vq;
+  interferenceCoupling = vt * vq;
+  bhScale *= bhCoupling;
+  dvcs *= dvcsCoupling;
+  interferenceScale *= interferenceCoupling;
 }
 
 void TOstrel::Kin(double xB, double Q2, double t) { Kin(xB, Q2, t, fImpl->beamEnergy); }
@@ -185,6 +200,7 @@ void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
   m.ff = tostrel::protonFormFactors(-t);
   // Everything that depends on the beam energy (y, the prefactor, K, J, the
   // propagators, l_y, u_y) comes from here; the CFFs and form factors do not.
+  m.polarised.reset();
   m.physical = tostrel::computeBmkKinematics(beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
   // The CFFs from the tables where they cover the point, else directly. The
@@ -201,8 +217,9 @@ void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
 
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* sigma) {
   if (targetPolarization != 0)
-    throw std::invalid_argument("TOstrel: target polarization " + std::to_string(targetPolarization) +
-                                " is not modelled; only 0 (unpolarised proton) is");
+    throw std::invalid_argument("TOstrel: GetSigma averages over an unpolarised proton only (target polarization " +
+                                std::to_string(targetPolarization) +
+                                " given); a polarised target goes through SigmaAtPhi with a TOstrelTargetSpin");
   checkBeamPolarization(beamPolarization);
   const Impl& m = *fImpl;
   if (!m.physical) return writeComponents(0.0, 0.0, 0.0, sigma);
@@ -247,4 +264,86 @@ void TOstrel::SigmaAtPhi(double phi, double beamPolarization, double* sigma) {
   }
   // The charge multiplies the whole term, its helicity-odd part included.
   writeComponents(bh, m.dvcs, m.interferenceCharge * m.interferenceScale * numerator * invP1P2, sigma);
+}
+
+namespace {
+
+// The spin's length is checked against 1 with this relative slack [dimensionless]:
+// a unit vector built from rounded components may exceed 1 by a few ulps.
+constexpr double kSpinLengthSlack = 1e-12;
+
+void checkTargetSpin(const TOstrelTargetSpin& s, double phiE, bool exact) {
+  const double length2 = s.x * s.x + s.y * s.y + s.z * s.z;
+  if (!(length2 <= 1.0 + kSpinLengthSlack))
+    throw std::invalid_argument("TOstrel: target spin (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ", " +
+                                std::to_string(s.z) + ") is longer than 1 or not a number");
+  if (!std::isfinite(phiE))
+    throw std::invalid_argument("TOstrel: electron azimuth " + std::to_string(phiE) + " rad is not finite");
+  if (!exact && length2 > 0.0)
+    throw std::invalid_argument(
+        "TOstrel: a polarised target needs the exact formulas; bmk2002's target-spin terms are incomplete (no "
+        "constant or higher harmonics of the leading-power interference), so it models an unpolarised proton only");
+}
+
+void requireExact(bool exact) {
+  if (!exact)
+    throw std::invalid_argument(
+        "TOstrel: the target-spin structure needs the exact formulas; bmk2002's target-spin terms are incomplete");
+}
+
+double spinDot(const std::array<double, 3>& v, const tostrel::PhotonFrameSpin& s) {
+  return v[0] * s.x + v[1] * s.y + v[2] * s.parallel;
+}
+
+}  // namespace
+
+void TOstrel::SigmaAtPhi(double phi, double beamPolarization, const TOstrelTargetSpin& spin, double phiE,
+                         double* sigma) {
+  checkBeamPolarization(beamPolarization);
+  Impl& m = *fImpl;
+  checkTargetSpin(spin, phiE, m.exact);
+  SigmaAtPhi(phi, beamPolarization, sigma);
+  if (!m.physical || (spin.x == 0.0 && spin.y == 0.0 && spin.z == 0.0)) return;
+  const tostrel::PhotonFrameSpin s = tostrel::photonFrameSpin(m.kin, spin.x, spin.y, spin.z, phiE);
+  const tostrel::PolarisedResponse r = m.polarisedPoint().at(phi);
+  // Each piece with its couplings, the interference with the lepton charge,
+  // as the unpolarised pieces have them.
+  auto part = [&](const tostrel::SpinResponse& p, double factor) {
+    return factor * m.kin.prefactor * (spinDot(p.even, s) + beamPolarization * spinDot(p.odd, s));
+  };
+  writeComponents(sigma[kBetheHeitler] + part(r.bh, m.bhCoupling), sigma[kDvcs] + part(r.dvcs, m.dvcsCoupling),
+                  sigma[kInterference] + part(r.interference, m.interferenceCharge * m.interferenceCoupling), sigma);
+}
+
+TOstrelPhotonFrameSpin TOstrel::PhotonFrameSpin(const TOstrelTargetSpin& spin, double phiE) const {
+  const Impl& m = *fImpl;
+  if (!m.physical) return {};
+  const tostrel::PhotonFrameSpin s = tostrel::photonFrameSpin(m.kin, spin.x, spin.y, spin.z, phiE);
+  return {s.parallel, s.x, s.y};
+}
+
+void TOstrel::SpinStructureAtPhi(double phi, TOstrelSpinStructure& out) {
+  Impl& m = *fImpl;
+  requireExact(m.exact);
+  out = {};
+  if (!m.physical) return;
+  // UU and LU from the unpolarised path: lambda enters it linearly.
+  SigmaAtPhi(phi, 0.0, out.UU.data());
+  SigmaAtPhi(phi, 1.0, out.LU.data());
+  for (int i = 0; i < 4; ++i) out.LU[i] -= out.UU[i];
+  const tostrel::PolarisedResponse r = m.polarisedPoint().at(phi);
+  const std::array<const tostrel::SpinResponse*, 3> pieces{&r.bh, &r.dvcs, &r.interference};
+  const std::array<double, 3> factors{m.bhCoupling, m.dvcsCoupling, m.interferenceCharge * m.interferenceCoupling};
+  for (int piece = 0; piece < 3; ++piece) {
+    const tostrel::SpinResponse& p = *pieces[piece];
+    const double f = factors[piece] * m.kin.prefactor;
+    out.UL[piece] = f * p.even[2];
+    out.LL[piece] = f * p.odd[2];
+    out.UT0[piece] = f * p.even[0];
+    out.LT0[piece] = f * p.odd[0];
+    out.UT90[piece] = f * p.even[1];
+    out.LT90[piece] = f * p.odd[1];
+  }
+  for (std::array<double, 4>* a : {&out.UL, &out.LL, &out.UT0, &out.UT90, &out.LT0, &out.LT90})
+    (*a)[kTotal] = (*a)[kBetheHeitler] + (*a)[kDvcs] + (*a)[kInterference];
 }

@@ -1,6 +1,7 @@
 #pragma once
-// TOstrel: the cross-section model of e p -> e' p' gamma on an unpolarised
-// proton at leading order: Bethe-Heitler (exact leading-order QED, massless
+// TOstrel: the cross-section model of e p -> e' p' gamma on a proton at
+// rest, unpolarised or polarised (SigmaAtPhi with a TOstrelTargetSpin, exact
+// formulas only), at leading order: Bethe-Heitler (exact leading-order QED, massless
 // electron, Kelly form factors), DVCS squared and its interference with
 // Bethe-Heitler, with the Compton form factors of a choice of models
 // (TOstrelCffModel). DVCS and the interference come from one of two sets of
@@ -26,6 +27,7 @@
 // the backward limit t_max beyond rounding) give 0 for every component.
 // Nothing in the library prints or exits.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -156,6 +158,42 @@ struct TOstrelOptions {
 // std::invalid_argument unless Q2 is finite and not negative.
 double vacuumPolarisationFactor(double Q2);
 
+// The spin of the target proton: its polarisation vector in the laboratory
+// (the target's rest frame), z along the beam, x and y the laboratory axes
+// from which an event's electron azimuth phiE is measured (about the beam,
+// from x towards y). |S| <= 1: a pure spin state at |S| = 1, unpolarised at
+// S = 0. A target polarised along the beam (z) has a component transverse to
+// the virtual photon, of size sin(theta_gamma) with theta_gamma the angle
+// between beam and q1 (0.16 at 5.75 GeV, 0.24 at 10.6 GeV for xB = 0.25,
+// Q^2 = 2 GeV^2): the model keeps it.
+struct TOstrelTargetSpin {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+};
+
+// A spin's components in the virtual-photon frame of an event: z_gamma along
+// q1 = k - k', x_gamma along the beam's part transverse to q1 (the lepton
+// side), y_gamma = z_gamma x x_gamma. S_perp and phi_S (the azimuth of the
+// spin from x_gamma towards y_gamma) are those of the Trento conventions
+// (Bacchetta et al., hep-ph/0410050), with the photon's azimuth phi measured
+// alike.
+struct TOstrelPhotonFrameSpin {
+  double parallel = 0.0;  // S_par, along +q1 (BMK 2002's Lambda is -S_par)
+  double x = 0.0;         // S_perp cos(phi_S)
+  double y = 0.0;         // S_perp sin(phi_S)
+};
+
+// The cross-section at one azimuth decomposed by beam helicity lambda and
+// photon-frame target spin S (virtual-photon frame as above):
+//   sigma(phi; lambda, S) = UU + lambda LU + S_par (UL + lambda LL)
+//                           + S_x (UT0 + lambda LT0) + S_y (UT90 + lambda LT90),
+// (UT0 and UT90 are sigma_UT at phi_S = 0 and 90 degrees, per unit S_perp).
+// Each entry holds Bethe-Heitler, DVCS, interference, total [nb/GeV^4].
+struct TOstrelSpinStructure {
+  std::array<double, 4> UU{}, LU{}, UL{}, LL{}, UT0{}, UT90{}, LT0{}, LT90{};
+};
+
 class TOstrel {
 public:
   // beamEnergy: lepton beam energy in the laboratory [GeV], target at rest;
@@ -189,18 +227,52 @@ public:
   // (1/2pi) int_0^2pi dphi d^4sigma/(dQ^2 dxB dt dphi) [nb/GeV^4] at the last
   // Kin. beamPolarization (longitudinal, in [-1, 1]) does not change the
   // result: for an unpolarised target the helicity-dependent part averages to
-  // zero over phi. targetPolarization must be 0 (unpolarised, the only target
-  // modelled); any other value throws std::invalid_argument, as does a beam
-  // polarization outside [-1, 1]. Before the first Kin all four values are 0.
+  // zero over phi. targetPolarization must be 0 (the average is of an
+  // unpolarised target; a polarised one goes through SigmaAtPhi with a
+  // TOstrelTargetSpin); any other value throws std::invalid_argument, as
+  // does a beam polarization outside [-1, 1]. Before the first Kin all four
+  // values are 0.
   void GetSigma(double beamPolarization, int targetPolarization, double* sigma);
 
-  // The same four components at the Trento azimuth phi [rad] for a lepton
-  // beam of longitudinal polarisation beamPolarization in [-1, 1] (outside it:
-  // throws std::invalid_argument). Only the interference depends on it, through
-  // its sin(phi) and sin(2 phi) terms (sin(phi) alone for bmk2002), linearly:
+  // The same four components at the Trento azimuth phi [rad] on an
+  // unpolarised target, for a lepton beam of longitudinal polarisation
+  // beamPolarization in [-1, 1] (outside it: throws std::invalid_argument).
+  // Only the interference depends on it, through its sin(phi) and sin(2 phi)
+  // terms (sin(phi) alone for bmk2002), linearly:
   // Bethe-Heitler and DVCS squared (phi-independent with these twist-two CFFs)
   // have no helicity-dependent part. sigma(phi, P) = sigma(2 pi - phi, -P).
   void SigmaAtPhi(double phi, double beamPolarization, double* sigma);
+
+  // The same four components [nb/GeV^4] at the Trento azimuth phi [rad] for a
+  // polarised target: spin is the target's laboratory polarisation vector
+  // (|spin| <= 1), phiE [rad] the laboratory azimuth of the scattered
+  // electron, which fixes the virtual-photon frame and so the spin's
+  // components in it (PhotonFrameSpin). Bethe-Heitler gains a spin term only
+  // with a polarised beam (lambda Delta_BH(S), from its covariant closed
+  // form); DVCS squared the spin terms of three numbers per kinematic point;
+  // the interference comes from the amplitude with the nucleon spin kept,
+  // evaluated at phi. A zero spin gives the unpolarised SigmaAtPhi exactly,
+  // and the spin parts change sign with the spin. The first polarised call
+  // after a Kin tables the spin parts' azimuth-independent factors for that
+  // point (an unpolarised run never makes them). Exact formulas only: with
+  // bmk2002 a non-zero spin throws std::invalid_argument (its leading-power
+  // polarised terms are incomplete), as do a spin longer than 1, a
+  // non-finite phiE and a beam polarization outside [-1, 1].
+  void SigmaAtPhi(double phi, double beamPolarization, const TOstrelTargetSpin& spin, double phiE, double* sigma);
+
+  // The virtual-photon-frame components of a laboratory spin at the last Kin
+  // for a scattered electron at laboratory azimuth phiE [rad]:
+  //   S_par = cos(theta_gamma) S'_z - sin(theta_gamma) S'_x,
+  //   S_x   = cos(theta_gamma) S'_x + sin(theta_gamma) S'_z,   S_y = S'_y,
+  // with S' the spin turned by -phiE about the beam (Diehl, Sapeta,
+  // hep-ph/0503023). Zero before the first Kin and outside the physical region.
+  TOstrelPhotonFrameSpin PhotonFrameSpin(const TOstrelTargetSpin& spin, double phiE) const;
+
+  // The decomposition of TOstrelSpinStructure at the Trento azimuth phi [rad]
+  // at the last Kin (all zero outside the physical region): UU and LU as the
+  // unpolarised SigmaAtPhi gives them, the six spin structure functions as the
+  // polarised one. Exact formulas only (bmk2002 throws std::invalid_argument).
+  void SpinStructureAtPhi(double phi, TOstrelSpinStructure& structure);
 
 private:
   struct Impl;

@@ -23,6 +23,8 @@ void require(bool ok, const std::string& what) {
 
 const char* name(RandomGenerator g) { return g == RandomGenerator::kRootLcg ? "root-lcg" : "philox"; }
 
+const char* name(BeamLepton b) { return b == BeamLepton::kElectron ? "electron" : "positron"; }
+
 const char* name(ModelComponents c) { return c == ModelComponents::kFull ? "full" : "bh"; }
 
 void checkSettings(const RunSettings& s) {

@@ -26,6 +26,12 @@ enum class RandomGenerator {
   kPhilox,
 };
 
+// The beam lepton: its charge sets the sign of the interference.
+enum class BeamLepton {
+  kElectron,  // charge -1
+  kPositron,  // charge +1
+};
+
 // Which parts of the model's cross-section a run samples.
 enum class ModelComponents {
   kFull,          // Bethe-Heitler + DVCS + interference
@@ -33,7 +39,8 @@ enum class ModelComponents {
 };
 
 struct RunSettings {
-  double beamEnergy = kBeamEnergy;                // electron beam energy in the laboratory [GeV]
+  double beamEnergy = kBeamEnergy;                // lepton beam energy in the laboratory [GeV]
+  BeamLepton beam = BeamLepton::kElectron;        // the beam lepton
   double targetMass = kProtonMass;                // proton mass [GeV]
   std::int64_t eventsWanted = kEventsWanted;      // accepted events before the run stops
   std::int64_t progressInterval = kProgressInterval;  // a progress line after every this many events
@@ -102,15 +109,17 @@ inline const char* modeName(const RunSettings& s) { return s.unweighted ? "unwei
 
 // Every value of each choice of the settings, in the order of the help.
 inline constexpr RandomGenerator kGenerators[] = {RandomGenerator::kPhilox, RandomGenerator::kRootLcg};
+inline constexpr BeamLepton kBeamLeptons[] = {BeamLepton::kElectron, BeamLepton::kPositron};
 inline constexpr ModelComponents kComponents[] = {ModelComponents::kFull, ModelComponents::kBetheHeitler};
 inline constexpr TOstrelFormulas kFormulas[] = {TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002};
 inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kKm15, TOstrelCffModel::kGk2012,
                                                  TOstrelCffModel::kGk2009};
 
 // The one name of a choice, on the command line and in the run record alike:
-// "root-lcg", "philox"; "full", "bh"; and the model's own names of its
-// formulas and CFF models.
+// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; and the model's
+// own names of its formulas and CFF models.
 const char* name(RandomGenerator g);
+const char* name(BeamLepton b);
 const char* name(ModelComponents c);
 inline const char* name(TOstrelFormulas f) { return formulasName(f); }
 inline const char* name(TOstrelCffModel m) { return cffModelName(m); }

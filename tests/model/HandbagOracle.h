@@ -6,6 +6,7 @@
 // helicity. Nothing here shares a formula with the model's harmonic
 // expansions; the event comes from DiracOracle.h.
 
+#include <array>
 #include <complex>
 
 #include "DiracOracle.h"
@@ -39,5 +40,16 @@ SpinSums handbagSpinSums(const Event& e, double lambda, double F1, double F2, co
 // u(k, -lambda) up to a phase (a right-handed positron is left-chiral).
 SpinSums handbagPositronSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f,
                                  double m);
+
+// The same sums, not averaged, for a target proton of definite spin along the
+// laboratory unit vector spin (rest-frame spinor sqrt(2m)(chi, 0),
+// sigma.spin chi = chi), in the exact model's prescription: the
+// photon-helicity-conserving part of the handbag,
+// T_R1 = (1 + kappa/2)^-1 sum_b eps2(b) [eps2*(b) T_A(G) eps1(b)] eps1*(b), with
+// f the helicity-conserving CFFs mapped onto the handbag's
+// G = (H, E, Ht, [Et - 4m^2/Q^2 Ht]/(1 + t/Q^2)) (Braun, Manashov, Mueller,
+// Pirnay, arXiv:1401.7621), kappa = (Q^2 - t + 2 xB t)/(sqrt(1 + eps^2)(Q^2 + t)) - 1.
+SpinSums conservingSpinSums(const Event& e, double lambda, double F1, double F2, const HandbagCffs& f, double m,
+                            const std::array<double, 3>& spin);
 
 }  // namespace oracle

@@ -22,18 +22,19 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 }  // namespace
 
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
-    : fOut(out), fBeamEnergy(sample.run.settings.beamEnergy), fTargetMass(sample.run.settings.targetMass),
+    : fOut(out), fBeam(sample.run.settings.beam), fBeamEnergy(sample.run.settings.beamEnergy),
+      fTargetMass(sample.run.settings.targetMass),
       fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted),
       fRadiative(sample.run.settings.radiative), fSettings(sample.run.settings) {}
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
-  const auto born = finalParticles(event, fTargetMass);
+  const auto born = finalParticles(event, fBeam, fTargetMass);
   std::vector<Line>& lines = fLines;
   lines.clear();
   for (const Particle& p : born) lines.push_back({kActive, p, kNoRelative});
   if (fRadiative) {
-    // The photons after the Born's three lines, then the electrons they came
-    // from as documentation lines, each photon's parent its electron's line.
+    // The photons after the Born's three lines, then the leptons they came
+    // from as documentation lines, each photon's parent its lepton's line.
     const RadiativeVertex v = radiativeVertex(event, fSettings);
     const int photons = int{v.isrPhoton} + int{v.fsrPhoton};
     int documentation = static_cast<int>(born.size()) + photons;
@@ -48,8 +49,8 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
     fText += ' ';
   };
   for (double v : {static_cast<double>(lines.size()), double{kTargetA}, double{kTargetZ},
-                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
-                   double{kPdgProton}, double{kLundProcessId}}) {
+                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization,
+                   double(leptonPdg(fBeam)), fBeamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
   }
   appendNumber(fText, weight.wPhi);

@@ -8,6 +8,7 @@
 
 #include "EventReader.h"
 #include "Particles.h"
+#include "RunSettings.h"
 #include "Weights.h"
 
 namespace dvcsio {
@@ -16,17 +17,18 @@ namespace dvcsio {
 // our own choice since the column is user-defined.
 inline constexpr int kLundProcessId = 1;
 
-// Writes LUND events one at a time: header (3 particles (more for a radiative sample, below), target A = Z = 1,
-// unpolarised target, the beam polarisation of the weights, electron beam of
-// the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then
-// the scattered electron, real photon and recoil proton (active, vertex at the
+// Writes LUND events one at a time: header (3 particles, target A = Z = 1,
+// unpolarised target, the beam polarisation of the weights, the beam type
+// (PDG code of the run's electron or positron) and energy, a proton as the
+// struck nucleon, kLundProcessId, event weight w_phi [nb]), then the
+// scattered lepton, real photon and recoil proton (active, vertex at the
 // origin in cm), each with the mass of the generator's kinematics and
-// E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.
+// E = sqrt(p^2 + m^2): the lepton massless, as the generator builds it.
 // A radiative sample: the three lines are the observed particles, then come
 // the ISR and the FSR photon that were made (active, PDG 22, the parent
-// column the index of the line of their electron), then those electrons as
-// documentation lines (type 0, not propagated): the vertex beam electron z1 k
-// for the ISR photon, the Born electron k^' for the FSR photon. The header
+// column the index of the line of their lepton), then those leptons as
+// documentation lines (type 0, not propagated): the vertex beam lepton z1 k
+// for the ISR photon, the Born lepton k^' for the FSR photon. The header
 // counts every line; its beam energy stays the nominal one.
 class LundEventWriter {
 public:
@@ -38,6 +40,7 @@ public:
 
 private:
   std::ostream& fOut;
+  dvcsgen::BeamLepton fBeam;
   double fBeamEnergy;    // [GeV]
   double fTargetMass;    // [GeV]
   double fPolarization;  // beam polarisation of the weights

@@ -16,13 +16,17 @@ Particle onShell(int pdg, const std::array<double, 3>& p, double mass) {
 
 }  // namespace
 
-std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass) {
-  return {Particle{kPdgElectron, 0.0, 0.0, beamEnergy, beamEnergy, 0.0},
+int leptonPdg(dvcsgen::BeamLepton beam) {
+  return beam == dvcsgen::BeamLepton::kPositron ? kPdgPositron : kPdgElectron;
+}
+
+std::array<Particle, 2> initialParticles(dvcsgen::BeamLepton beam, double beamEnergy, double protonMass) {
+  return {Particle{leptonPdg(beam), 0.0, 0.0, beamEnergy, beamEnergy, 0.0},
           Particle{kPdgProton, 0.0, 0.0, 0.0, protonMass, protonMass}};
 }
 
-std::array<Particle, 3> finalParticles(const EventRecord& event, double protonMass) {
-  return {onShell(kPdgElectron, event.electron, 0.0), onShell(kPdgPhoton, event.photon, 0.0),
+std::array<Particle, 3> finalParticles(const EventRecord& event, dvcsgen::BeamLepton beam, double protonMass) {
+  return {onShell(leptonPdg(beam), event.electron, 0.0), onShell(kPdgPhoton, event.photon, 0.0),
           onShell(kPdgProton, event.proton, protonMass)};
 }
 
@@ -43,13 +47,13 @@ RadiativeVertex radiativeVertex(const EventRecord& e, const dvcsgen::RunSettings
     v.kFactor = 1.0 + rc::kFactorDelta(e.Q2, v.beamEnergy, v.eprime);
   const double isrEnergy = v.isrPhoton ? e.oneMinusZ1 * E : 0.0;
   v.isr = Particle{kPdgPhoton, 0.0, 0.0, isrEnergy, isrEnergy, 0.0};
-  v.vertexBeam = Particle{kPdgElectron, 0.0, 0.0, v.beamEnergy, v.beamEnergy, 0.0};
+  v.vertexBeam = Particle{leptonPdg(s.beam), 0.0, 0.0, v.beamEnergy, v.beamEnergy, 0.0};
   const double z3 = v.fsrPhoton ? 1.0 - e.oneMinusZ3 : 1.0;
-  const Particle observed = onShell(kPdgElectron, e.electron, 0.0);
+  const Particle observed = onShell(leptonPdg(s.beam), e.electron, 0.0);
   const auto scaled = [](const Particle& p, int pdg, double f) {
     return Particle{pdg, f * p.px, f * p.py, f * p.pz, f * p.e, 0.0};
   };
-  v.vertexElectron = scaled(observed, kPdgElectron, 1.0 / z3);
+  v.vertexElectron = scaled(observed, leptonPdg(s.beam), 1.0 / z3);
   v.fsr = scaled(observed, kPdgPhoton, v.fsrPhoton ? e.oneMinusZ3 / z3 : 0.0);
   return v;
 }
