@@ -443,6 +443,9 @@ class BadInput(unittest.TestCase):
              f"{missing}: No such file or directory"),
             ("short event line", self.events, lambda ls: ls[:2] + [" ".join(ls[2].split()[:14]) + "\n"] + ls[3:],
              None, f"{self.events}:3: 14 numbers where an event line has 15"),
+            ("radiative sample", self.events, lambda ls: [ls[0].rstrip("\n") + " 0.001 0.002\n"] + ls[1:],
+             None, f"{self.events}: a sample with radiative corrections (17 numbers a line): the report does not "
+             "draw these yet"),
             ("word in an event line", self.events, lambda ls: [ls[0].replace(ls[0].split()[4], "abc", 1)] + ls[1:],
              None, f"{self.events}:1: 'abc' is not a number"),
             ("empty event file", self.events, lambda ls: [], None, f"{self.events}: no events"),

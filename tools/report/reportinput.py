@@ -8,6 +8,9 @@ import numpy as np
 
 from reportphysics import Settings, kEventColumns, kUnweightedEventColumns
 
+# Numbers on a line of a sample with radiative corrections (run/EventLine.h).
+kRadiativeEventColumns = 17
+
 # First line of a weights file, and the version of its layout (docs/formats.md).
 kWeightsSignature = "# dvcstool weights"
 kWeightsFormatVersion = 2
@@ -98,6 +101,9 @@ def readEvents(path):
     columns = None
     for lineNumber, line in enumerate(_readLines(path), start=1):
         fields = line.split()
+        if columns is None and len(fields) == kRadiativeEventColumns:
+            raise ReportInputError(f"{path}: a sample with radiative corrections ({kRadiativeEventColumns} numbers "
+                                   "a line): the report does not draw these yet")
         if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns):
             columns = len(fields)
         if len(fields) != (columns or kEventColumns):
