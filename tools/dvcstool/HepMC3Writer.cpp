@@ -97,7 +97,14 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
                             formatNumber(sample.run.settings.beamPolarization.value_or(0.0)) + ", 0 unpolarised"));
   } else {
     // The run's own ceiling: max(ceiling, sigma_avg) is the weight's factor.
-    const std::string flat = "pb; volume*max(" + formatNumber(sample.run.settings.sigmaCeiling) + ",sigma_avg)/N_trials";
+    // A radiative run: its own ceiling, and sigma the Born at the vertex
+    // energy times the weight factors.
+    const bool radiative = sample.run.settings.radiative && sample.run.counts.radiative;
+    const std::string flat =
+        "pb; volume*max(" +
+        formatNumber(radiative ? sample.run.counts.radiative->ceiling : sample.run.settings.sigmaCeiling) +
+        ",sigma_avg)/N_trials" +
+        (radiative ? " with sigma = sigma_Born(E^ = z1 E, vacuum polarisation) w1 w3 k_factor (event attributes)" : "");
     run->add_attribute("weight_w_phi", text(flat + "*sigma(phi)/sigma_avg, with the azimuthal shape: use for "
                                                    "anything that depends on the azimuth"));
     run->add_attribute("weight_w", text(flat + ", flat azimuth"));
