@@ -2,6 +2,7 @@
 
 #include "PhiloxRandom.h"
 #include "TRandom.h"
+#include "RootLcg.h"
 
 #include <cmath>
 
@@ -26,6 +27,7 @@ bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
   const double r = random.Uniform(0.0, ceiling);
   if (sigma > ceiling) ++fAboveCeilingCount;
   if (std::isnan(sigma)) ++fNotANumberCount;
+  if (sigma > fLargest) fLargest = sigma;
   return sigma > r;
 }
 
@@ -41,14 +43,18 @@ bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics& k, const radi
   const double r = random.Uniform(0.0, ceiling);
   if (sigmaRC > ceiling) ++fAboveCeilingCount;
   if (std::isnan(sigmaRC)) ++fNotANumberCount;
+  if (sigmaRC > fLargest) fLargest = sigmaRC;
   return sigmaRC > r;
 }
 
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, TRandom&);
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, PhiloxRandom&);
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, RootLcg&);
 template bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics&, const radiative::CollinearTrial&, double,
                                                      TRandom&, double&);
 template bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics&, const radiative::CollinearTrial&, double,
                                                      PhiloxRandom&, double&);
+template bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics&, const radiative::CollinearTrial&, double,
+                                                     RootLcg&, double&);
 
 }  // namespace dvcsgen

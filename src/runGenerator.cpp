@@ -2,49 +2,77 @@
 
 #include "CrossSectionGate.h"
 #include "PhiloxRandom.h"
+#include "RootLcg.h"
 #include "SystemReason.h"
-#include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <sstream>
+#include <type_traits>
 #include <ostream>
 #include <string>
 
 namespace dvcsgen {
 namespace {
 
-// Makes trials until the wanted events are accepted, counting as it goes.
-// A template over the generator, so that the run's draws cost a direct call.
+// The counts of a run up to and including the trial of its last event: what
+// an interrupted run keeps.
+struct Counts {
+  std::int64_t trials = 0, accepted = 0, aboveCeiling = 0, notANumber = 0;
+  RadiativeResult radiative;  // a radiative run's figures
+};
+
+// Makes trials until the wanted events are accepted or the run is stopped,
+// counting as it goes. A template over the generator, so that the run's draws
+// cost a direct call.
 template <class Random>
-void trialLoop(const RunSettings& settings, Random& random, CrossSectionGate& gate, EventFile& eventFile,
-               std::ostream& out, std::int64_t& trialCount, std::int64_t& acceptedCount) {
+RunEnd trialLoop(const RunSettings& settings, const RunControl& control, Random& random, CrossSectionGate& gate,
+                 EventFile& eventFile, std::ostream& out, Counts& now, Counts& atLastEvent) {
+  std::ostringstream bound;
+  bound << "the ceiling " << settings.sigmaCeiling << " nb/GeV^4";
+  const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb/GeV^4");
   do {
+    if (control.stopped()) return RunEnd::kInterrupted;
+    if constexpr (std::is_same_v<Random, RootLcg>) requireFreshDraws(control, random.Draws());
     TrialKinematics k = drawKinematics(settings, random);
     // The final state and the scalars that only it reads draw nothing, and the
     // verdict does not depend on them: they are made for written events only.
-    if (gate.acceptTrial(k, random)) {
+    const bool accepted = gate.acceptTrial(k, random);
+    ++now.trials;
+    if (accepted) {
       completeKinematics(settings, k);
       eventFile.writeEventLine(k, buildFinalState(k));
-      ++acceptedCount;
-      if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
+      ++now.accepted;
+      now.aboveCeiling = gate.aboveCeilingCount();
+      now.notANumber = gate.notANumberCount();
+      atLastEvent = now;
+      if (now.accepted % settings.progressInterval == 0) writeProgressLine(out, now.accepted, now.trials - 1);
     }
-    ++trialCount;
-  } while (acceptedCount < settings.eventsWanted);
+    watch.check(now.trials, now.accepted, gate.largestCrossSection());
+  } while (now.accepted < settings.eventsWanted);
+  return RunEnd::kCompleted;
 }
 
 // The trial loop of a radiative run: the five Born draws in the vertex box
 // (the settings `box`), then u1 (ISR) and u3 (FSR), then the acceptance draw
-// against `ceiling`, on every trial; the figures of the corrections in `r`.
+// against the ceiling of now.radiative, on every trial; the figures of the
+// corrections in now.radiative.
 template <class Random>
-void radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, Random& random, CrossSectionGate& gate,
-                        EventFile& eventFile, std::ostream& out, std::int64_t& trialCount,
-                        std::int64_t& acceptedCount, RadiativeResult& r) {
+RunEnd radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, const RunControl& control,
+                          Random& random, CrossSectionGate& gate, EventFile& eventFile, std::ostream& out, Counts& now,
+                          Counts& atLastEvent) {
+  RadiativeResult& r = now.radiative;
+  std::ostringstream bound;
+  bound << "the radiative ceiling " << r.ceiling << " nb/GeV^4";
+  const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb/GeV^4");
   const radiative::Pieces pieces = radiativePieces(settings);
   const double E = settings.beamEnergy;
   do {
+    if (control.stopped()) return RunEnd::kInterrupted;
+    if constexpr (std::is_same_v<Random, RootLcg>) requireFreshDraws(control, random.Draws());
     TrialKinematics k = drawKinematics(box, random);
     const double u1 = random.Uniform(0.0, 1.0);
     const double u3 = random.Uniform(0.0, 1.0);
@@ -55,6 +83,7 @@ void radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, Ran
     if (!(k.xMin < k.xMax && k.tLow < k.tHigh)) c.physical = false;
     double sigma = 0.0;
     const bool accepted = gate.acceptRadiativeTrial(k, c, r.ceiling, random, sigma);
+    ++now.trials;
     r.w1Sum += c.w1;
     r.w3Sum += c.w3;
     const double factor = c.physical ? c.factor() : 0.0;
@@ -67,11 +96,15 @@ void radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, Ran
       eventFile.writeRadiativeLine(k, f.observed, c.oneMinusZ1, c.oneMinusZ3);
       r.isrPhotons += f.hasIsrPhoton;
       r.fsrPhotons += f.hasFsrPhoton;
-      ++acceptedCount;
-      if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
+      ++now.accepted;
+      now.aboveCeiling = gate.aboveCeilingCount();
+      now.notANumber = gate.notANumberCount();
+      atLastEvent = now;
+      if (now.accepted % settings.progressInterval == 0) writeProgressLine(out, now.accepted, now.trials - 1);
     }
-    ++trialCount;
-  } while (acceptedCount < settings.eventsWanted);
+    watch.check(now.trials, now.accepted, gate.largestCrossSection());
+  } while (now.accepted < settings.eventsWanted);
+  return RunEnd::kCompleted;
 }
 
 }  // namespace
@@ -86,43 +119,45 @@ void requireWritten(std::ostream& out) {
   if (!out) throw ProgressOutputError("cannot write to standard output: " + systemReason(errno));
 }
 
-void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& summary) {
+RunEnd runGenerator(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
+                    const RunControl& control) {
   summary = RunSummary{};
-  EventFile eventFile(settings.eventFile);
   std::optional<CrossSectionGate> gate;
-  std::int64_t trialCount = 0;
-  std::int64_t acceptedCount = 0;
-  RadiativeResult radiativeFigures;
+  Counts now, atLastEvent;
+  RunEnd end = RunEnd::kCompleted;
   const auto keepCounts = [&] {
-    summary.trialCount = trialCount;
-    summary.acceptedCount = acceptedCount;
-    if (gate) {
-      summary.aboveCeilingCount = gate->aboveCeilingCount();
-      summary.notANumberCount = gate->notANumberCount();
-    }
-    if (settings.radiative) summary.radiative = radiativeFigures;
+    // An interrupted run ends at its last event's trial; a failed one counts all.
+    const Counts& c = end == RunEnd::kInterrupted ? atLastEvent : now;
+    summary.trialCount = c.trials;
+    summary.acceptedCount = c.accepted;
+    summary.aboveCeilingCount = gate && end != RunEnd::kInterrupted ? gate->aboveCeilingCount() : c.aboveCeiling;
+    summary.notANumberCount = gate && end != RunEnd::kInterrupted ? gate->notANumberCount() : c.notANumber;
+    if (settings.radiative) summary.radiative = c.radiative;
     summary.eventLines = eventFile.lineCount();
     summary.eventBytes = eventFile.byteCount();
     summary.eventChecksum = eventFile.checksum();
   };
   try {
+    if (control.start) control.start();
+    eventFile.start();
     gate.emplace(settings);
     if (settings.radiative) {
       const RunSettings box = vertexBoxSettings(settings);
-      radiativeFigures.ceiling = radiativeCeiling(settings, vacuumPolarisationFactor(box.q2Max));
+      now.radiative.ceiling = radiativeCeiling(settings, vacuumPolarisationFactor(box.q2Max));
+      atLastEvent.radiative.ceiling = now.radiative.ceiling;
       if (settings.generator == RandomGenerator::kRootLcg) {
-        TRandom random(static_cast<std::uint32_t>(settings.seed));
-        radiativeTrialLoop(settings, box, random, *gate, eventFile, out, trialCount, acceptedCount, radiativeFigures);
+        RootLcg random(static_cast<std::uint32_t>(settings.seed));
+        end = radiativeTrialLoop(settings, box, control, random, *gate, eventFile, out, now, atLastEvent);
       } else {
         PhiloxRandom random(settings.seed);
-        radiativeTrialLoop(settings, box, random, *gate, eventFile, out, trialCount, acceptedCount, radiativeFigures);
+        end = radiativeTrialLoop(settings, box, control, random, *gate, eventFile, out, now, atLastEvent);
       }
     } else if (settings.generator == RandomGenerator::kRootLcg) {
-      TRandom random(static_cast<std::uint32_t>(settings.seed));
-      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+      RootLcg random(static_cast<std::uint32_t>(settings.seed));
+      end = trialLoop(settings, control, random, *gate, eventFile, out, now, atLastEvent);
     } else {
       PhiloxRandom random(settings.seed);
-      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+      end = trialLoop(settings, control, random, *gate, eventFile, out, now, atLastEvent);
     }
     eventFile.close();
   } catch (...) {
@@ -130,7 +165,8 @@ void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& su
     throw;
   }
   keepCounts();
-  gate.reset();  // the model goes after the file is closed
+  gate.reset();
+  return end;
 }
 
 }  // namespace dvcsgen
