@@ -38,6 +38,16 @@ void EventFile::writeUnweightedLine(const TrialKinematics& k, const FinalState& 
   writeLine();
 }
 
+void EventFile::writeTargetSpinLine(const TrialKinematics& k, const FinalState& f, double weightFactor,
+                                    int helicity,
+                                    int tau) {
+  fLine.clear();
+  EventRecord e = eventOf(k, f, weightFactor, helicity);
+  e.targetSpin = tau;
+  appendEventLine(fLine, e, EventLayout::kUnweightedTargetSpin);
+  writeLine();
+}
+
 void EventFile::writeLine() {
   errno = 0;
   fOut.write(fLine.data(), static_cast<std::streamsize>(fLine.size()));

@@ -39,6 +39,9 @@ public:
   // above its cell's bound) and its beam helicity state (+1, -1, or 0 for an
   // unpolarised run). Throws EventFileError.
   void writeUnweightedLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity);
+  // The same line with the target spin state tau (+1 or -1) after the
+  // helicity: the layout of a polarised target.
+  void writeTargetSpinLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity, int tau);
 
   // Closes the file; throws EventFileError if closing fails.
   void close();
