@@ -52,6 +52,7 @@ private:
   std::unique_ptr<HepMC3::GenEvent> fEvent;  // one record for every event
   std::array<std::shared_ptr<HepMC3::GenParticle>, 3> fFinal;
   std::shared_ptr<HepMC3::IntAttribute> fHelicity;  // an unweighted sample's beam helicity, else empty
+  std::shared_ptr<HepMC3::IntAttribute> fTargetSpin;  // a polarised target's spin state, else empty
 };
 
 // The listing of a sample in memory: the events of `which`, each numbered by

@@ -12,7 +12,7 @@ namespace {
 // LUND header values of this process (GEMC documentation).
 constexpr int kTargetA = 1;            // target mass number
 constexpr int kTargetZ = 1;            // target atomic number
-constexpr int kTargetPolarization = 0; // unpolarised target
+constexpr int kTargetPolarization = 0; // unpolarised target (an unweighted sample: the event's target spin state)
 // LUND particle-line values.
 constexpr int kLifetime = 0;   // lifetime [ns]
 constexpr int kActive = 1;     // type: propagated by Geant4
@@ -32,7 +32,8 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
     fText += ' ';
   };
   for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
-                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
+                   fUnweighted ? event.targetSpin : double{kTargetPolarization},
+                   fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
                    double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
   }
