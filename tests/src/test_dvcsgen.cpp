@@ -227,7 +227,8 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
     } else {
       for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
                                  "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
-                                 "--min-photon-angle", "--beam-polarization", "--check"})
+                                 "--min-photon-angle", "--beam-polarization", "--target-polarization",
+                                 "--target-direction", "--target-azimuth", "--check"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
@@ -267,6 +268,17 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--beam-polarization 0.5", "--beam-polarization requires --unweighted"},
       {"--unweighted --beam-polarization 1.5", "the beam polarisation 1.5 does not lie in [-1, 1]"},
       {"--unweighted --beam-polarization nan", "the beam polarisation nan does not lie in [-1, 1]"},
+      {"--target-polarization 0.8", "--target-polarization requires --unweighted"},
+      {"--unweighted --target-direction transverse", "--target-direction requires --target-polarization"},
+      {"--unweighted --target-azimuth 30", "--target-azimuth requires --target-polarization"},
+      {"--unweighted --target-polarization 1.2", "the target polarisation 1.2 does not lie in [-1, 1]"},
+      {"--unweighted --target-polarization nan", "the target polarisation nan does not lie in [-1, 1]"},
+      {"--unweighted --target-polarization 0.8 --target-direction sideways", "--target-direction"},
+      {"--unweighted --target-polarization 0.8 --target-azimuth 30", "a target azimuth 30 deg needs a transverse target"},
+      {"--unweighted --target-polarization 0.8 --target-direction transverse --target-azimuth inf",
+       "the target azimuth is not finite"},
+      {"--unweighted --target-polarization 0.8 --formulas bmk2002",
+       "a polarised target needs the exact formulas: bmk2002's target-spin terms are incomplete"},
       {"--unweighted --min-photon-angle 0", "the minimum photon angle 0 deg does not lie between 0 and 180"},
       {"--unweighted --min-photon-angle 180", "the minimum photon angle 180 deg does not lie between 0 and 180"},
   };
@@ -295,6 +307,7 @@ TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
       {"", 0},
       {"--seed 3 --events 10 --output other.out --beam-energy 10.6 --model bh", 0},
       {"--unweighted --beam-polarization 0.5", 0},
+      {"--unweighted --target-polarization -0.8 --target-direction transverse --target-azimuth 45", 0},
       {"--bogus", 2},
       {"--beam-energy 1", 2},
       {"--rng root-lcg --seed 2147483648", 2},
