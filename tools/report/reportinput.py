@@ -6,7 +6,7 @@ import dataclasses
 
 import numpy as np
 
-from reportphysics import Settings, kEventColumns, kUnweightedEventColumns
+from reportphysics import Settings, kEventColumns, kTargetSpinEventColumns, kUnweightedEventColumns
 
 # First line of a weights file, and the version of its layout (docs/formats.md).
 kWeightsSignature = "# dvcstool weights"
@@ -89,12 +89,13 @@ def _numbers(path, lineNumber, fields):
 
 def readEvents(path):
     """The event file as an (n, 15) array, one row per line, or (n, 16) for an
-    unweighted sample (weight factor and beam helicity in the last two columns)."""
+    unweighted sample (weight factor and beam helicity in the last two columns),
+    (n, 17) for one on a polarised target (its target spin state last)."""
     rows = []
     columns = None
     for lineNumber, line in enumerate(_readLines(path), start=1):
         fields = line.split()
-        if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns):
+        if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns, kTargetSpinEventColumns):
             columns = len(fields)
         if len(fields) != (columns or kEventColumns):
             raise ReportInputError(
@@ -189,7 +190,7 @@ def readSample(eventPath, weightsPath):
     """Both inputs, checked to describe the same events."""
     events = readEvents(eventPath)
     weights = readWeights(weightsPath)
-    if (events.shape[1] == kUnweightedEventColumns) != (weights.mode == "unweighted"):
+    if (events.shape[1] != kEventColumns) != (weights.mode == "unweighted"):
         raise ReportInputError(
             f"{weightsPath}: weights of the {weights.mode} mode, but {eventPath} has {events.shape[1]} columns")
     if len(events) != weights.events:
