@@ -7,6 +7,7 @@ TOstrelOptions modelOptions(const RunSettings& s) {
   options.dTerm = s.dTerm;
   options.formulas = s.formulas;
   options.cffModel = s.cffModel;
+  options.leptonCharge = leptonCharge(s.beam);
   // Tables over the run's own region, so that no trial of a configured run
   // falls back to the direct evaluation of the form factors.
   options.tableRegion.Q2Min = s.q2Min;

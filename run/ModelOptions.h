@@ -8,6 +8,9 @@
 
 namespace dvcsgen {
 
+// The lepton's charge in units of the positron's, as TOstrelOptions takes it.
+inline int leptonCharge(BeamLepton b) { return b == BeamLepton::kPositron ? 1 : -1; }
+
 // The model's switches of the settings, its CFF tables over the run's region.
 TOstrelOptions modelOptions(const RunSettings& s);
 

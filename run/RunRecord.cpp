@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <type_traits>
@@ -30,6 +31,8 @@ constexpr int kIndent = 2;
 // Keys of the record's integrity fields.
 constexpr const char* kEventChecksumKey = "event_file_xxh3_128";
 constexpr const char* kDigestKey = "record_xxh3_128";
+// The settings' one derived key, written for a reader of the file.
+constexpr const char* kVolumeFactorKey = "volume_factor_rad_gev2";
 
 // The run's mode as the record spells it: a flag of the settings, a word in
 // the record.
@@ -45,6 +48,7 @@ struct Mode {
 template <class Settings, class Visit>
 void forEachSetting(Settings& s, Visit&& visit) {
   visit("beam_energy_gev", s.beamEnergy);
+  visit("beam", s.beam);
   visit("target_mass_gev", s.targetMass);
   visit("events_wanted", s.eventsWanted);
   visit("progress_interval", s.progressInterval);
@@ -183,6 +187,7 @@ public:
     out = *choice;
   }
   void read(const Json& j, const std::string& key, RandomGenerator& out) const { readChoice(j, key, kGenerators, out); }
+  void read(const Json& j, const std::string& key, BeamLepton& out) const { readChoice(j, key, kBeamLeptons, out); }
   void read(const Json& j, const std::string& key, ModelComponents& out) const { readChoice(j, key, kComponents, out); }
   void read(const Json& j, const std::string& key, TOstrelFormulas& out) const { readChoice(j, key, kFormulas, out); }
   void read(const Json& j, const std::string& key, TOstrelCffModel& out) const { readChoice(j, key, kCffModels, out); }
@@ -230,7 +235,7 @@ OrderedJson contentJson(const RunRecordContent& c) {
   OrderedJson& settings = j["settings"];
   forEachSetting(s, [&](const char* key, const auto& member) { settings[key] = toJson(member); });
   // Derived, for a reader of the file: not read back.
-  settings["volume_factor_rad_gev2"] = volumeFactor(s);
+  settings[kVolumeFactorKey] = volumeFactor(s);
   OrderedJson& columns = j["event_columns"] = OrderedJson::array();
   for (const char* column : columnNames(eventLayout(s))) columns.push_back(column);
   j["start_time"] = c.startTime;
@@ -349,7 +354,8 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
     throw RunRecordError(name + ": run record layout " + version.dump() + ", this program reads " +
                          std::to_string(kRunRecordFormatVersion) +
                          (version.is_number() && version < kRunRecordFormatVersion
-                              ? " (older records carry no checksum of their event file: make the run again)"
+                              ? " (older records lack what it needs: layout 3 the beam lepton, earlier ones the "
+                                "checksum of their event file: make the run again)"
                               : ""));
   const Json& digest = in.at(j, kDigestKey);
   if (!digest.is_string() || digest.get<std::string>() != checksumOf(canonicalText(j)))
@@ -364,7 +370,17 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
   in.field(j, "generator", s.generator);
   in.field(j, "seed", s.seed);
   const Json& settings = in.at(j, "settings");
-  forEachSetting(s, [&](const char* key, auto&& member) { in.field(settings, key, member); });
+  std::set<std::string> known = {kVolumeFactorKey};
+  forEachSetting(s, [&](const char* key, auto&& member) {
+    in.field(settings, key, member);
+    known.insert(key);
+  });
+  // A setting this program does not know would be left out of the sample's
+  // model: the record of a newer program, never to be half-read.
+  for (const auto& [key, value] : settings.items())
+    if (!known.contains(key))
+      throw RunRecordError(name + ": the setting " + key +
+                           " is unknown to this program: the record was written by a newer version of it");
   in.field(j, "start_time", c.startTime);
   if (c.state != RunState::kRunning) {
     RunSummary& summary = c.summary.emplace();

@@ -22,8 +22,10 @@
 namespace dvcsgen {
 
 // Version of the record's layout; readers refuse others. 3: every setting in
-// every record, the event file's checksum and the record's own digest.
-inline constexpr int kRunRecordFormatVersion = 3;
+// every record, the event file's checksum and the record's own digest; 4:
+// the beam lepton, so that no reader of an older layout takes a positron
+// run for an electron one.
+inline constexpr int kRunRecordFormatVersion = 4;
 // The record's "format" and "program".
 inline constexpr const char* kRunRecordFormat = "dvcsgen run record";
 inline constexpr const char* kProgramName = "dvcsgen";

@@ -22,6 +22,8 @@ void require(bool ok, const std::string& what) {
 
 const char* name(RandomGenerator g) { return g == RandomGenerator::kRootLcg ? "root-lcg" : "philox"; }
 
+const char* name(BeamLepton b) { return b == BeamLepton::kElectron ? "electron" : "positron"; }
+
 const char* name(ModelComponents c) { return c == ModelComponents::kFull ? "full" : "bh"; }
 
 const char* name(TargetDirection d) { return d == TargetDirection::kLongitudinal ? "longitudinal" : "transverse"; }

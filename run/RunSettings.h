@@ -25,6 +25,12 @@ enum class RandomGenerator {
   kPhilox,
 };
 
+// The beam lepton: its charge sets the sign of the interference.
+enum class BeamLepton {
+  kElectron,  // charge -1
+  kPositron,  // charge +1
+};
+
 // Which parts of the model's cross-section a run samples.
 enum class ModelComponents {
   kFull,          // Bethe-Heitler + DVCS + interference
@@ -38,7 +44,8 @@ enum class TargetDirection {
 };
 
 struct RunSettings {
-  double beamEnergy = kBeamEnergy;                // electron beam energy in the laboratory [GeV]
+  double beamEnergy = kBeamEnergy;                // lepton beam energy in the laboratory [GeV]
+  BeamLepton beam = BeamLepton::kElectron;        // the beam lepton
   double targetMass = kProtonMass;                // proton mass [GeV]
   std::int64_t eventsWanted = kEventsWanted;      // accepted events before the run stops
   std::int64_t progressInterval = kProgressInterval;  // a progress line after every this many events
@@ -106,6 +113,7 @@ TOstrelTargetSpin targetSpin(const RunSettings& s, int tau);
 
 // Every value of each choice of the settings, in the order of the help.
 inline constexpr RandomGenerator kGenerators[] = {RandomGenerator::kPhilox, RandomGenerator::kRootLcg};
+inline constexpr BeamLepton kBeamLeptons[] = {BeamLepton::kElectron, BeamLepton::kPositron};
 inline constexpr ModelComponents kComponents[] = {ModelComponents::kFull, ModelComponents::kBetheHeitler};
 inline constexpr TOstrelFormulas kFormulas[] = {TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002};
 inline constexpr TargetDirection kTargetDirections[] = {TargetDirection::kLongitudinal,
@@ -114,9 +122,10 @@ inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kKm15, TOstrel
                                                  TOstrelCffModel::kGk2009};
 
 // The one name of a choice, on the command line and in the run record alike:
-// "root-lcg", "philox"; "full", "bh"; and the model's own names of its
-// formulas and CFF models; "longitudinal", "transverse".
+// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; the model's own
+// names of its formulas and CFF models; "longitudinal", "transverse".
 const char* name(RandomGenerator g);
+const char* name(BeamLepton b);
 const char* name(ModelComponents c);
 const char* name(TargetDirection d);
 inline const char* name(TOstrelFormulas f) { return formulasName(f); }

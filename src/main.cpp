@@ -57,6 +57,7 @@ struct CommandLine {
   RunSettings settings;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> generator;
+  std::string beam = name(settings.beam);
   std::string model = name(settings.components);
   std::string formulas = name(settings.formulas);
   std::string cff = name(settings.cffModel);
@@ -81,7 +82,11 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("-n,--events,--trig", s.eventsWanted, "accepted events to generate")->capture_default_str();
   app.add_option("-o,--output", s.eventFile, "event file; the run record goes beside it as <file>.json")
       ->capture_default_str();
-  app.add_option("--beam-energy", s.beamEnergy, "electron beam energy [GeV]")->capture_default_str();
+  app.add_option("--beam-energy", s.beamEnergy, "lepton beam energy [GeV]")->capture_default_str();
+  app.add_option("--beam", line.beam,
+                 "beam lepton: electron or positron (the interference changes sign with the lepton's charge)")
+      ->check(CLI::IsMember(names(kBeamLeptons)))
+      ->capture_default_str();
   app.add_option("--q2-min", s.q2Min, "lower end of the Q2 range [GeV^2]")->capture_default_str();
   app.add_option("--q2-max", s.q2Max, "upper end of the Q2 range [GeV^2]")->capture_default_str();
   app.add_option("--w2-min", s.w2Min, "smallest W2 of the virtual photon-proton system [GeV^2]")
@@ -145,6 +150,7 @@ RunSettings resolve(const CommandLine& line) {
   s.cffModel = *fromName(kCffModels, line.cff);
   s.components = *fromName(kComponents, line.model);
   s.targetDirection = *fromName(kTargetDirections, line.targetDirection);
+  s.beam = *fromName(kBeamLeptons, line.beam);
   if (line.generator) s.generator = *fromName(kGenerators, *line.generator);
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
   if (line.seed) s.seed = *line.seed == 0 ? seedFromClock(s.generator) : *line.seed;

@@ -51,6 +51,7 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
     std::function<void(RunSettings&)> change;
   } rows[] = {
       {"beam energy", [](RunSettings& s) { s.beamEnergy = 10.6; }},
+      {"beam lepton", [](RunSettings& s) { s.beam = dvcsgen::BeamLepton::kPositron; }},
       {"target mass", [](RunSettings& s) { s.targetMass = 0.93827208816; }},
       {"events wanted", [](RunSettings& s) { s.eventsWanted = 123456789012; }},
       {"progress interval", [](RunSettings& s) { s.progressInterval = 7; }},
@@ -198,6 +199,9 @@ TEST(RunRecord, IntegersAreExactAndInRange) {
        "run.out.json: cff_model \"gk2099\" is none of km15, gk2012 and gk2009"},
       {"settings no run is made with", [](nlohmann::json& j) { j["settings"]["beam_energy_gev"] = -5.75; },
        "run.out.json: settings no run can be made with: the beam energy -5.75 GeV is not positive and finite"},
+      {"a setting of a newer program", [](nlohmann::json& j) { j["settings"]["target_length_cm"] = 5.0; },
+       "run.out.json: the setting target_length_cm is unknown to this program: the record was written by a newer "
+       "version of it"},
       {"a key missing", [](nlohmann::json& j) { j["counts"].erase("not_a_number"); },
        "run.out.json: incomplete run record: no not_a_number"},
   };
@@ -206,10 +210,10 @@ TEST(RunRecord, IntegersAreExactAndInRange) {
 
 TEST(RunRecord, OtherLayoutsAreRefusedWithTheirVersion) {
   EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 2; }, true)),
-            "run.out.json: run record layout 2, this program reads 3 (older records carry no checksum of their "
-            "event file: make the run again)");
-  EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 4; }, true)),
-            "run.out.json: run record layout 4, this program reads 3");
+            "run.out.json: run record layout 2, this program reads 4 (older records lack what it needs: layout 3 "
+            "the beam lepton, earlier ones the checksum of their event file: make the run again)");
+  EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 5; }, true)),
+            "run.out.json: run record layout 5, this program reads 4");
   EXPECT_EQ(refusal("{\"format\": \"a spreadsheet\"}"), "run.out.json: not a dvcsgen run record");
 }
 

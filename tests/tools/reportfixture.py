@@ -93,7 +93,8 @@ def weightsText(volumes, sigmaBar, trials, wPhiOverW, header=None):
               "fiducial_events": len(volumes), "beam_energy_gev": s.beamEnergy, "target_mass_gev": s.targetMass,
               "sigma_ceiling_nb_per_gev4": s.sigmaCeiling, "q2_min_gev2": s.q2Min, "q2_max_gev2": s.q2Max,
               "w2_min_gev2": s.w2Min, "xb_max_cap": s.xMaxCap, "t_low_floor_gev2": s.tLowFloor,
-              "edge_margin": s.edgeMargin, "model": "full", "d_term": "true", "beam_polarization": "null"}
+              "edge_margin": s.edgeMargin, "beam": s.beam, "model": "full", "d_term": "true",
+              "beam_polarization": "null"}
     fields.update(header or {})
     lines = ["# dvcstool weights"] + [f"# {key} {value}" for key, value in fields.items()]
     lines += ["# runs 1", f"# run 1 {trials} {len(volumes)} philox 1 events.out"]

@@ -27,6 +27,7 @@ from matplotlib.transforms import Bbox  # noqa: E402
 
 import dvcsreport  # noqa: E402
 import reportfixture  # noqa: E402
+import reportinput  # noqa: E402
 import reportpages  # noqa: E402
 import reportphysics as physics  # noqa: E402
 
@@ -166,7 +167,7 @@ class ReportOnFixture(unittest.TestCase):
 class SettingsFromTheWeightsFile(unittest.TestCase):
     """The beam, target and ceiling are the weights file's, not the report's own."""
 
-    def testChecksUseTheBeamEnergyOfTheHeader(self):
+    def testChecksUseTheBeamOfTheHeader(self):
         with tempfile.TemporaryDirectory() as directory:
             eventPath, weightsPath = fixtureFiles(directory)
             with open(weightsPath) as stream:
@@ -175,6 +176,7 @@ class SettingsFromTheWeightsFile(unittest.TestCase):
             # balance by ~6 MeV, hundreds of times its rounding tolerance.
             with open(weightsPath, "w") as stream:
                 stream.write(text.replace("# beam_energy_gev 5.75\n", "# beam_energy_gev 5.75575\n")
+                             .replace("# beam electron\n", "# beam positron\n")
                              .replace("# sigma_ceiling_nb_per_gev4 20.0\n", "# sigma_ceiling_nb_per_gev4 600\n"))
             output = os.path.join(directory, "report")
             with contextlib.redirect_stderr(io.StringIO()) as error, contextlib.redirect_stdout(io.StringIO()):
@@ -183,10 +185,22 @@ class SettingsFromTheWeightsFile(unittest.TestCase):
             with open(os.path.join(output, "summary.txt")) as stream:
                 summary = stream.read()
         self.assertIn(f"\n{kEnergy}: {kEvents} failed of {kEvents} ", summary)
-        self.assertIn("\nbeam energy: 5.75575 GeV, target mass 0.938272 GeV\n", summary)
+        self.assertIn("\nbeam lepton: positron\nbeam energy: 5.75575 GeV, target mass 0.938272 GeV\n", summary)
         # Only the sigma-bar of 1e4 nb/GeV^4 lies above a ceiling of 600.
         self.assertIn(f"\nabove the ceiling of 600 nb/GeV^4: 1 (the weights file counts {kAboveCeiling})\n",
                       summary)
+
+
+    def testAWeightsFileWithoutTheBeamIsOfAnElectronRun(self):
+        # Files of the tool from before positron runs have no '# beam' line.
+        with tempfile.TemporaryDirectory() as directory:
+            eventPath, weightsPath = fixtureFiles(directory)
+            with open(weightsPath) as stream:
+                text = stream.read()
+            self.assertIn("# beam electron\n", text)
+            with open(weightsPath, "w") as stream:
+                stream.write(text.replace("# beam electron\n", ""))
+            self.assertEqual(reportinput.readWeights(weightsPath).settings.beam, "electron")
 
 
 class ReportPages(unittest.TestCase):
@@ -463,6 +477,8 @@ class BadInput(unittest.TestCase):
              f"{self.weights}: weights of the unweighted mode, but {self.events} has 15 columns"),
             ("unknown mode", self.weights, lambda ls: ls[:1] + ["# mode mixed\n"] + ls[1:], None,
              f"{self.weights}:2: unknown mode 'mixed'"),
+            ("unknown beam", self.weights, lambda ls: [line.replace("# beam electron", "# beam muon") for line in ls],
+             None, "unknown beam 'muon'"),
         )
         for name, path, edit, arguments, text in cases:
             with self.subTest(case=name):

@@ -67,7 +67,8 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   const char* keys[] = {"# dvcstool weights", "# format_version 2", "# trials 40", "# events 4",
                         "# fiducial_events 2", "# sample_events 4", "# above_ceiling 1", "# sigma_whole_nb ",
                         "# sigma_fiducial_nb ", "# weighting_min_photon_angle_deg 5",
-                        "# weighting_beam_polarization 0", "# beam_energy_gev 5.75", "# target_mass_gev 0.938272",
+                        "# weighting_beam_polarization 0", "# beam_energy_gev 5.75", "# beam electron",
+                        "# target_mass_gev 0.938272",
                         "# events_wanted 20000", "# progress_interval 1000", "# q2_min_gev2 1", "# q2_max_gev2 4",
                         "# w2_min_gev2 4", "# edge_margin 1e-05", "# xb_min_floor 0.01", "# xb_max_cap 0.5",
                         "# t_low_floor_gev2 -1", "# t_high_cap_gev2 -0.005", "# phi_span_rad 6.2831853",
@@ -365,9 +366,9 @@ TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
       {"another program's JSON", events, "{\"format\": \"something else\"}", "not a dvcsgen run record"},
       {"a record of an earlier layout, without a checksum of its events", events,
        "{\"format\": \"dvcsgen run record\", \"format_version\": 2}",
-       "run record layout 2, this program reads 3 (older records carry no checksum of their event file"},
+       "run record layout 2, this program reads 4 (older records lack what it needs"},
       {"a record without its counts", events,
-       dvcsgen::sealRecord("{\"format\": \"dvcsgen run record\", \"format_version\": 3, \"version\": \"test\", "
+       dvcsgen::sealRecord("{\"format\": \"dvcsgen run record\", \"format_version\": 4, \"version\": \"test\", "
                            "\"state\": \"completed\"}"),
        "incomplete run record: no generator"},
   };
@@ -452,6 +453,12 @@ TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
        "lund a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.lund", 1,
        "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: the runs differ in "
        "beam_energy_gev (5.75 and 10.6): runs merged into one sample may differ only in their seed\n"},
+      {"another beam lepton", recordB([](dvcsgen::RunRecordContent& c) {
+         c.settings.beam = dvcsgen::BeamLepton::kPositron;
+       }),
+       "hepmc3 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.hepmc3", 1,
+       "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: the runs differ in "
+       "beam (\"electron\" and \"positron\"): runs merged into one sample may differ only in their seed\n"},
       {"another model", recordB([](dvcsgen::RunRecordContent& c) {
          c.settings.components = dvcsgen::ModelComponents::kBetheHeitler;
        }),

@@ -10,6 +10,7 @@ inline constexpr double kPbPerNb = 1000.0;
 
 // PDG Monte Carlo particle codes (PDG review, "Monte Carlo particle numbering scheme").
 inline constexpr int kPdgElectron = 11;
+inline constexpr int kPdgPositron = -11;
 inline constexpr int kPdgPhoton = 22;
 inline constexpr int kPdgProton = 2212;
 

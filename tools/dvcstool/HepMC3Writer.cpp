@@ -80,7 +80,8 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
   auto run = std::make_shared<HepMC3::GenRunInfo>();
   run->tools().push_back(HepMC3::GenRunInfo::ToolInfo{
       "dvcstool", DVCSTOOL_VERSION,
-      "weights and export of a dvcsgen sample of e p -> e' p' gamma at " +
+      "weights and export of a dvcsgen sample of e p -> e' p' gamma, " +
+          std::string(dvcsgen::name(sample.run.settings.beam)) + " beam at " +
           formatNumber(sample.run.settings.beamEnergy) + " GeV"});
   run->set_weight_names({kWeightNamePhi, kWeightNameFlat});
   const auto text = [](const std::string& s) { return std::make_shared<HepMC3::StringAttribute>(s); };
@@ -134,7 +135,7 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
 }  // namespace
 
 HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which)
-    : fOut(out), fTargetMass(sample.run.settings.targetMass) {
+    : fOut(out), fBeam(sample.run.settings.beam), fTargetMass(sample.run.settings.targetMass) {
   const auto run = makeRunInfo(sample, which);
   const ExportTotals totals = exportTotals(sample, which);
   // Writing to a stream: destroying the writer ends the listing; an explicit
@@ -147,10 +148,11 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
   // record per event (a fifth of the writing time).
   fEvent = std::make_unique<HepMC3::GenEvent>(run, HepMC3::Units::GEV, HepMC3::Units::MM);
   auto vertex = std::make_shared<HepMC3::GenVertex>();
-  for (const Particle& p : initialParticles(sample.run.settings.beamEnergy, sample.run.settings.targetMass)) {
+  for (const Particle& p : initialParticles(sample.run.settings.beam, sample.run.settings.beamEnergy,
+                                                  sample.run.settings.targetMass)) {
     vertex->add_particle_in(makeParticle(p, kStatusBeam));
   }
-  const auto atRest = finalParticles(EventRecord{}, sample.run.settings.targetMass);
+  const auto atRest = finalParticles(EventRecord{}, fBeam, sample.run.settings.targetMass);
   for (std::size_t k = 0; k < fFinal.size(); ++k) {
     fFinal[k] = makeParticle(atRest[k], kStatusFinal);
     vertex->add_particle_out(fFinal[k]);
@@ -183,7 +185,7 @@ void HepMC3EventWriter::write(long long number, const EventRecord& record, const
                       "write one output per event file");
   }
   fEvent->set_event_number(static_cast<int>(number));
-  const auto particles = finalParticles(record, fTargetMass);
+  const auto particles = finalParticles(record, fBeam, fTargetMass);
   for (std::size_t k = 0; k < fFinal.size(); ++k) {
     const Particle& p = particles[k];
     fFinal[k]->set_momentum(HepMC3::FourVector(p.px, p.py, p.pz, p.e));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EventReader.h"
+#include "RunSettings.h"
 #include "Weights.h"
 
 namespace HepMC3 {
@@ -25,8 +26,9 @@ inline constexpr const char* kWeightNameFlat = "w";
 
 // Writes a HepMC3 listing one event at a time: the run information first,
 // then one record per exported event, numbered by its place in the sample
-// (its line in the event file, for a sample of one run): beam electron and
-// target proton (status 4) into one vertex at the origin, scattered electron,
+// (its line in the event file, for a sample of one run): beam lepton (the
+// run's electron or positron) and target proton (status 4) into one vertex at
+// the origin, scattered lepton,
 // real photon and recoil proton out of it (status 1); the two weights in pb,
 // and per weight the cross-section its values sum to over the events the
 // export of the whole sample holds, in pb (the fiducial one by default, the
@@ -47,6 +49,7 @@ public:
 
 private:
   std::ostream& fOut;
+  dvcsgen::BeamLepton fBeam;
   double fTargetMass;  // [GeV]
   std::unique_ptr<HepMC3::WriterAscii> fWriter;
   std::unique_ptr<HepMC3::GenEvent> fEvent;  // one record for every event

@@ -21,11 +21,12 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 }  // namespace
 
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
-    : fOut(out), fBeamEnergy(sample.run.settings.beamEnergy), fTargetMass(sample.run.settings.targetMass),
+    : fOut(out), fBeam(sample.run.settings.beam), fBeamEnergy(sample.run.settings.beamEnergy),
+      fTargetMass(sample.run.settings.targetMass),
       fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted) {}
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
-  const auto particles = finalParticles(event, fTargetMass);
+  const auto particles = finalParticles(event, fBeam, fTargetMass);
   fText.clear();
   const auto add = [this](double value) {
     appendNumber(fText, value);
@@ -33,7 +34,7 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
   };
   for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
                    fUnweighted ? event.targetSpin : double{kTargetPolarization},
-                   fUnweighted ? event.helicity : fPolarization, double{kPdgElectron}, fBeamEnergy,
+                   fUnweighted ? event.helicity : fPolarization, double(leptonPdg(fBeam)), fBeamEnergy,
                    double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EventReader.h"
+#include "RunSettings.h"
 #include "Weights.h"
 
 namespace dvcsio {
@@ -16,11 +17,12 @@ namespace dvcsio {
 inline constexpr int kLundProcessId = 1;
 
 // Writes LUND events one at a time: header (3 particles, target A = Z = 1,
-// unpolarised target, the beam polarisation of the weights, electron beam of
-// the run's energy on a proton, kLundProcessId, event weight w_phi [nb]), then
-// the scattered electron, real photon and recoil proton (active, vertex at the
+// unpolarised target, the beam polarisation of the weights, the beam type
+// (PDG code of the run's electron or positron) and energy, a proton as the
+// struck nucleon, kLundProcessId, event weight w_phi [nb]), then the
+// scattered lepton, real photon and recoil proton (active, vertex at the
 // origin in cm), each with the mass of the generator's kinematics and
-// E = sqrt(p^2 + m^2): the electron massless, as the generator builds it.
+// E = sqrt(p^2 + m^2): the lepton massless, as the generator builds it.
 class LundEventWriter {
 public:
   LundEventWriter(std::ostream& out, const SampleFigures& sample);
@@ -31,6 +33,7 @@ public:
 
 private:
   std::ostream& fOut;
+  dvcsgen::BeamLepton fBeam;
   double fBeamEnergy;    // [GeV]
   double fTargetMass;    // [GeV]
   double fPolarization;  // beam polarisation of the weights

@@ -14,13 +14,17 @@ Particle onShell(int pdg, const std::array<double, 3>& p, double mass) {
 
 }  // namespace
 
-std::array<Particle, 2> initialParticles(double beamEnergy, double protonMass) {
-  return {Particle{kPdgElectron, 0.0, 0.0, beamEnergy, beamEnergy, 0.0},
+int leptonPdg(dvcsgen::BeamLepton beam) {
+  return beam == dvcsgen::BeamLepton::kPositron ? kPdgPositron : kPdgElectron;
+}
+
+std::array<Particle, 2> initialParticles(dvcsgen::BeamLepton beam, double beamEnergy, double protonMass) {
+  return {Particle{leptonPdg(beam), 0.0, 0.0, beamEnergy, beamEnergy, 0.0},
           Particle{kPdgProton, 0.0, 0.0, 0.0, protonMass, protonMass}};
 }
 
-std::array<Particle, 3> finalParticles(const EventRecord& event, double protonMass) {
-  return {onShell(kPdgElectron, event.electron, 0.0), onShell(kPdgPhoton, event.photon, 0.0),
+std::array<Particle, 3> finalParticles(const EventRecord& event, dvcsgen::BeamLepton beam, double protonMass) {
+  return {onShell(leptonPdg(beam), event.electron, 0.0), onShell(kPdgPhoton, event.photon, 0.0),
           onShell(kPdgProton, event.proton, protonMass)};
 }
 

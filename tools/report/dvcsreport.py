@@ -80,6 +80,7 @@ def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks)
         f" (the weights file counts {weights.events - weights.fiducialEvents})",
         f"whole cross-section: {whole:.6g} +- {wholeError:.2g} nb {kNotPhysical}",
         f"beam polarization: {weights.beamPolarization:g}",
+        f"beam lepton: {weights.settings.beam}",
         f"beam energy: {weights.settings.beamEnergy:g} GeV, target mass {weights.settings.targetMass:g} GeV",
         ceilingLine,
         f"events with a non-finite number: {nonFinite}",

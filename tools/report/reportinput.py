@@ -37,6 +37,10 @@ kWeightsHeader = {
 kIntegerKeys = ("format_version", "trials", "events", "above_ceiling", "fiducial_events")
 # Header keys that must hold a positive number.
 kPositiveKeys = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_per_gev4", "xb_max_cap", "q2_min_gev2")
+# Header keys that hold one word of a set, with the value of weights files
+# written before the key existed (no mode: weighted; no beam: electron, the
+# only beam of those runs).
+kWordKeys = {"mode": (("weighted", "unweighted"), "weighted"), "beam": (("electron", "positron"), "electron")}
 
 
 class ReportInputError(Exception):
@@ -138,10 +142,10 @@ def readWeights(path):
         if fields[0] == "#":
             if rows:
                 raise ReportInputError(f"{path}:{lineNumber}: header line after the first weight")
-            if len(fields) == 3 and fields[1] == "mode":
-                if fields[2] not in ("weighted", "unweighted"):
-                    raise ReportInputError(f"{path}:{lineNumber}: unknown mode '{fields[2]}'")
-                header["mode"] = fields[2]
+            if len(fields) == 3 and fields[1] in kWordKeys:
+                if fields[2] not in kWordKeys[fields[1]][0]:
+                    raise ReportInputError(f"{path}:{lineNumber}: unknown {fields[1]} '{fields[2]}'")
+                header[fields[1]] = fields[2]
             elif len(fields) > 1 and fields[1] in kWeightsHeader:
                 header[fields[1]] = _headerValues(path, lineNumber, fields[1], fields[2:])
             continue
@@ -182,8 +186,9 @@ def readWeights(path):
             beamEnergy=header["beam_energy_gev"], targetMass=header["target_mass_gev"],
             sigmaCeiling=header["sigma_ceiling_nb_per_gev4"], q2Min=header["q2_min_gev2"],
             q2Max=header["q2_max_gev2"], w2Min=header["w2_min_gev2"], xMaxCap=header["xb_max_cap"],
-            tLowFloor=header["t_low_floor_gev2"], edgeMargin=header["edge_margin"]),
-        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", "weighted"))
+            tLowFloor=header["t_low_floor_gev2"], edgeMargin=header["edge_margin"],
+            beam=header.get("beam", kWordKeys["beam"][1])),
+        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", kWordKeys["mode"][1]))
 
 
 def readSample(eventPath, weightsPath):

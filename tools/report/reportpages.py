@@ -139,8 +139,8 @@ def kinematicsPage(path, events, wPhi, inside, s, minPhotonAngleDeg):
     variables = _drawnVariables(events, s)
     outside = len(events) - np.count_nonzero(inside)
     figure, axes = _figure(2, len(variables), (
-        f"Drawn variables, {len(events)} events; {outside} of them lie outside the fiducial region "
-        f"({_fiducialText(minPhotonAngleDeg)})\n"
+        f"Drawn variables, {s.beam} beam of {s.beamEnergy:g} GeV, {len(events)} events; {outside} of them lie "
+        f"outside the fiducial region ({_fiducialText(minPhotonAngleDeg)})\n"
         r"lower row: cross-sections of the fiducial events alone, weight $w_\phi$"))
     for column, (label, unit, differential, values, span, bins) in enumerate(variables):
         edges = np.linspace(span[0], span[1], bins + 1)

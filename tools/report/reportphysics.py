@@ -12,7 +12,7 @@ import numpy as np
 @dataclasses.dataclass(frozen=True)
 class Settings:
     """The settings of the run the report needs, as the weights file gives them."""
-    beamEnergy: float    # electron beam energy, target at rest [GeV]
+    beamEnergy: float    # lepton beam energy, target at rest [GeV]
     targetMass: float    # proton mass of the final state [GeV]
     sigmaCeiling: float  # acceptance ceiling [nb/GeV^4]
     q2Min: float         # lower end of the Q^2 draw [GeV^2]
@@ -23,6 +23,7 @@ class Settings:
     # Inward margin on the limits (x_B and t [GeV^2]); the final state is built
     # this far above the drawn t, the photon angle being measured from the bound.
     edgeMargin: float
+    beam: str = "electron"  # the beam lepton, electron or positron
 
 
 # Columns of an event line.
