@@ -72,8 +72,6 @@ void checkSettings(const RunSettings& s) {
           "a target azimuth " + show(s.targetAzimuthDeg) + " deg needs a transverse target");
   require(!s.targetPolarization || s.formulas == TOstrelFormulas::kExact,
           "a polarised target needs the exact formulas: bmk2002's target-spin terms are incomplete");
-  require(!s.targetPolarization || s.unweighted,
-          "a polarised target needs the unweighted mode, which tags each event with its target spin state");
   require(s.majorantCells >= 1 && s.scanPointsPerCell >= 2,
           "the majorant needs at least 1 cell and 2 scan points per cell");
   require(std::isfinite(s.majorantMargin) && s.majorantMargin >= 1.0,

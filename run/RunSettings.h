@@ -76,7 +76,8 @@ struct RunSettings {
   std::optional<double> beamPolarization;
   // Target polarisation P_t in [-1, 1] along targetDirection: every
   // unweighted event then carries a target spin state tau = +-1, the target's
-  // spin being tau P_t n; without it, an unpolarised target.
+  // spin being tau P_t n (a weighted run samples the unpolarised average, and
+  // its weights give both states); without it, an unpolarised target.
   std::optional<double> targetPolarization;
   TargetDirection targetDirection = TargetDirection::kLongitudinal;
   // Laboratory azimuth of a transverse target's spin, about the beam from x

@@ -124,11 +124,10 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->needs(unweighted);
   CLI::Option* target =
       app.add_option("--target-polarization", s.targetPolarization,
-                     "target polarisation P_t in [-1, 1] for --unweighted (exact formulas): each event in target "
-                     "spin state +1 or -1, the model at spin +P_t or -P_t along --target-direction; a 17th "
-                     "column holds the state")
-          ->type_name("P_t")
-          ->needs(unweighted);
+                     "target polarisation P_t in [-1, 1] (exact formulas): with --unweighted each event in target "
+                     "spin state +1 or -1, the model at spin +P_t or -P_t along --target-direction, a 17th "
+                     "column holding the state; a weighted run's weights give both states")
+          ->type_name("P_t");
   app.add_option("--target-direction", line.targetDirection,
                  "the polarised target's spin: longitudinal (along the beam) or transverse (at --target-azimuth)")
       ->check(CLI::IsMember(names(kTargetDirections)))

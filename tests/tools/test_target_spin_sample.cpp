@@ -12,6 +12,7 @@
 #include "HepMC3Writer.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
+#include "Weights.h"
 
 #include <HepMC3/GenEvent.h>
 #include <HepMC3/ReaderAscii.h>
@@ -311,6 +312,74 @@ TEST_F(TargetSpinSample, RunsOfAnotherTargetDoNotMerge) {
     EXPECT_NE(readFile(dir->path() / "both.log").find("target_polarization"), std::string::npos)
         << name << ": " << readFile(dir->path() / "both.log");
   }
+}
+
+// A weighted run on a polarised target samples what an unpolarised one does
+// (the same events from the same seed); its weights give both spin states:
+// w_phi that of +1 and a last column that of -1, in the ratio of the model's
+// two cross-sections at each event's azimuths, and their mean the w_phi of an
+// unpolarised target (the model is linear in the spin).
+TEST(WeightedTargetSpin, WeightsGiveBothStatesOverTheUnpolarisedSample) {
+  const ScratchDir dir;
+  const std::string common = "--seed 31 --events 300 --beam-energy 10.6";
+  const Sample plain = generate(dir, "plain.out", common);
+  const Sample polarised = generate(dir, "polarised.out", common + " --target-polarization 0.8 --target-direction "
+                                                                  "transverse --target-azimuth 30");
+  EXPECT_EQ(readFile(dir.path() / "polarised.out"), readFile(dir.path() / "plain.out"));
+  EXPECT_EQ(polarised.record.at("event_columns").size(), 15u);
+
+  dvcsio::WeightOptions options;
+  options.beamPolarization = 0.0;
+  const auto both = dvcsio::weighSample(polarised.events, polarised.run, options, "polarised");
+  const auto unpolarised = dvcsio::weighSample(plain.events, plain.run, options, "plain");
+  TOstrel model(10.6);
+  const double azimuth = 30.0 * std::numbers::pi / 180.0;
+  const TOstrelTargetSpin up{0.8 * std::cos(azimuth), 0.8 * std::sin(azimuth), 0.0};
+  const TOstrelTargetSpin down{-up.x, -up.y, 0.0};
+  double plus[4], minus[4];
+  int differing = 0;
+  for (std::size_t i = 0; i < both.weights.size(); ++i) {
+    const auto& e = polarised.events[i];
+    const auto& w = both.weights[i];
+    EXPECT_EQ(w.w, unpolarised.weights[i].w) << "event " << i + 1;
+    // sigma(+S) + sigma(-S) = 2 sigma(0) to the rounding of the sums.
+    EXPECT_NEAR((w.wPhi + w.wPhiMinus) / 2.0, unpolarised.weights[i].wPhi, 1e-12 * unpolarised.weights[i].wPhi)
+        << "event " << i + 1;
+    model.Kin(e.xB, e.Q2, e.t);
+    model.SigmaAtPhi(e.phiHadron, 0.0, up, e.phiBeam, plus);
+    model.Kin(e.xB, e.Q2, e.t);
+    model.SigmaAtPhi(e.phiHadron, 0.0, down, e.phiBeam, minus);
+    EXPECT_NEAR(w.wPhi / w.wPhiMinus, plus[3] / minus[3], 1e-12 * plus[3] / minus[3]) << "event " << i + 1;
+    if (std::abs(w.wPhi / w.wPhiMinus - 1.0) > 0.01) ++differing;
+  }
+  EXPECT_GT(differing, 100) << "the target spin changes hardly any weight";
+
+  // The weights file: six fields a line, the last w_phi of state -1.
+  const std::string command = "cd '" + dir.path().string() + "' && '" DVCSTOOL_PATH
+                              "' weights polarised.out -o polarised.weights > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::istringstream in(readFile(dir.path() / "polarised.weights"));
+  std::string line;
+  std::size_t n = 0;
+  while (std::getline(in, line)) {
+    if (line.starts_with("#")) continue;
+    std::istringstream fields(line);
+    long long number, run, sourceLine;
+    double w, wPhi, wPhiMinus;
+    ASSERT_TRUE(fields >> number >> w >> wPhi >> run >> sourceLine >> wPhiMinus) << line;
+    EXPECT_NEAR(wPhiMinus, both.weights[n].wPhiMinus, 1e-9 * both.weights[n].wPhiMinus) << line;
+    ++n;
+  }
+  EXPECT_EQ(n, both.weights.size());
+
+  // LUND header column 4 of a weighted sample: the target polarisation of w_phi.
+  const std::string lund = "cd '" + dir.path().string() + "' && '" DVCSTOOL_PATH
+                           "' lund --all-events polarised.out -o polarised.lund > /dev/null";
+  ASSERT_EQ(std::system(lund.c_str()), 0);
+  std::istringstream header(readFile(dir.path() / "polarised.lund"));
+  double columns[4];
+  for (double& c : columns) header >> c;
+  EXPECT_EQ(columns[3], 0.8);
 }
 
 }  // namespace

@@ -120,9 +120,14 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
         text(settings.targetDirection == dvcsgen::TargetDirection::kLongitudinal
                  ? std::string("longitudinal, along +z (beam)")
                  : "transverse, laboratory azimuth " + formatNumber(settings.targetAzimuthDeg) + " deg"));
-    run->add_attribute("target_spin", text("event attribute: the target spin state, +1 or -1: the spin is +-" +
-                                           formatNumber(*settings.targetPolarization) +
-                                           " along target_spin_direction"));
+    if (settings.unweighted)
+      run->add_attribute("target_spin", text("event attribute: the target spin state, +1 or -1: the spin is +-" +
+                                             formatNumber(*settings.targetPolarization) +
+                                             " along target_spin_direction"));
+    else
+      run->add_attribute("target_spin", text("weighted sample: w_phi is that of target spin state +1 (spin +" +
+                                             formatNumber(*settings.targetPolarization) +
+                                             " along target_spin_direction); the weights file also gives -1"));
   }
   if (!sample.run.settings.unweighted)
     run->add_attribute("sigma_whole_region_pb",
@@ -171,7 +176,7 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
     fHelicity = std::make_shared<HepMC3::IntAttribute>(0);
     fEvent->add_attribute("beam_helicity", fHelicity);
   }
-  if (sample.run.settings.targetPolarization) {
+  if (sample.run.settings.unweighted && sample.run.settings.targetPolarization) {
     fTargetSpin = std::make_shared<HepMC3::IntAttribute>(0);
     fEvent->add_attribute("target_spin", fTargetSpin);
   }

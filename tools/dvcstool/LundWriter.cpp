@@ -23,7 +23,9 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
     : fOut(out), fBeam(sample.run.settings.beam), fBeamEnergy(sample.run.settings.beamEnergy),
       fTargetMass(sample.run.settings.targetMass),
-      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted) {}
+      fPolarization(sample.options.beamPolarization),
+      fTargetPolarization(sample.run.settings.targetPolarization.value_or(double{kTargetPolarization})),
+      fUnweighted(sample.run.settings.unweighted) {}
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
   const auto particles = finalParticles(event, fBeam, fTargetMass);
@@ -33,7 +35,7 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
     fText += ' ';
   };
   for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
-                   fUnweighted ? event.targetSpin : double{kTargetPolarization},
+                   fUnweighted ? event.targetSpin : fTargetPolarization,
                    fUnweighted ? event.helicity : fPolarization, double(leptonPdg(fBeam)), fBeamEnergy,
                    double{kPdgProton}, double{kLundProcessId}}) {
     add(v);

@@ -150,8 +150,9 @@ def readWeights(path):
                 header[fields[1]] = _headerValues(path, lineNumber, fields[1], fields[2:])
             continue
         # Event, w, w_phi and the event's source (run and line); files of
-        # older versions of the tool end after w_phi.
-        if len(fields) not in (3, 5):
+        # older versions of the tool end after w_phi, those of a weighted
+        # sample on a polarised target add w_phi of target spin state -1.
+        if len(fields) not in (3, 5, 6):
             raise ReportInputError(
                 f"{path}:{lineNumber}: {len(fields)} fields where a weight line has 5 "
                 "(event, w, w_phi, run, line)")
