@@ -10,6 +10,7 @@ double TRandom::Rndm() {
   do {
     fSeed = fLcg();
   } while (fSeed == 0);
+  ++fDraws;
   return kScale * fSeed;
 }
 

@@ -19,6 +19,12 @@ public:
   double Uniform(double x1, double x2);
   // The current state of the recurrence.
   std::uint32_t GetSeed() const { return fSeed; }
+  // Deviates drawn so far; past kPeriod the sequence repeats itself.
+  std::uint64_t Draws() const { return fDraws; }
+
+  // Deviates in the recurrence's one cycle of 2^31 states, the skipped zero
+  // state left out.
+  static constexpr std::uint64_t kPeriod = (std::uint64_t{1} << 31) - 1;
 
   // ROOT's scale factor, a literal 7 units in the last place above 2^-31.
   static constexpr double kScale = 4.6566128730774e-10;
@@ -28,4 +34,5 @@ private:
   using Lcg = std::linear_congruential_engine<std::uint32_t, 1103515245u, 12345u, 2147483648u>;
   Lcg fLcg;
   std::uint32_t fSeed;
+  std::uint64_t fDraws = 0;
 };

@@ -14,6 +14,9 @@
 #include "VacuumPolarisation.h"
 
 #include <array>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -55,7 +58,7 @@ struct TOstrel::Impl {
   // electron's (BMK 2002: +e^6 for a negative lepton), so -leptonCharge.
   double interferenceCharge;
   std::optional<tostrel::CffTables> tables;      // the GK CFF tables, unless evaluated directly
-  std::optional<tostrel::Km15Tables> km15Tables; // the KM15 tables, likewise
+  std::shared_ptr<const tostrel::Km15Tables> km15Tables; // the KM15 tables, likewise (shared: sharedKm15Tables)
   bool physical = false;                    // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::DiracPauli ff{};                 // proton form factors at the last t
@@ -120,6 +123,25 @@ double vacuumPolarisationFactor(double Q2) {
   return tostrel::vacuumPolarisationFactor(Q2);
 }
 
+namespace {
+
+// The KM15 tables of a box, built once per process while any model uses
+// them: they are read only after they are built, so that models on several
+// threads (a tool's, a pre-scan's) share one copy instead of building it
+// each (11 ms, measured), with the same values.
+std::shared_ptr<const tostrel::Km15Tables> sharedKm15Tables(const tostrel::CffBox& box) {
+  static std::mutex mutex;
+  static std::map<std::array<double, 4>, std::weak_ptr<const tostrel::Km15Tables>> built;
+  const std::array<double, 4> key{box.xiMin, box.xiMax, box.tMin, box.mu2Max};
+  std::lock_guard lock(mutex);
+  if (auto tables = built[key].lock()) return tables;
+  auto tables = std::make_shared<const tostrel::Km15Tables>(box);
+  built[key] = tables;
+  return tables;
+}
+
+}  // namespace
+
 TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 
 TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
@@ -134,10 +156,10 @@ TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
                                 " is neither -1 (electron) nor +1 (positron)");
   const bool km15 = options.cffModel == TOstrelCffModel::kKm15;
   const double interferenceCharge = -static_cast<double>(options.leptonCharge);
-  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, exact, km15, interferenceCharge, std::nullopt, std::nullopt});
+  fImpl = std::make_unique<Impl>(Impl{beamEnergy, options, exact, km15, interferenceCharge, std::nullopt, nullptr});
   if (!options.cffTables) return;
   if (km15) {
-    fImpl->km15Tables.emplace(tostrel::cffBoxOf(region, tostrel::SkewnessChoice::kBmk2002));
+    fImpl->km15Tables = sharedKm15Tables(tostrel::cffBoxOf(region, tostrel::SkewnessChoice::kBmk2002));
   } else {
     const auto skewness = exact ? tostrel::SkewnessChoice::kExact : tostrel::SkewnessChoice::kBmk2002;
     fImpl->tables.emplace(tostrel::cffBoxOf(region, skewness), options.dTerm, tostrel::CffTables::Kernel::kFastest,

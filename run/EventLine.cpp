@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace dvcsgen {
@@ -40,13 +41,135 @@ std::span<const char* const> columnNames(EventLayout layout) {
   return kWeightedNames;
 }
 
+namespace {
+
+// Significant digits of the event file's numbers, and 10^(digits - 1) and
+// 10^digits: the range of the rounded significand.
+constexpr int kDigits = 6;
+constexpr std::uint64_t kLowestSignificand = 100000;
+constexpr std::uint64_t kSignificandEnd = 1000000;
+
+// GCC and Clang on 64-bit targets; __extension__ keeps -Wpedantic quiet.
+__extension__ typedef unsigned __int128 Wide;
+
+// 10^n for n in [0, 38], the powers below 2^128.
+constexpr Wide powerOfTen(int n) {
+  Wide p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+constexpr int kLargestWidePower = 38;
+
+// round(m 2^e 10^q) to the nearest integer, ties to even, exactly: the
+// fraction A / B in 128-bit integers. False when A or B does not fit.
+bool roundedProduct(std::uint64_t m, int e, int q, std::uint64_t& n) {
+  // m < 2^53: A = m 2^e' 10^q' fits when 2^e' 10^q' < 2^75.
+  constexpr int kMantissaBits = 53;
+  constexpr int kWideBits = 128;
+  const int up2 = e > 0 ? e : 0, down2 = e < 0 ? -e : 0;
+  const int up10 = q > 0 ? q : 0, down10 = q < 0 ? -q : 0;
+  // log2(10) < 3.33: 10^k < 2^(10 k / 3 + 1).
+  const auto bitsOfTen = [](int k) { return (10 * k) / 3 + 1; };
+  if (up10 > kLargestWidePower || down10 > kLargestWidePower) return false;
+  if (kMantissaBits + up2 + bitsOfTen(up10) >= kWideBits) return false;
+  if (down2 + bitsOfTen(down10) >= kWideBits - 1) return false;
+  const Wide a = (Wide{m} << up2) * powerOfTen(up10);
+  const Wide b = (Wide{1} << down2) * powerOfTen(down10);
+  // A power of two below, as for every number under 10^6: a shift, not a
+  // 128-bit division.
+  const Wide whole = down10 == 0 ? a >> down2 : a / b;
+  const Wide rest = down10 == 0 ? a & (b - 1) : a % b;
+  Wide rounded = whole;
+  // 2 rest against b: b < 2^127, so 2 rest does not overflow.
+  if (2 * rest > b || (2 * rest == b && (whole & 1) != 0)) ++rounded;
+  if (rounded > Wide{UINT64_MAX}) return false;
+  n = static_cast<std::uint64_t>(rounded);
+  return true;
+}
+
+// The six significant digits of |v| > 0 and its decimal exponent after
+// rounding: |v| ~ n 10^(x - 5) with n in [10^5, 10^6). False where the
+// integers do not reach (far below 1e-15 or above 1e15).
+bool decimalDigits(double v, std::uint64_t& n, int& x) {
+  int e2 = 0;
+  const double fraction = std::frexp(std::abs(v), &e2);  // |v| = fraction 2^e2, fraction in [0.5, 1)
+  constexpr int kMantissaBits = 53;
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, kMantissaBits));
+  const int e = e2 - kMantissaBits;
+  // log10(2) below: x within one of floor(log10 |v|).
+  constexpr double kLog10Of2 = 0.30102999566398120;
+  x = static_cast<int>(std::floor((e2 - 1) * kLog10Of2));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!roundedProduct(m, e, kDigits - 1 - x, n)) return false;
+    if (n < kLowestSignificand) {
+      --x;
+    } else if (n > kSignificandEnd) {
+      ++x;
+    } else if (n == kSignificandEnd) {
+      // 10^6 is either |v| rounded up across a digit, or x one too low and
+      // |v| at least 10^(x+1): both are 10^5 at the next exponent.
+      n = kLowestSignificand;
+      ++x;
+      return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void appendGeneral(std::string& out, double v) {
   // The stream formats through printf's "%.6g", about 1 us a number here;
   // to_chars in general notation with precision 6 is defined to give the same
-  // characters, at a tenth of the cost.
-  char text[kNumberText];
-  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
-  out.append(text, end);
+  // characters at 44 ns. The digits are made here from the exact value in
+  // 128-bit integers, rounded half to even as to_chars rounds, at a fraction
+  // of that; to_chars remains for what the integers do not reach (zero, the
+  // extremes, inf and nan). The test compares the two over many values.
+  std::uint64_t n = 0;
+  int x = 0;
+  if (v == 0.0 || !std::isfinite(v) || !decimalDigits(v, n, x)) {
+    char text[kNumberText];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, kDigits).ptr;
+    out.append(text, end);
+    return;
+  }
+  char digits[kDigits];
+  for (int i = kDigits - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  int kept = kDigits;  // trailing zeros dropped
+  while (kept > 1 && digits[kept - 1] == '0') --kept;
+  if (std::signbit(v)) out += '-';
+  // %g: fixed notation for exponents in [-4, precision), else scientific.
+  constexpr int kLowestFixedExponent = -4;
+  if (x >= kLowestFixedExponent && x < kDigits) {
+    if (x < 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-x - 1), '0');
+      out.append(digits, static_cast<std::size_t>(kept));
+    } else {
+      out.append(digits, static_cast<std::size_t>(x + 1));
+      if (kept > x + 1) {
+        out += '.';
+        out.append(digits + x + 1, static_cast<std::size_t>(kept - x - 1));
+      }
+    }
+    return;
+  }
+  out += digits[0];
+  if (kept > 1) {
+    out += '.';
+    out.append(digits + 1, static_cast<std::size_t>(kept - 1));
+  }
+  out += 'e';
+  out += x < 0 ? '-' : '+';
+  const int size = x < 0 ? -x : x;
+  if (size >= 100) out += static_cast<char>('0' + size / 100);
+  out += static_cast<char>('0' + size / 10 % 10);
+  out += static_cast<char>('0' + size % 10);
 }
 
 void appendEventLine(std::string& out, const EventRecord& e, EventLayout layout) {

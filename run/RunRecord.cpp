@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
@@ -229,7 +230,7 @@ OrderedJson contentJson(const RunRecordContent& c) {
   j["program"] = kProgramName;
   j["version"] = c.version;
   j["state"] = name(c.state);
-  if (c.state == RunState::kFailed) j["reason"] = c.reason;
+  if (c.state == RunState::kFailed || c.state == RunState::kInterrupted) j["reason"] = c.reason;
   j["generator"] = name(s.generator);
   j["seed"] = s.seed;
   OrderedJson& settings = j["settings"];
@@ -262,6 +263,11 @@ OrderedJson contentJson(const RunRecordContent& c) {
 // Writes `content` to a temporary file beside `path` and renames it over
 // `path`, so that the file at `path` is always whole.
 void writeAtomically(const std::filesystem::path& path, const std::string& content) {
+  // A link in the record's place is refused: the rename would replace it.
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    throw RunRecordError("cannot write the run record " + path.string() +
+                         ": it is a symbolic link, which dvcsgen never writes through");
   std::string temporary = path.string() + ".tmpXXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) throw RunRecordError("cannot write the run record " + path.string() + ": " + systemReason(errno));
@@ -298,6 +304,7 @@ const char* name(RunState state) {
   switch (state) {
     case RunState::kCompleted: return "completed";
     case RunState::kFailed: return "failed";
+    case RunState::kInterrupted: return "interrupted";
     default: return "running";
   }
 }
@@ -365,7 +372,7 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
   RunRecordContent c;
   in.field(j, "version", c.version);
   in.field(j, "state", c.state);
-  if (c.state == RunState::kFailed) in.field(j, "reason", c.reason);
+  if (c.state == RunState::kFailed || c.state == RunState::kInterrupted) in.field(j, "reason", c.reason);
   RunSettings& s = c.settings;
   in.field(j, "generator", s.generator);
   in.field(j, "seed", s.seed);
@@ -387,8 +394,8 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
     in.field(j, "end_time", c.endTime);
     const Json& counts = in.at(j, "counts");
     forEachCount(summary, [&](const char* key, auto& member) { in.field(counts, key, member); });
-    // A completed unweighted run has its figures; a failed one may have them.
-    if (s.unweighted && (c.state == RunState::kCompleted || j.contains("unweighted"))) {
+    // A completed or interrupted unweighted run has its figures; a failed one may have them.
+    if (s.unweighted && (c.state != RunState::kFailed || j.contains("unweighted"))) {
       const Json& u = in.at(j, "unweighted");
       forEachUnweightedFigure(summary.unweighted.emplace(),
                               [&](const char* key, auto& member) { in.field(u, key, member); });
@@ -437,6 +444,10 @@ void RunRecord::writeCompleted(const RunSummary& summary) { write(RunState::kCom
 
 void RunRecord::writeFailed(const RunSummary& summary, const std::string& reason) {
   write(RunState::kFailed, &summary, reason);
+}
+
+void RunRecord::writeInterrupted(const RunSummary& summary, int signal) {
+  write(RunState::kInterrupted, &summary, "stopped by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")");
 }
 
 void RunRecord::write(RunState state, const RunSummary* summary, const std::string& reason) {

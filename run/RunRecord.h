@@ -76,17 +76,20 @@ struct RunSummary {
   friend bool operator==(const RunSummary&, const RunSummary&) = default;
 };
 
-// How a run stands.
-enum class RunState { kRunning, kCompleted, kFailed };
-inline constexpr RunState kRunStates[] = {RunState::kRunning, RunState::kCompleted, RunState::kFailed};
-// "running", "completed", "failed".
+// How a run stands. An interrupted run was stopped by a signal: its counts
+// end at the trial of its last event, so that its events are a sample of
+// those trials.
+enum class RunState { kRunning, kCompleted, kFailed, kInterrupted };
+inline constexpr RunState kRunStates[] = {RunState::kRunning, RunState::kCompleted, RunState::kFailed,
+                                          RunState::kInterrupted};
+// "running", "completed", "failed", "interrupted".
 const char* name(RunState state);
 
 // Everything a record holds.
 struct RunRecordContent {
   std::string version;              // the program's version and the revision it was built from
   RunState state = RunState::kRunning;
-  std::string reason;               // why the run failed (failed only)
+  std::string reason;               // why the run failed or was interrupted (those only)
   RunSettings settings;             // every setting, the generator and seed among them
   std::string startTime;            // ISO 8601, UTC
   std::string endTime;              // ISO 8601, UTC; empty while running
@@ -141,6 +144,9 @@ public:
   void writeCompleted(const RunSummary& summary);
   // State "failed" with the reason, the counts so far and the end time.
   void writeFailed(const RunSummary& summary, const std::string& reason);
+  // State "interrupted" by signal `signal`, with the counts up to the last
+  // event's trial and the end time. Throws RunRecordError.
+  void writeInterrupted(const RunSummary& summary, int signal);
 
 private:
   void write(RunState state, const RunSummary* summary, const std::string& reason);

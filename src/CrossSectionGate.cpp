@@ -2,6 +2,7 @@
 
 #include "PhiloxRandom.h"
 #include "TRandom.h"
+#include "RootLcg.h"
 
 #include <cmath>
 
@@ -26,10 +27,12 @@ bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
   const double r = random.Uniform(0.0, ceiling);
   if (sigma > ceiling) ++fAboveCeilingCount;
   if (std::isnan(sigma)) ++fNotANumberCount;
+  if (sigma > fLargest) fLargest = sigma;
   return sigma > r;
 }
 
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, TRandom&);
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, PhiloxRandom&);
+template bool CrossSectionGate::acceptTrial(const TrialKinematics&, RootLcg&);
 
 }  // namespace dvcsgen

@@ -24,7 +24,7 @@ public:
   // Kin(xB, Q2, t), GetSigma(0.0, 0, ...), then one draw r = Uniform(0,
   // sigmaCeiling), made whatever the model returned; accepted iff the sampled
   // cross-section (the total, or Bethe-Heitler alone) > r.
-  // Random: TRandom or PhiloxRandom.
+  // Random: TRandom, RootLcg (its recurrence inline) or PhiloxRandom.
   template <class Random>
   bool acceptTrial(const TrialKinematics& k, Random& random);
 
@@ -32,6 +32,8 @@ public:
   std::int64_t aboveCeilingCount() const { return fAboveCeilingCount; }
   // Trials whose model value was not a number (rejected).
   std::int64_t notANumberCount() const { return fNotANumberCount; }
+  // The largest sampled cross-section of the trials so far [nb/GeV^4].
+  double largestCrossSection() const { return fLargest; }
 
 private:
   const RunSettings& fSettings;
@@ -42,6 +44,7 @@ private:
   std::array<double, 4> fSigmaValues{};
   std::int64_t fAboveCeilingCount = 0;
   std::int64_t fNotANumberCount = 0;
+  double fLargest = 0;
 };
 
 }  // namespace dvcsgen

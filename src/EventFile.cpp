@@ -3,7 +3,9 @@
 #include "SystemReason.h"
 
 #include <cerrno>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dvcsgen {
 namespace {
@@ -19,10 +21,60 @@ EventRecord eventOf(const TrialKinematics& k, const FinalState& f, double last, 
 
 }  // namespace
 
-EventFile::EventFile(std::filesystem::path path) : fPath(std::move(path)) {
-  errno = 0;
-  fOut.open(fPath, std::ios::out | std::ios::trunc);
-  if (!fOut) throw EventFileError("cannot open " + fPath.string() + " for writing: " + systemReason(errno));
+EventFile::EventFile(std::filesystem::path path, Truncation truncation) : fPath(std::move(path)) {
+  const auto failOpen = [&](const std::string& why) {
+    if (fFd >= 0) ::close(fFd);
+    throw EventFileError("cannot open " + fPath.string() + " for writing: " + why);
+  };
+  // O_EXCL first, to know whether the file is this run's own.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  fFd = ::open(fPath.c_str(), kFlags | O_EXCL, 0666);
+  fCreated = fFd >= 0;
+  if (!fCreated && errno == EEXIST) fFd = ::open(fPath.c_str(), kFlags, 0666);
+  if (fFd < 0) {
+    const int error = errno;
+    struct stat link {};
+    if (error == ELOOP && ::lstat(fPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      failOpen("it is a symbolic link, which dvcsgen never writes through");
+    failOpen(systemReason(error));
+  }
+  struct stat st {};
+  if (::fstat(fFd, &st) != 0) failOpen(systemReason(errno));
+  fRegular = S_ISREG(st.st_mode);
+  if (fRegular) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fFd, F_SETLK, &lock) != 0) {
+      const int error = errno;
+      if (error != EACCES && error != EAGAIN) failOpen("cannot lock it: " + systemReason(error));
+      struct flock holder {};
+      holder.l_type = F_WRLCK;
+      holder.l_whence = SEEK_SET;
+      const bool named = ::fcntl(fFd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK;
+      ::close(fFd);
+      fFd = -1;
+      throw EventFileLockedError(fPath.string() + " is being written by another run (process " +
+                                 (named ? std::to_string(holder.l_pid) : std::string("unknown")) +
+                                 "): wait for it to end, or choose another -o");
+    }
+  }
+  if (truncation == Truncation::kNow) start();
+}
+
+EventFile::~EventFile() {
+  if (fFd >= 0) ::close(fFd);
+}
+
+void EventFile::start() {
+  if (fStarted) return;
+  if (fRegular && ::ftruncate(fFd, 0) != 0)
+    throw EventFileError("cannot empty " + fPath.string() + ": " + systemReason(errno));
+  fStarted = true;
+}
+
+void EventFile::discard() {
+  if (fCreated && !fStarted && fFd >= 0) ::unlink(fPath.c_str());
 }
 
 void EventFile::writeEventLine(const TrialKinematics& k, const FinalState& f) {
@@ -49,27 +101,29 @@ void EventFile::writeTargetSpinLine(const TrialKinematics& k, const FinalState& 
 }
 
 void EventFile::writeLine() {
-  errno = 0;
-  fOut.write(fLine.data(), static_cast<std::streamsize>(fLine.size()));
-  fOut.flush();
-  if (!fOut) failWrite(errno);
+  std::size_t done = 0;
+  while (done < fLine.size()) {
+    const ssize_t n = ::write(fFd, fLine.data() + done, fLine.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failWrite(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
   fCompleteBytes += fLine.size();
   ++fLineCount;
   fChecksum.add(fLine);
 }
 
 void EventFile::close() {
-  errno = 0;
-  fOut.close();
-  if (!fOut) throw EventFileError("cannot close " + fPath.string() + ": " + systemReason(errno));
+  // Each line went out in its own write: nothing is buffered here. A
+  // regular file is synchronised, so that a failing device says so now.
+  if (fRegular && ::fdatasync(fFd) != 0 && errno != EINVAL)
+    throw EventFileError("cannot close " + fPath.string() + ": " + systemReason(errno));
 }
 
 void EventFile::failWrite(int error) {
-  // The line may have gone out in part: cut the file back to whole lines. The
-  // stream is closed first, so that nothing left in its buffer follows.
-  fOut.close();
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(fPath, ignored)) std::filesystem::resize_file(fPath, fCompleteBytes, ignored);
+  // The line may have gone out in part: cut the file back to whole lines.
+  if (fRegular && ::ftruncate(fFd, static_cast<off_t>(fCompleteBytes)) == 0)
+    ::lseek(fFd, static_cast<off_t>(fCompleteBytes), SEEK_SET);
   throw EventFileError("cannot write to " + fPath.string() + ": " + systemReason(error));
 }
 

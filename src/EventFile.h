@@ -8,7 +8,6 @@
 #include "sampleKinematics.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
@@ -22,12 +21,34 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// The open event file. Lines are flushed one by one; after a failed write the
-// file is cut back to its last complete line.
+// Another run writes the same event file; what() names its process id.
+class EventFileLockedError : public EventFileError {
+public:
+  using EventFileError::EventFileError;
+};
+
+// The open event file. Lines go out one write each; after a failed write the
+// file is cut back to its last complete line. A regular file is held under
+// an exclusive lock (fcntl, whose holder other processes can name) from its
+// opening to the end of the object's life.
 class EventFile {
 public:
-  // Creates the file or truncates an existing one; throws EventFileError.
-  explicit EventFile(std::filesystem::path path);
+  // When an existing file is emptied: at once, or at start().
+  enum class Truncation { kNow, kAtStart };
+
+  // Opens the file, creating it if need be, never through a symbolic link,
+  // and takes the lock; throws EventFileError (EventFileLockedError when
+  // another process holds the lock).
+  explicit EventFile(std::filesystem::path path, Truncation truncation = Truncation::kNow);
+  ~EventFile();
+  EventFile(const EventFile&) = delete;
+  EventFile& operator=(const EventFile&) = delete;
+
+  // Empties the file, before the first line; throws EventFileError.
+  void start();
+  // For a run refused before its start: removes the file if this object
+  // created it, so that a refusal leaves nothing behind.
+  void discard();
 
   // Writes the weighted line of the trial (xB, Q2, t, phiHadron, phiBeam, the
   // x, y, z momenta of electron, photon and proton, and volume), then flushes
@@ -43,7 +64,9 @@ public:
   // helicity: the layout of a polarised target.
   void writeTargetSpinLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity, int tau);
 
-  // Closes the file; throws EventFileError if closing fails.
+  // Ends the writing; the descriptor and the lock stay until destruction, so
+  // that the record of the run is written under the lock. Throws
+  // EventFileError if the file's data cannot be made durable.
   void close();
 
   // Complete lines written, and their bytes.
@@ -58,7 +81,10 @@ private:
   [[noreturn]] void failWrite(int error);
 
   std::filesystem::path fPath;
-  std::ofstream fOut;
+  int fFd = -1;
+  bool fRegular = false;  // a regular file (truncated, locked, cut back)
+  bool fCreated = false;  // created by this object
+  bool fStarted = false;
   // One line, formatted before it goes out, so that its length is known.
   std::string fLine;
   // Bytes of the file that hold complete lines.

@@ -2,6 +2,9 @@
 // run record beside it. With no arguments: 20000 events of the fixed seed into
 // eventravu_Vindle.out, the same to the last byte at every run.
 
+#include "EventFile.h"
+#include "ExactInteger.h"
+#include "RunControl.h"
 #include "RunRecord.h"
 #include "RunSettings.h"
 #include "TROOT.h"
@@ -17,9 +20,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The framework context, there before anything else of the framework.
@@ -64,7 +69,60 @@ struct CommandLine {
   std::string targetDirection = name(settings.targetDirection);
   bool noDTerm = false;
   bool checkOnly = false;  // --check: read and check the settings, run nothing
+  bool overwrite = false;  // --overwrite: an existing event file may be replaced
+  bool noTimeLimit = false;
 };
+
+// A transform of an option to the exact integer its text writes (ExactInteger.h).
+CLI::Validator exactIntegerOf(std::uint64_t largest, bool negative) {
+  return CLI::Validator(
+      [largest, negative](std::string& text) {
+        std::string why;
+        const std::string digits = exactInteger(text, largest, negative, why);
+        if (digits.empty()) return why;
+        text = digits;
+        return std::string();
+      },
+      "", "exact integer");
+}
+
+// The signal that asked the run to stop, or 0.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void askToStop(int signal) { gStopSignal = signal; }
+
+// SIGINT, SIGTERM and SIGHUP end the run after the event being written; a
+// second one of them ends the program at once (SA_RESETHAND).
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = askToStop;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// A refusal of the event file, before anything is created or truncated; the
+// status says whose fault: the command line's (kUsageError) or the files'.
+struct OutputRefusal {
+  std::string message;
+  int status;
+};
+
+// What stands against writing the event file: a symbolic link in its place
+// (never written through), or an existing file that only the run with no
+// arguments, or --overwrite, may replace.
+std::optional<OutputRefusal> refuseOutput(const RunSettings& s, bool mayReplace) {
+  struct stat st {};
+  for (const std::string& path : {s.eventFile, runRecordPath(s.eventFile).string()})
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return OutputRefusal{path + " is a symbolic link: dvcsgen never writes through one (give the file's own "
+                                  "name, or remove the link)",
+                           kFailure};
+  if (::lstat(s.eventFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !mayReplace)
+    return OutputRefusal{"the event file " + s.eventFile + " exists: give --overwrite to replace it, or another -o",
+                         kUsageError};
+  return std::nullopt;
+}
 
 // The options; fills `line`.
 void addOptions(CLI::App& app, CommandLine& line) {
@@ -74,12 +132,15 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "random seed; 0 picks one from the clock (printed and recorded). Selects the philox "
                  "generator unless --rng says otherwise")
       ->type_name("N")
-      ->check(CLI::NonNegativeNumber);
+      ->transform(exactIntegerOf(std::numeric_limits<std::uint64_t>::max(), false));
   app.add_option("--rng", line.generator,
                  "random generator: philox (independent streams per seed; the default with --seed) or "
                  "root-lcg (ROOT's TRandom, period 2^31; the default without --seed)")
       ->check(CLI::IsMember(names(kGenerators)));
-  app.add_option("-n,--events,--trig", s.eventsWanted, "accepted events to generate")->capture_default_str();
+  app.add_option("-n,--events,--trig", s.eventsWanted, "accepted events to generate (an exact integer: 10000 or 1e4)")
+      ->transform(exactIntegerOf(std::numeric_limits<std::int64_t>::max(), true))
+      ->type_name("N")
+      ->capture_default_str();
   app.add_option("-o,--output", s.eventFile, "event file; the run record goes beside it as <file>.json")
       ->capture_default_str();
   app.add_option("--beam-energy", s.beamEnergy, "lepton beam energy [GeV]")->capture_default_str();
@@ -106,6 +167,11 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember(names(kCffModels)))
       ->capture_default_str();
   app.add_flag("--no-d-term", line.noDTerm, "leave the D-term out of the model's Compton form factors");
+  app.add_flag("--overwrite", line.overwrite,
+               "replace an existing event file (the run with no arguments always does); never through a symbolic "
+               "link, and never while another run writes it");
+  app.add_flag("--no-time-limit", line.noTimeLimit,
+               "go on when the run cannot finish (10^7 trials without an event, or more than a day to go)");
   app.add_flag("--check", line.checkOnly,
                "check the options as a run would and exit (0 if it would start), creating and truncating nothing");
   CLI::Option* unweighted =
@@ -195,6 +261,18 @@ void writeSummaryLine(const RunSummary& run) {
   requireWritten(std::cout);
 }
 
+// The help or the version, and a non-zero status when standard output did not take it.
+int printAndExit(const CLI::App& app, const CLI::Error& e) {
+  const int status = app.exit(e);
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "dvcsgen: cannot write to standard output: " << std::strerror(errno) << std::endl;
+  return kFailure;
+}
+
+// 128 + the signal: the status of a program ended by it, as shells report it.
+int signalStatus(int signal) { return 128 + signal; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,18 +282,24 @@ int main(int argc, char** argv) {
   CommandLine line;
   addOptions(app, line);
   RunSettings settings;
+  // The run with no arguments (or --check of it) keeps replacing its sample.
+  const bool noArguments = argc == 1 || (argc == 2 && std::string_view(argv[1]) == "--check");
   try {
     app.parse(argc, argv);
     settings = resolve(line);
     checkSettings(settings);
     checkRegion(settings);
+    if (const auto refusal = refuseOutput(settings, noArguments || line.overwrite)) {
+      std::cerr << "dvcsgen: " << refusal->message << std::endl;
+      return refusal->status;
+    }
     if (line.checkOnly) return 0;
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return printAndExit(app, e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return printAndExit(app, e);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return printAndExit(app, e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "dvcsgen: " << e.what() << " (see dvcsgen --help)" << std::endl;
     return kUsageError;
@@ -234,43 +318,74 @@ int main(int argc, char** argv) {
     if (!isOpen(fd)) ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   // A reader that goes away (dvcsgen | head) is a write error, reported as one.
   std::signal(SIGPIPE, SIG_IGN);
+  catchStopSignals();
 
+  std::optional<EventFile> eventFile;
   std::optional<RunRecord> record;
+  bool started = false;  // the record written, the event file emptied
   RunSummary run;
-  try {
-    record.emplace(settings, version());
+  RunControl control;
+  control.stop = &gStopSignal;
+  control.timeLimit = !line.noTimeLimit;
+  control.start = [&] {
     record->writeRunning();
+    started = true;
     if (line.seed && *line.seed == 0) {
       errno = 0;
       std::cout << " seed: " << settings.seed << std::endl;
       requireWritten(std::cout);
     }
+  };
+  try {
+    // The lock first: a second writer of the file stops here, having changed nothing.
+    eventFile.emplace(settings.eventFile, EventFile::Truncation::kAtStart);
+    record.emplace(settings, version());
     // The warnings before the summary, so that a log of both streams still
     // ends in the summary line.
+    RunEnd end;
     if (settings.unweighted) {
-      runUnweighted(settings, std::cout, run);
+      end = runUnweighted(settings, *eventFile, std::cout, run, control);
       warnAboutOverweight(run);
     } else {
-      runGenerator(settings, std::cout, run);
+      end = runGenerator(settings, *eventFile, std::cout, run, control);
       warnAboutModelValues(settings, run);
+    }
+    if (end == RunEnd::kInterrupted) {
+      const int signal = gStopSignal;
+      if (!started) {
+        eventFile->discard();
+        std::cerr << "dvcsgen: stopped by signal " << signal << " (" << strsignal(signal)
+                  << ") before the first trial; nothing written" << std::endl;
+        return signalStatus(signal);
+      }
+      writeSummaryLine(run);
+      record->writeInterrupted(run, signal);
+      std::cerr << "dvcsgen: stopped by signal " << signal << " (" << strsignal(signal) << ") after "
+                << run.acceptedCount << " events of " << run.trialCount
+                << " trials: the record says interrupted, and the events are a sample of those trials" << std::endl;
+      return signalStatus(signal);
     }
     writeSummaryLine(run);
     record->writeCompleted(run);
-    return 0;
+    // Warnings that standard error did not take are a failure of the run's report.
+    std::cerr.flush();
+    return std::cerr ? 0 : kFailure;
   } catch (const std::exception& e) {
     std::string message = e.what();
     if (dynamic_cast<const std::bad_alloc*>(&e)) message = "out of memory (" + message + ")";
-    if (record && !dynamic_cast<const RunRecordError*>(&e)) {
+    if (started && !dynamic_cast<const RunRecordError*>(&e)) {
       try {
         record->writeFailed(run, message);
       } catch (const RunRecordError& recordError) {
         message += "; and " + std::string(recordError.what());
       }
     }
+    // Refused before its start, the run leaves the files as they were.
+    if (!started && eventFile) eventFile->discard();
     std::cerr << "dvcsgen: " << message << std::endl;
     return kFailure;
   } catch (...) {
-    if (record) {
+    if (started) {
       try {
         record->writeFailed(run, "an unknown error");
       } catch (...) {

@@ -2,37 +2,57 @@
 
 #include "CrossSectionGate.h"
 #include "PhiloxRandom.h"
+#include "RootLcg.h"
 #include "SystemReason.h"
-#include "TRandom.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <sstream>
+#include <type_traits>
 #include <ostream>
 #include <string>
 
 namespace dvcsgen {
 namespace {
 
-// Makes trials until the wanted events are accepted, counting as it goes.
-// A template over the generator, so that the run's draws cost a direct call.
+// The counts of a run up to and including the trial of its last event: what
+// an interrupted run keeps.
+struct Counts {
+  std::int64_t trials = 0, accepted = 0, aboveCeiling = 0, notANumber = 0;
+};
+
+// Makes trials until the wanted events are accepted or the run is stopped,
+// counting as it goes. A template over the generator, so that the run's draws
+// cost a direct call.
 template <class Random>
-void trialLoop(const RunSettings& settings, Random& random, CrossSectionGate& gate, EventFile& eventFile,
-               std::ostream& out, std::int64_t& trialCount, std::int64_t& acceptedCount) {
+RunEnd trialLoop(const RunSettings& settings, const RunControl& control, Random& random, CrossSectionGate& gate,
+                 EventFile& eventFile, std::ostream& out, Counts& now, Counts& atLastEvent) {
+  std::ostringstream bound;
+  bound << "the ceiling " << settings.sigmaCeiling << " nb/GeV^4";
+  const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb/GeV^4");
   do {
+    if (control.stopped()) return RunEnd::kInterrupted;
+    if constexpr (std::is_same_v<Random, RootLcg>) requireFreshDraws(control, random.Draws());
     TrialKinematics k = drawKinematics(settings, random);
     // The final state and the scalars that only it reads draw nothing, and the
     // verdict does not depend on them: they are made for written events only.
-    if (gate.acceptTrial(k, random)) {
+    const bool accepted = gate.acceptTrial(k, random);
+    ++now.trials;
+    if (accepted) {
       completeKinematics(settings, k);
       eventFile.writeEventLine(k, buildFinalState(k));
-      ++acceptedCount;
-      if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
+      ++now.accepted;
+      now.aboveCeiling = gate.aboveCeilingCount();
+      now.notANumber = gate.notANumberCount();
+      atLastEvent = now;
+      if (now.accepted % settings.progressInterval == 0) writeProgressLine(out, now.accepted, now.trials - 1);
     }
-    ++trialCount;
-  } while (acceptedCount < settings.eventsWanted);
+    watch.check(now.trials, now.accepted, gate.largestCrossSection());
+  } while (now.accepted < settings.eventsWanted);
+  return RunEnd::kCompleted;
 }
 
 }  // namespace
@@ -47,31 +67,33 @@ void requireWritten(std::ostream& out) {
   if (!out) throw ProgressOutputError("cannot write to standard output: " + systemReason(errno));
 }
 
-void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& summary) {
+RunEnd runGenerator(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
+                    const RunControl& control) {
   summary = RunSummary{};
-  EventFile eventFile(settings.eventFile);
   std::optional<CrossSectionGate> gate;
-  std::int64_t trialCount = 0;
-  std::int64_t acceptedCount = 0;
+  Counts now, atLastEvent;
+  RunEnd end = RunEnd::kCompleted;
   const auto keepCounts = [&] {
-    summary.trialCount = trialCount;
-    summary.acceptedCount = acceptedCount;
-    if (gate) {
-      summary.aboveCeilingCount = gate->aboveCeilingCount();
-      summary.notANumberCount = gate->notANumberCount();
-    }
+    // An interrupted run ends at its last event's trial; a failed one counts all.
+    const Counts& c = end == RunEnd::kInterrupted ? atLastEvent : now;
+    summary.trialCount = c.trials;
+    summary.acceptedCount = c.accepted;
+    summary.aboveCeilingCount = gate && end != RunEnd::kInterrupted ? gate->aboveCeilingCount() : c.aboveCeiling;
+    summary.notANumberCount = gate && end != RunEnd::kInterrupted ? gate->notANumberCount() : c.notANumber;
     summary.eventLines = eventFile.lineCount();
     summary.eventBytes = eventFile.byteCount();
     summary.eventChecksum = eventFile.checksum();
   };
   try {
+    if (control.start) control.start();
+    eventFile.start();
     gate.emplace(settings);
     if (settings.generator == RandomGenerator::kRootLcg) {
-      TRandom random(static_cast<std::uint32_t>(settings.seed));
-      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+      RootLcg random(static_cast<std::uint32_t>(settings.seed));
+      end = trialLoop(settings, control, random, *gate, eventFile, out, now, atLastEvent);
     } else {
       PhiloxRandom random(settings.seed);
-      trialLoop(settings, random, *gate, eventFile, out, trialCount, acceptedCount);
+      end = trialLoop(settings, control, random, *gate, eventFile, out, now, atLastEvent);
     }
     eventFile.close();
   } catch (...) {
@@ -79,7 +101,8 @@ void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& su
     throw;
   }
   keepCounts();
-  gate.reset();  // the model goes after the file is closed
+  gate.reset();
+  return end;
 }
 
 }  // namespace dvcsgen

@@ -3,6 +3,7 @@
 // is accepted, and the tear-down.
 
 #include "EventFile.h"
+#include "RunControl.h"
 #include "RunRecord.h"
 #include "RunSettings.h"
 
@@ -25,13 +26,16 @@ void writeProgressLine(std::ostream& out, std::int64_t events, std::int64_t tria
 // Throws ProgressOutputError, with the system's reason, when `out` has failed.
 void requireWritten(std::ostream& out);
 
-// Runs the generator with the settings: opens (truncates) the event file,
-// constructs the model, makes trials until eventsWanted are accepted, writing
-// one line per event and a progress line " i: <events> N: <trials>" to out
-// after every progressInterval events. The summary line is the caller's.
+// Runs the generator with the settings: calls control.start, empties the
+// event file, constructs the model, makes trials until eventsWanted are
+// accepted, writing one line per event and a progress line " i: <events> N:
+// <trials>" to out after every progressInterval events. The summary line is
+// the caller's. Stops early, returning kInterrupted, once control.stop is
+// set: `summary` then counts up to and including the last event's trial.
 // `summary` holds the counts at the end, and also when the run throws:
-// EventFileError (the file cut back to whole lines), ProgressOutputError, or
-// whatever the model throws.
-void runGenerator(const RunSettings& settings, std::ostream& out, RunSummary& summary);
+// EventFileError (the file cut back to whole lines), ProgressOutputError,
+// RunCannotFinishError, RandomCycleError, or whatever the model throws.
+RunEnd runGenerator(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
+                    const RunControl& control = {});
 
 }  // namespace dvcsgen

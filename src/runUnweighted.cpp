@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace dvcsgen {
 namespace {
@@ -46,14 +47,25 @@ int drawTargetSpin(const RunSettings& s, Random& random) {
 
 }  // namespace
 
-void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& summary) {
+RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
+                     const RunControl& control) {
   summary = RunSummary{};
   summary.unweighted.emplace();
   UnweightedResult& result = *summary.unweighted;
-  EventFile eventFile(settings.eventFile);
   std::int64_t trialCount = 0;
   std::int64_t acceptedCount = 0;
+  RunEnd end = RunEnd::kCompleted;
+  // The counts that change between events, at the last event: an interrupted
+  // run ends with its last event's trial.
+  struct {
+    std::int64_t trials = 0, outsideFiducial = 0, notANumber = 0;
+  } atLastEvent;
   const auto keepCounts = [&] {
+    if (end == RunEnd::kInterrupted) {
+      trialCount = atLastEvent.trials;
+      result.outsideFiducial = atLastEvent.outsideFiducial;
+      summary.notANumberCount = atLastEvent.notANumber;
+    }
     summary.trialCount = trialCount;
     summary.acceptedCount = acceptedCount;
     summary.eventLines = eventFile.lineCount();
@@ -118,8 +130,26 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
     result.scanEstimate = majorant.scanEstimate();
     result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
 
+    // The run begins here: the pre-scan was the last that could refuse it.
+    if (control.stopped()) {
+      end = RunEnd::kInterrupted;
+      return;
+    }
+    if (control.start) control.start();
+    eventFile.start();
+    std::ostringstream bound;
+    bound << "the majorant (" << result.cells << " cells, integral " << result.majorantIntegral << " nb)";
+    const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb (times the map's Jacobian)");
+    double largest = 0;
     CubePoint u;
     do {
+      if (control.stopped()) {
+        end = RunEnd::kInterrupted;
+        return;
+      }
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(random)>, TRandom>)
+        requireFreshDraws(control, random.Draws());
+      watch.check(trialCount, acceptedCount, largest);
       // Draws: cell and point (five), electron azimuth, helicity state if
       // the beam is polarised, target spin state if the target is, and the
       // acceptance draw for fiducial trials.
@@ -141,6 +171,7 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
                                         : model.at(m.kinematics.phiHadron, helicity * polarization)) *
                        m.jacobian;
       if (std::isnan(f)) ++summary.notANumberCount;
+      if (f > largest) largest = f;
       if (!(f > random.Uniform(0.0, bound))) continue;
       // Not clipped: an event above its cell's bound keeps the weight f / bound.
       const double weight = f > bound ? f / bound : 1.0;
@@ -159,6 +190,7 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
       if (tau > 0) ++result.targetSpinPlus;
       if (tau < 0) ++result.targetSpinMinus;
       ++acceptedCount;
+      atLastEvent = {trialCount, result.outsideFiducial, summary.notANumberCount};
       if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
     } while (acceptedCount < settings.eventsWanted);
     };
@@ -175,6 +207,7 @@ void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& s
     throw;
   }
   keepCounts();
+  return end;
 }
 
 }  // namespace dvcsgen

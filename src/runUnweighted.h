@@ -11,13 +11,16 @@
 
 namespace dvcsgen {
 
-// Runs the unweighted mode: opens (truncates) the event file, constructs the
-// model, builds the majorant over the fiducial region from a pre-scan, then
-// makes trials until eventsWanted are accepted: one 16-number line per event
+// Runs the unweighted mode: constructs the model, builds the majorant over
+// the fiducial region from a pre-scan, then (the run's start: control.start,
+// and the event file emptied) makes trials until eventsWanted are accepted: one 16-number line per event
 // (EventFile::writeUnweightedLine) and the progress lines of runGenerator to
 // `out`. `summary` holds the counts and summary.unweighted the figures of the
 // mode, also when the run throws (as runGenerator does, or
-// std::invalid_argument when no pre-scan point lies in the fiducial region).
-void runUnweighted(const RunSettings& settings, std::ostream& out, RunSummary& summary);
+// std::invalid_argument, before the start, when no pre-scan point lies in the
+// fiducial region). A stop (control.stop) ends it as runGenerator's does; one
+// before the start returns kInterrupted with no trial made.
+RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
+                     const RunControl& control = {});
 
 }  // namespace dvcsgen

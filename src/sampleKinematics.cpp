@@ -2,6 +2,7 @@
 
 #include "PhiloxRandom.h"
 #include "TRandom.h"
+#include "RootLcg.h"
 
 #include <cmath>
 #include <sstream>
@@ -138,6 +139,7 @@ TrialKinematics sampleKinematics(const RunSettings& s, Random& random) {
 
 template TrialKinematics drawKinematics(const RunSettings&, TRandom&);
 template TrialKinematics drawKinematics(const RunSettings&, PhiloxRandom&);
+template TrialKinematics drawKinematics(const RunSettings&, RootLcg&);
 template TrialKinematics sampleKinematics(const RunSettings&, TRandom&);
 template TrialKinematics sampleKinematics(const RunSettings&, PhiloxRandom&);
 

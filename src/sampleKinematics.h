@@ -41,8 +41,8 @@ struct DrawBounds {
   double high;
 };
 
-// Draws one trial of the settings' region from the run's generator (TRandom
-// or PhiloxRandom, the two instantiated), exactly five draws in the order
+// Draws one trial of the settings' region from the run's generator (TRandom,
+// RootLcg or PhiloxRandom, the three instantiated), exactly five draws in the order
 // Q2, xB, phiHadron, phiBeam, t, and derives the whole record.
 template <class Random>
 TrialKinematics sampleKinematics(const RunSettings& s, Random& random);

@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "EventLine.h"
 
@@ -59,6 +65,60 @@ TEST(EventLine, NumbersAreWrittenAsTheStreamWritesThem) {
     dvcsgen::appendGeneral(text, row.value);
     EXPECT_EQ(text, row.text) << row.value;
   }
+}
+
+// to_chars in general notation, precision 6: the reference appendGeneral's
+// integer method must match character for character.
+std::string referenceText(double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+  return std::string(text, end);
+}
+
+TEST(EventLine, NumbersAreToCharsTextForEveryValue) {
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 2.5, 1e-5, 1e-4, 9.99999e-5, 99999.95, 999999.0,
+                                999999.4, 999999.5, 999999.5000001, 9999995.0, 0.0001, 0.00009999995,
+                                0.000099999949999, 9.999995, 9.9999949999, 12.34375, 12.34365, 1234565.0,
+                                1234575.0, 1234565.5, 0.1234565, 5e-324, 2.2250738585072014e-308,
+                                1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), 1e15, 1e-15, 1e22, 1e23, 1e-20,
+                                3.14159265358979, 6.283185307179586, 123456.5, 123457.5, 0.3, 0.1, 0.2};
+  // Every power of ten, each with its two neighbours and the values that
+  // round up across a digit: 9.999995 10^k and its neighbours.
+  for (int k = -30; k <= 30; ++k) {
+    for (const double base : {std::pow(10.0, k), 9.999995 * std::pow(10.0, k), 5.0 * std::pow(10.0, k)}) {
+      for (const double v : {base, std::nextafter(base, 0.0), std::nextafter(base, 2 * base + 1)}) {
+        values.push_back(v);
+        values.push_back(-v);
+      }
+    }
+  }
+  // Exact ties at the seventh digit, which round half to even: n5 2^-j.
+  for (long long n = 1000005; n < 1000005 + 2000; n += 10)
+    for (int j = 0; j <= 6; ++j) values.push_back(std::ldexp(static_cast<double>(n), -j));
+  // Random values: log-uniform over the event file's magnitudes and beyond,
+  // and random bit patterns over the whole range of double.
+  std::mt19937_64 random(20270103);
+  std::uniform_real_distribution<double> exponent(-25.0, 25.0);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const double v = std::pow(10.0, exponent(random));
+    values.push_back(i % 2 ? v : -v);
+  }
+  for (int i = 0; i < 200'000; ++i) {
+    const std::uint64_t b = random();
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    values.push_back(v);
+  }
+  int shown = 0;
+  for (const double v : values) {
+    std::string text;
+    dvcsgen::appendGeneral(text, v);
+    const std::string expected = referenceText(v);
+    if (text != expected && shown++ < 10) ADD_FAILURE() << std::hexfloat << v << ": " << text << " for " << expected;
+  }
+  EXPECT_EQ(shown, 0) << "values written unlike to_chars";
 }
 
 TEST(EventLine, EachFaultIsToldApart) {

@@ -123,6 +123,16 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   const RunRecordContent failedBack = dvcsgen::parseRunRecord(dvcsgen::recordText(failed), "failed");
   EXPECT_EQ(failedBack.state, RunState::kFailed);
   EXPECT_EQ(failedBack.reason, failed.reason);
+  // An interrupted one keeps its signal and its counts, unweighted figures included.
+  RunRecordContent interrupted = c;
+  interrupted.state = RunState::kInterrupted;
+  interrupted.reason = "stopped by signal 2 (Interrupt)";
+  const RunRecordContent interruptedBack =
+      dvcsgen::parseRunRecord(dvcsgen::recordText(interrupted), "interrupted");
+  EXPECT_EQ(interruptedBack.state, RunState::kInterrupted);
+  EXPECT_EQ(interruptedBack.reason, interrupted.reason);
+  ASSERT_TRUE(interruptedBack.summary);
+  EXPECT_EQ(*interruptedBack.summary, *c.summary);
   RunRecordContent running = completedRun();
   running.state = RunState::kRunning;
   running.summary.reset();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include <sys/resource.h>
@@ -171,16 +174,70 @@ TEST(EventFile, CannotBeCreated) {
 }
 
 TEST(EventFile, FullDevice) {
-  ScratchDir dir;
-  std::filesystem::create_symlink("/dev/full", dir / kEventFileName);
-  EventFile file(dir / kEventFileName);
+  EventFile file("/dev/full");
   const Event e = eventOfAll(1.0);
   try {
     file.writeEventLine(e.k, e.f);
     ADD_FAILURE() << "a line went to /dev/full";
   } catch (const EventFileError& err) {
-    expectMessage(err, "cannot write", ENOSPC);
+    EXPECT_EQ(std::string(err.what()), std::string("cannot write to /dev/full: ") + std::strerror(ENOSPC));
   }
+}
+
+TEST(EventFile, NeverWritesThroughASymbolicLink) {
+  ScratchDir dir;
+  { std::ofstream(dir / "target") << "someone else's file\n"; }
+  for (const char* target : {"target", "missing"}) {
+    std::filesystem::remove(dir / kEventFileName);
+    std::filesystem::create_symlink(target, dir / kEventFileName);
+    try {
+      EventFile file(dir / kEventFileName);
+      ADD_FAILURE() << "opened the link to " << target;
+    } catch (const EventFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("is a symbolic link"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(dir / "target"), "someone else's file\n") << target;
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << "created through the link";
+  }
+}
+
+TEST(EventFile, ASecondWriterIsRefusedAtOnceAndNamesTheHolder) {
+  ScratchDir dir;
+  const auto path = dir / kEventFileName;
+  { std::ofstream(path) << "the first writer's events\n"; }
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // The first writer: holds the file until the parent closes its pipe.
+    EventFile file(path, EventFile::Truncation::kAtStart);
+    char c = 'r';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    close(done[1]);
+    while (read(done[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  try {
+    EventFile file(path);
+    ADD_FAILURE() << "a second writer opened the file";
+  } catch (const EventFileLockedError& e) {
+    EXPECT_EQ(std::string(e.what()), path.string() + " is being written by another run (process " +
+                                         std::to_string(holder) + "): wait for it to end, or choose another -o");
+  }
+  EXPECT_EQ(readFile(path), "the first writer's events\n") << "the refused writer truncated the file";
+  close(done[1]);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The lock goes with its holder.
+  EXPECT_NO_THROW(EventFile{path});
 }
 
 // Writes lines under a file-size limit of `limit` bytes until the write fails;

@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
@@ -184,29 +187,34 @@ TEST_P(Dvcsgen, CompleteRunsAreIdentical) {
 }
 
 TEST_P(Dvcsgen, EventFileFailuresEndWithOneMessageAndStatusOne) {
+  const std::string p = "'" + GetParam() + "'";
   const struct {
     const char* name;
-    void (*prepare)(const std::filesystem::path&);
-    int error;
+    std::string line;     // the shell command
+    std::string message;  // the whole of standard error
+    bool started;         // whether the run began (a failed record), or was refused before it
   } cases[] = {
-      {"a directory in the file's place", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
-       EISDIR},
-      {"the file on a full device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); },
-       ENOSPC},
+      {"a directory in the file's place", "mkdir " + std::string(kEventFile) + " && " + p + " > /dev/null",
+       std::string("dvcsgen: cannot open ") + kEventFile + " for writing: " + std::strerror(EISDIR) + "\n", false},
+      // A file-size limit of 4 KiB, its signal ignored: the write fails with EFBIG, as on a full disk.
+      {"the file beyond its size limit", "trap '' XFSZ; ulimit -f 4; " + p + " > /dev/null",
+       std::string("dvcsgen: cannot write to ") + kEventFile + ": " + std::strerror(EFBIG) + "\n", true},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
-    c.prepare(dir / kEventFile);
-    const Outcome o = run(GetParam(), dir);
+    const Outcome o = runShell(dir, c.line);
     EXPECT_EQ(o.status, 1) << c.name;
-    EXPECT_EQ(o.out, "") << c.name << ": stops before any progress line";
-    EXPECT_EQ(o.err, std::string("dvcsgen: cannot ") + (c.error == EISDIR ? "open " : "write to ") + kEventFile +
-                         (c.error == EISDIR ? " for writing: " : ": ") + std::strerror(c.error) + "\n")
-        << c.name;
-    EXPECT_EQ(readRecord(dir / kRecordFile)["state"], "failed") << c.name;
+    EXPECT_EQ(o.err, c.message) << c.name;
+    if (c.started) {
+      EXPECT_EQ(readRecord(dir / kRecordFile)["state"], "failed") << c.name;
+      const std::string events = readFile(dir / kEventFile);
+      EXPECT_TRUE(!events.empty() && events.back() == '\n') << c.name << ": whole lines only";
+      EXPECT_EQ(readRecord(dir / kRecordFile)["event_file_bytes"], events.size()) << c.name;
+    } else {
+      EXPECT_EQ(entries(dir), std::vector<std::string>{kEventFile}) << c.name << ": no record of a refused run";
+    }
   }
 }
-
 
 // The program with the scripted model: its options, its refusals and its
 // failures, each cheap to run.
@@ -228,7 +236,8 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
       for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
                                  "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
                                  "--min-photon-angle", "--beam-polarization", "--target-polarization",
-                                 "--target-direction", "--target-azimuth", "--check"})
+                                 "--target-direction", "--target-azimuth", "--check", "--overwrite",
+                                 "--no-time-limit"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
@@ -262,6 +271,20 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--rng mersenne", "--rng"},
       {"--rng root-lcg --seed 2147483648", "the root-lcg generator takes seeds from 1 to 2147483647"},
       {"--seed -3", "--seed"},
+      // Integers: exact, decimal, in range, with nothing around them.
+      {"--events 0x10", "'0x10' is not an integer written in decimal digits"},
+      {"--events ' 6'", "' 6' is not an integer"},
+      {"--events '6 '", "'6 ' is not an integer"},
+      {"--events 5.75", "'5.75' is not a whole number"},
+      {"--events 2.5e0", "'2.5e0' is not a whole number"},
+      {"--events 1e", "'1e' is not an integer"},
+      {"--events 9223372036854775808", "'9223372036854775808' is out of range"},
+      {"--events 18446744073709551617", "'18446744073709551617' is out of range"},
+      {"--events 1e99999", "'1e99999' is out of range"},
+      {"--seed 18446744073709551616", "'18446744073709551616' is out of range"},
+      {"--seed 1e20", "'1e20' is out of range"},
+      {"--seed 0x10", "'0x10' is not an integer"},
+      {"--seed '5 '", "'5 ' is not an integer"},
       {"extra", "extra"},
       {"--min-photon-angle 10", "--min-photon-angle requires --unweighted"},
       {"--unweighted --ceiling 30", "--ceiling excludes --unweighted"},
@@ -305,9 +328,10 @@ TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
   } cases[] = {
       {"", 0},
       {"--seed 3 --events 10 --output other.out --beam-energy 10.6 --model bh", 0},
-      {"--unweighted --beam-polarization 0.5", 0},
-      {"--unweighted --target-polarization -0.8 --target-direction transverse --target-azimuth 45", 0},
-      {"--target-polarization 0.8", 0},
+      {"--unweighted --beam-polarization 0.5 --overwrite", 0},
+      {"--unweighted --beam-polarization 0.5", 2},
+      {"--unweighted --target-polarization -0.8 --target-direction transverse --target-azimuth 45 --overwrite", 0},
+      {"--target-polarization 0.8 --overwrite", 0},
       {"--bogus", 2},
       {"--beam-energy 1", 2},
       {"--rng root-lcg --seed 2147483648", 2},
@@ -326,6 +350,7 @@ TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
       EXPECT_EQ(check.err, "") << c.args;
     } else {
       ScratchDir runDir;
+      { std::ofstream(runDir / kEventFile) << old; }
       EXPECT_EQ(check.err, run(program, runDir, c.args).err) << c.args << ": not the run's message";
     }
   }
@@ -424,11 +449,204 @@ TEST_F(DvcsgenOptions, EachOptionChangesWhatItShould) {
   EXPECT_EQ(record("few.out")["settings"]["cff_model"], "km15");
 }
 
+TEST_F(DvcsgenOptions, IntegersAreReadExactlyInDecimal) {
+  ScratchDir dir;
+  const struct {
+    const char* args;
+    const char* key;  // of the record
+    std::uint64_t value;
+  } cases[] = {
+      {"--events 1e3", "events_wanted", 1000},
+      {"--events 2.5E2", "events_wanted", 250},
+      {"--events 0100", "events_wanted", 100},
+      {"--events 1000 --seed 010", "seed", 10},
+      {"--events 100 --seed 18446744073709551615", "seed", 18446744073709551615u},
+      {"--events 100 --seed 1.8e19", "seed", 18000000000000000000u},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "n.out");
+    const Outcome o = run(program, dir, std::string(c.args) + " -o n.out");
+    ASSERT_EQ(o.status, 0) << c.args << ": " << o.err;
+    const auto record = readRecord(dir / "n.out.json");
+    const auto& value = std::string(c.key) == "seed" ? record["seed"] : record["settings"][c.key];
+    EXPECT_EQ(value.get<std::uint64_t>(), c.value) << c.args;
+  }
+}
+
+TEST_F(DvcsgenOptions, AnEventFileIsReplacedOnlyWhenAskedAndNeverThroughALink) {
+  const std::string old = "an older sample\n";
+  const struct {
+    const char* name;
+    const char* args;
+    const char* link;     // the event file a symbolic link to this, or nullptr for an older file
+    int status;
+    const char* message;  // part of standard error
+  } cases[] = {
+      {"an older file, other arguments", "-n 10", nullptr, 2,
+       "the event file eventravu_Vindle.out exists: give --overwrite to replace it, or another -o"},
+      {"an older file, --check", "--check -n 10", nullptr, 2, "give --overwrite"},
+      {"a link, no arguments", "", "target", 1, "eventravu_Vindle.out is a symbolic link: dvcsgen never writes through one"},
+      {"a link, --overwrite", "-n 10 --overwrite", "target", 1, "is a symbolic link"},
+      {"a dangling link", "-n 10", "missing", 1, "is a symbolic link"},
+      {"a link to a device, --check", "--check --overwrite", "/dev/null", 1, "is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    { std::ofstream(dir / (c.link ? "target" : kEventFile)) << old; }
+    if (c.link) std::filesystem::create_symlink(c.link, dir / kEventFile);
+    const auto before = entries(dir);
+    const Outcome o = run(program, dir, c.args);
+    EXPECT_EQ(o.status, c.status) << c.name;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.name << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.name << ": " << o.err;
+    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_EQ(entries(dir), before) << c.name << ": created something";
+    EXPECT_EQ(readFile(dir / (c.link ? "target" : kEventFile)), old) << c.name << ": changed the file";
+  }
+  // Asked, the run replaces the file; a link in the record's place is
+  // refused as well, before anything is written.
+  ScratchDir dir;
+  { std::ofstream(dir / kEventFile) << old; }
+  { std::ofstream(dir / "target") << old; }
+  std::filesystem::create_symlink("target", dir / kRecordFile);
+  const Outcome linked = run(program, dir, "-n 10 --overwrite");
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, "dvcsgen: eventravu_Vindle.out.json is a symbolic link: dvcsgen never writes through one "
+                        "(give the file's own name, or remove the link)\n");
+  EXPECT_EQ(readFile(dir / kEventFile), old);
+  EXPECT_EQ(readFile(dir / "target"), old);
+  std::filesystem::remove(dir / kRecordFile);
+  const Outcome o = run(program, dir, "-n 10 --overwrite");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(splitLines(readFile(dir / kEventFile)).size(), 10u);
+  EXPECT_EQ(readRecord(dir / kRecordFile)["state"], "completed");
+}
+
+TEST_F(DvcsgenOptions, ARunThatCannotFinishStopsWithAFailure) {
+  ScratchDir dir;
+  const Outcome o = run(program, dir, "--ceiling 1e308 -n 10");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "dvcsgen: no event accepted in 10000000 trials: the ceiling 1e+308 nb/GeV^4 lies far above the "
+                   "largest cross-section seen, 30 nb/GeV^4; the run cannot finish (--no-time-limit lets it go on)\n");
+  const auto record = readRecord(dir / kRecordFile);
+  EXPECT_EQ(record["state"], "failed");
+  EXPECT_EQ(record["counts"]["trials"], 10000000);
+}
+
+// A run started in the background of a scratch directory, its streams into
+// files there; ended by the test, by its process id.
+class BackgroundRun {
+public:
+  BackgroundRun(const std::string& program, const ScratchDir& dir, std::vector<std::string> args) : fDir(dir) {
+    fPid = fork();
+    if (fPid == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      freopen("stdout.log", "w", stdout);
+      freopen("stderr.log", "w", stderr);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~BackgroundRun() {
+    if (fPid > 0 && !fDone) {
+      kill(fPid, SIGKILL);
+      waitpid(fPid, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return fPid; }
+  // Waits (at most kWait) until `file` in the directory holds `bytes` bytes.
+  bool waitForBytes(const std::string& file, std::uintmax_t bytes) const {
+    for (int i = 0; i < kWaitSteps; ++i) {
+      std::error_code ec;
+      if (std::filesystem::file_size(fDir / file, ec) >= bytes && !ec) return true;
+      usleep(kStepMicroseconds);
+    }
+    return false;
+  }
+  // Sends `signal` and waits for the end; the exit status, or -1.
+  int stop(int signal) {
+    kill(fPid, signal);
+    int status = 0;
+    for (int i = 0; i < kWaitSteps; ++i) {
+      if (waitpid(fPid, &status, WNOHANG) == fPid) {
+        fDone = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(kStepMicroseconds);
+    }
+    return -1;
+  }
+
+private:
+  static constexpr int kWaitSteps = 3000;              // 60 s in all
+  static constexpr useconds_t kStepMicroseconds = 20000;
+  const ScratchDir& fDir;
+  pid_t fPid = -1;
+  bool fDone = false;
+};
+
+TEST_F(DvcsgenOptions, ASignalEndsTheRunAsASampleOfItsTrialsUnderItsLock) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir dir;
+    BackgroundRun background(program, dir, {"-n", "1e12", "--no-time-limit", "--seed", "5", "-o", "ev.out"});
+    ASSERT_TRUE(background.waitForBytes("ev.out", 200000)) << "the run wrote no events";
+
+    // A second writer of the file stops at once, naming the first.
+    const Outcome second = run(program, dir, "-n 10 --overwrite -o ev.out");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "dvcsgen: ev.out is being written by another run (process " +
+                              std::to_string(background.pid()) + "): wait for it to end, or choose another -o\n");
+
+    ASSERT_EQ(background.stop(signal), 128 + signal) << strsignal(signal);
+    const auto record = readRecord(dir / "ev.out.json");
+    EXPECT_EQ(record["state"], "interrupted") << strsignal(signal);
+    EXPECT_EQ(record["reason"], "stopped by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")");
+    const std::string events = readFile(dir / "ev.out");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), '\n') << "the last line is whole";
+    const long long accepted = record["counts"]["accepted"].get<long long>();
+    EXPECT_EQ(static_cast<long long>(splitLines(events).size()), accepted);
+    EXPECT_EQ(record["event_file_bytes"], events.size());
+    const std::string out = readFile(dir / "stdout.log");
+    EXPECT_EQ(countAfter(splitLines(out).back(), " N: "), record["counts"]["trials"].get<long long>())
+        << "the summary line: " << out;
+    EXPECT_NE(readFile(dir / "stderr.log").find("the record says interrupted"), std::string::npos);
+
+    // The complete run of as many events is the same sample, trial count included.
+    ScratchDir again;
+    ASSERT_EQ(run(program, again, "-n " + std::to_string(accepted) + " --seed 5 -o ev.out").status, 0);
+    EXPECT_TRUE(readFile(again / "ev.out") == events) << strsignal(signal);
+    EXPECT_EQ(readRecord(again / "ev.out.json")["counts"], record["counts"]) << strsignal(signal);
+  }
+}
+
+TEST_F(DvcsgenOptions, AnInterruptedUnweightedRunIsTheCompleteRunOfItsEvents) {
+  ScratchDir dir;
+  BackgroundRun background(program, dir, {"--unweighted", "-n", "1e12", "--no-time-limit", "--seed", "9", "-o", "ev.out"});
+  ASSERT_TRUE(background.waitForBytes("ev.out", 100000)) << "the run wrote no events";
+  ASSERT_EQ(background.stop(SIGINT), 128 + SIGINT);
+  auto record = readRecord(dir / "ev.out.json");
+  ASSERT_EQ(record["state"], "interrupted");
+  const long long accepted = record["counts"]["accepted"].get<long long>();
+  ScratchDir again;
+  ASSERT_EQ(run(program, again, "--unweighted -n " + std::to_string(accepted) + " --seed 9 -o ev.out").status, 0);
+  auto complete = readRecord(again / "ev.out.json");
+  EXPECT_TRUE(readFile(again / "ev.out") == readFile(dir / "ev.out"));
+  EXPECT_EQ(complete["counts"], record["counts"]);
+  // The cross-section and every figure but the wall time of the pre-scan.
+  record["unweighted"].erase("prescan_seconds");
+  complete["unweighted"].erase("prescan_seconds");
+  EXPECT_EQ(complete["unweighted"], record["unweighted"]);
+}
+
 TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {
   ScratchDir dir;
   // 16 numbers a line, the last the helicity state: 0 unpolarised, +-1 polarised.
   for (const char* polarization : {"", "--beam-polarization -0.5"}) {
-    const Outcome o = run(program, dir, std::string("--unweighted --events 200 ") + polarization);
+    const Outcome o = run(program, dir, std::string("--unweighted --events 200 --overwrite ") + polarization);
     ASSERT_EQ(o.status, 0) << polarization << ": " << o.err;
     const auto record = readRecord(dir / kRecordFile);
     EXPECT_EQ(record["settings"]["mode"], "unweighted");
@@ -442,12 +660,19 @@ TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialR
       }
     }
   }
-  // A photon cut that leaves no direction: one message, status 1, a failed record.
-  const Outcome o = run(program, dir, "--unweighted --min-photon-angle 179");
+  // A photon cut that leaves no direction: one message, status 1, and the
+  // sample already there untouched, its record included.
+  const std::string events = readFile(dir / kEventFile), record = readFile(dir / kRecordFile);
+  const Outcome o = run(program, dir, "--unweighted --min-photon-angle 179 --overwrite");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("no point of the pre-scan lies in the fiducial region"), std::string::npos) << o.err;
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-  EXPECT_EQ(readRecord(dir / kRecordFile)["state"], "failed");
+  EXPECT_TRUE(readFile(dir / kEventFile) == events) << "the refusal truncated the sample";
+  EXPECT_EQ(readFile(dir / kRecordFile), record);
+  // Into a new file, the refusal creates nothing.
+  ScratchDir fresh;
+  EXPECT_EQ(run(program, fresh, "--unweighted --min-photon-angle 179.9 -o good.out").status, 1);
+  EXPECT_TRUE(entries(fresh).empty()) << "created something";
 }
 
 TEST_F(DvcsgenOptions, OutputFailuresEndWithOneMessageAndStatusOne) {
@@ -466,6 +691,8 @@ TEST_F(DvcsgenOptions, OutputFailuresEndWithOneMessageAndStatusOne) {
        "failed"},
       {"record unwritable", "mkdir eventravu_Vindle.out.json && " + p + " > /dev/null",
        "dvcsgen: cannot write the run record eventravu_Vindle.out.json: Is a directory\n", nullptr},
+      {"help to a full device", p + " --help > /dev/full",
+       "dvcsgen: cannot write to standard output: No space left on device\n", nullptr},
       {"out of memory while the model is built",
        std::string("SCRIPTED_MODEL_THROW_BAD_ALLOC") + "=1 " + p + " > /dev/null", "dvcsgen: out of memory (std::bad_alloc)\n",
        "failed"},
@@ -490,6 +717,16 @@ TEST_F(DvcsgenOptions, OutputFailuresEndWithOneMessageAndStatusOne) {
       EXPECT_FALSE(std::filesystem::exists(dir / kEventFile)) << c.name << ": nothing to write into";
     }
   }
+}
+
+TEST_F(DvcsgenOptions, WarningsLostOnAFullStandardErrorFailTheRun) {
+  ScratchDir dir;
+  // The scripted model goes above the ceiling: the run warns.
+  const Outcome full = runShell(dir, "'" + program + "' -n 100 2> /dev/full > /dev/null");
+  EXPECT_EQ(full.status, 1);
+  const Outcome open = runShell(dir, "'" + program + "' -n 100 --overwrite > /dev/null");
+  EXPECT_EQ(open.status, 0);
+  EXPECT_NE(open.err.find("dvcsgen: warning: "), std::string::npos) << "no warning to lose: " << open.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Dvcsgen, ::testing::Values(DVCSGEN_SCRIPTED, DVCSGEN_REAL),

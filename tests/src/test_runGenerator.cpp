@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fstream>
 
 #include <cerrno>
@@ -28,16 +30,6 @@ namespace {
 const RunSettings kSettings{};
 
 using scriptedModel::Call;
-
-// Whether this process holds a file descriptor open on `path`.
-bool isOpenHere(const std::filesystem::path& path) {
-  const auto target = std::filesystem::weakly_canonical(path);
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (std::filesystem::read_symlink(fd.path(), ec) == target) return true;
-  }
-  return false;
-}
 
 // The run worked out from the generator's sequence through the whole-record
 // sampler: trial n takes draws 6n-5 .. 6n, the verdict is the default script
@@ -77,11 +69,13 @@ Replay replayRun() {
 }
 
 // runGenerator with the default settings but the event file at `path`.
-RunSummary runAt(std::ostream& out, const std::filesystem::path& path) {
-  RunSettings settings;
+RunSummary runAt(std::ostream& out, const std::filesystem::path& path, const RunControl& control = {},
+                 RunEnd* end = nullptr, RunSettings settings = {}) {
   settings.eventFile = path.string();
   RunSummary summary;
-  runGenerator(settings, out, summary);
+  EventFile file(path, EventFile::Truncation::kAtStart);
+  const RunEnd e = runGenerator(settings, file, out, summary, control);
+  if (end) *end = e;
   return summary;
 }
 
@@ -95,11 +89,10 @@ protected:
 TEST_F(RunGeneratorTest, CompleteRunFollowsTheDrawSequence) {
   const auto path = dir / kEventFileName;
   { std::ofstream(path) << "an older run\n"; }
-  bool fileEmptyAtConstruction = false, fileClosedAtDestruction = false;
+  bool fileEmptyAtConstruction = false;
   std::size_t linesAtDestruction = 0;
   scriptedModel::onConstruct = [&] { fileEmptyAtConstruction = readFile(path).empty(); };
   scriptedModel::onDestroy = [&] {
-    fileClosedAtDestruction = !isOpenHere(path);
     linesAtDestruction = splitLines(readFile(path)).size();
   };
 
@@ -127,7 +120,6 @@ TEST_F(RunGeneratorTest, CompleteRunFollowsTheDrawSequence) {
     ASSERT_EQ(calls[2 + 2 * n].call, Call::GetSigma) << "trial " << n + 1;
   }
   EXPECT_TRUE(fileEmptyAtConstruction) << "the file is opened and truncated before the model exists";
-  EXPECT_TRUE(fileClosedAtDestruction) << "the file is closed before the model goes";
   EXPECT_EQ(linesAtDestruction, 20000u);
 
   // The event file: one line per accepted trial, in order.
@@ -154,14 +146,13 @@ TEST_F(RunGeneratorTest, EventFileFailuresStopTheRun) {
   } cases[] = {
       {"cannot be created", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, EISDIR,
        false},
-      {"device full", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); }, ENOSPC,
-       true},
+      {"device full", nullptr, ENOSPC, true},
   };
   for (const auto& c : cases) {
     ScratchDir scratch;
     scriptedModel::reset();
-    const auto path = scratch / kEventFileName;
-    c.prepare(path);
+    const auto path = c.prepare ? scratch / kEventFileName : std::filesystem::path("/dev/full");
+    if (c.prepare) c.prepare(path);
     std::ostringstream out;
     try {
       runAt(out, path);
@@ -177,6 +168,101 @@ TEST_F(RunGeneratorTest, EventFileFailuresStopTheRun) {
       EXPECT_TRUE(scriptedModel::calls.empty()) << c.name << ": no model before the file is open";
     }
   }
+}
+
+// A stream that raises a flag at its first progress line, as a signal would.
+class FlagAtFirstLine : public std::stringbuf {
+public:
+  explicit FlagAtFirstLine(volatile std::sig_atomic_t& flag) : fFlag(flag) {}
+
+protected:
+  int sync() override {
+    fFlag = 2;
+    return 0;
+  }
+
+private:
+  volatile std::sig_atomic_t& fFlag;
+};
+
+TEST_F(RunGeneratorTest, AStopEndsTheRunAtTheTrialOfItsLastEvent) {
+  volatile std::sig_atomic_t stop = 0;
+  FlagAtFirstLine buffer(stop);
+  std::ostream out(&buffer);
+  RunControl control;
+  control.stop = &stop;
+  RunEnd end = RunEnd::kCompleted;
+  const RunSummary run = runAt(out, dir / kEventFileName, control, &end);
+  const Replay expected = replayRun();
+  EXPECT_EQ(end, RunEnd::kInterrupted);
+  // The flag rose with the line of event 1000, which gives the trials before it.
+  const std::string firstLine = splitLines(expected.out).front();
+  const long long trialsBefore = std::stoll(firstLine.substr(firstLine.rfind(' ') + 1));
+  EXPECT_EQ(run.acceptedCount, 1000);
+  EXPECT_EQ(run.trialCount, trialsBefore + 1) << "up to and including the last event's trial";
+  EXPECT_EQ(run.eventLines, 1000);
+  const std::string events = readFile(dir / kEventFileName);
+  EXPECT_TRUE(events == expected.events.substr(0, events.size()));
+  EXPECT_EQ(splitLines(events).size(), 1000u);
+  EXPECT_LE(run.aboveCeilingCount, expected.above);
+}
+
+TEST_F(RunGeneratorTest, ARunThatCannotFinishStopsWithItsReasonUnlessTheLimitIsLifted) {
+  const struct {
+    const char* name;
+    double ceiling;                  // [nb/GeV^4]
+    std::int64_t trialsWithoutEvent;
+    double finishTime;               // [s]
+    const char* message;             // part of what()
+  } cases[] = {
+      {"no event under an absurd ceiling", 1e308, 1000, kFinishTimeLimit,
+       "no event accepted in 1000 trials: the ceiling 1e+308 nb/GeV^4 lies far above the largest cross-section seen, "},
+      {"more time to go than allowed", 20, kTrialsWithoutEventLimit, 0, "beyond the limit of 0 h; the ceiling 20 "},
+  };
+  for (const auto& c : cases) {
+    ScratchDir scratch;
+    RunSettings settings;
+    settings.sigmaCeiling = c.ceiling;
+    settings.eventsWanted = 1'000'000;
+    RunControl control;
+    control.trialsWithoutEventLimit = c.trialsWithoutEvent;
+    control.finishTimeLimit = c.finishTime;
+    control.finishEstimateAfter = 0;
+    std::ostringstream out;
+    try {
+      runAt(out, scratch / kEventFileName, control, nullptr, settings);
+      ADD_FAILURE() << c.name << ": the run went on";
+    } catch (const RunCannotFinishError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("--no-time-limit"), std::string::npos) << c.name << ": " << e.what();
+    }
+    // Lifted, the same run goes on to its events.
+    settings.eventsWanted = 2000;
+    settings.sigmaCeiling = 20;
+    control.timeLimit = false;
+    control.trialsWithoutEventLimit = 1;
+    const RunSummary run = runAt(out, scratch / "lifted.out", control, nullptr, settings);
+    EXPECT_EQ(run.acceptedCount, 2000) << c.name;
+  }
+}
+
+TEST_F(RunGeneratorTest, ARootLcgRunStopsBeforeItsGeneratorRepeatsItself) {
+  RunControl control;
+  control.randomCycle = 60'000;  // 10^4 trials of six draws
+  std::ostringstream out;
+  RunSummary run;
+  try {
+    run = runAt(out, dir / kEventFileName, control);
+    ADD_FAILURE() << "the run went on";
+  } catch (const RandomCycleError& e) {
+    EXPECT_NE(std::string(e.what()).find("would repeat the run's own events"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("philox"), std::string::npos) << e.what();
+  }
+  // Every trial drew six numbers, and the last one that fitted was made.
+  const std::string events = readFile(dir / kEventFileName);
+  const Replay expected = replayRun();
+  EXPECT_TRUE(events == expected.events.substr(0, events.size()));
+  EXPECT_FALSE(events.empty());
 }
 
 }  // namespace

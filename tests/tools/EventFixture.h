@@ -100,6 +100,7 @@ inline dvcsgen::RunRecordContent recordContent(const std::string& events, long l
   c.version = "test";
   c.state = state;
   if (state == dvcsgen::RunState::kFailed) c.reason = "the fixture says so";
+  if (state == dvcsgen::RunState::kInterrupted) c.reason = "stopped by signal 2 (Interrupt)";
   c.startTime = "2026-12-18T18:00:00Z";
   if (state != dvcsgen::RunState::kRunning) {
     c.endTime = "2026-12-18T18:00:01Z";
@@ -120,9 +121,11 @@ inline std::string runRecord(const std::string& events, long long trials,
   return dvcsgen::recordText(recordContent(events, trials, state));
 }
 
-// The text of that record of a run of seed `seed`.
+// The text of that record of a run of seed `seed` of the philox generator,
+// whose seeds give independent streams: the runs of a merged sample.
 inline std::string runRecordOfSeed(const std::string& events, long long trials, std::uint64_t seed) {
   dvcsgen::RunRecordContent c = recordContent(events, trials);
+  c.settings.generator = dvcsgen::RandomGenerator::kPhilox;
   c.settings.seed = seed;
   return dvcsgen::recordText(c);
 }

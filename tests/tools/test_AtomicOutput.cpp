@@ -27,6 +27,26 @@ TEST(AtomicOutput, WritesAndLeavesNoTemporaryFile) {
   EXPECT_NE(fs::status(path).permissions() & fs::perms::group_read, fs::perms::none);
 }
 
+TEST(AtomicOutput, ASymbolicLinkInTheOutputsPlaceIsRefused) {
+  const ScratchDir dir("atomic-link");
+  testsupport::writeFile(dir / "target", "someone else's\n");
+  for (const char* target : {"target", "missing"}) {
+    fs::remove(dir / "out.txt");
+    fs::create_symlink(target, dir / "out.txt");
+    try {
+      dvcsio::writeAtomically((dir / "out.txt").string(), [](std::ostream& out) { out << "new\n"; });
+      ADD_FAILURE() << target << ": written";
+    } catch (const dvcsio::OutputError& e) {
+      EXPECT_NE(std::string(e.what()).find("out.txt: is a symbolic link: dvcstool never writes through one"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "out.txt")) << target << ": the link was replaced";
+    EXPECT_EQ(readFile(dir / "target"), "someone else's\n") << target;
+    EXPECT_FALSE(fs::exists(dir / "missing")) << "created through the link";
+  }
+}
+
 TEST(AtomicOutput, FailureKeepsTheOldFileAndRemovesTheTemporary) {
   const ScratchDir dir("atomic-fail");
   const auto path = dir / "out.txt";

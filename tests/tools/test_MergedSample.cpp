@@ -188,7 +188,7 @@ TEST(MergedSample, OutputsPerRunAreTheMergedOutputCutAtTheRuns) {
   // run 2, b.out, in the table of runs.
   const Split weights = split(readFile(r.dir / "b.weights"), dvcsio::OutputFormat::kWeights);
   EXPECT_NE(weights.header.find("# runs 3\n"), std::string::npos) << weights.header;
-  EXPECT_NE(weights.header.find("# run 2 25 2 root-lcg 12 " + r.files[1] + "\n"), std::string::npos)
+  EXPECT_NE(weights.header.find("# run 2 25 2 philox 12 " + r.files[1] + "\n"), std::string::npos)
       << weights.header;
   std::istringstream lines(weights.events);
   for (long long expectedLine : {1, 2}) {
@@ -198,6 +198,53 @@ TEST(MergedSample, OutputsPerRunAreTheMergedOutputCutAtTheRuns) {
     EXPECT_EQ(number, 2 + expectedLine);
     EXPECT_EQ(run, 2);
     EXPECT_EQ(line, expectedLine);
+  }
+}
+
+// Runs longer than a piece (dvcsio::kPieceLines lines) are cut into pieces
+// that threads weigh and format apart: the output must be that of one
+// thread, and its events those of the outputs per run, which read each file
+// whole. The runs end one line past a piece, exactly at a piece's end, and
+// inside the first piece.
+TEST(MergedSample, PiecesWrittenOnManyThreadsAreTheOutputOfOneThread) {
+  const ScratchDir scratch("merge-pieces");
+  const auto specs = fixture::standardSpecs();
+  const auto cycle = [&](long long n) {
+    std::vector<fixture::EventSpec> out;
+    for (long long i = 0; i < n; ++i) out.push_back(specs[static_cast<std::size_t>(i) % specs.size()]);
+    return out;
+  };
+  const long long lines[] = {dvcsio::kPieceLines + 1, 2 * dvcsio::kPieceLines, 3};
+  std::vector<std::string> files;
+  for (std::size_t k = 0; k < std::size(lines); ++k)
+    files.push_back(writeRun(scratch.path(), "p" + std::to_string(k), cycle(lines[k]), 4 * lines[k], 21 + k));
+  // The scan finds the start of every piece.
+  const auto runs = dvcsio::readRuns(files);
+  const std::string text = readFile(files[1]);
+  ASSERT_EQ(runs[1].pieceStarts.size(), 2u);
+  EXPECT_EQ(runs[1].pieceStarts[0], 0u);
+  std::size_t start = 0;  // of line kPieceLines + 1
+  for (long long i = 0; i < dvcsio::kPieceLines; ++i) start = text.find('\n', start) + 1;
+  EXPECT_EQ(runs[1].pieceStarts[1], static_cast<std::uint64_t>(start));
+  EXPECT_EQ(runs[0].pieceStarts.size(), 2u);
+  EXPECT_EQ(runs[2].pieceStarts.size(), 1u);
+
+  const auto sample = dvcsio::sumSample(runs, {}, 4);
+  for (const auto format : {dvcsio::OutputFormat::kWeights, dvcsio::OutputFormat::kLund}) {
+    for (const auto which : kExports) {
+      const fs::path one = scratch.path() / (std::string("one") + extension(format));
+      const fs::path many = scratch.path() / (std::string("many") + extension(format));
+      dvcsio::writeSample(sample, format, which, one.string(), 1);
+      dvcsio::writeSample(sample, format, which, many.string(), 7);
+      const std::string written = readFile(one);
+      EXPECT_EQ(readFile(many), written) << extension(format) << label(which);
+      std::vector<std::string> outputs;
+      for (const auto& file : files) outputs.push_back(dvcsio::perRunOutputPath(file, extension(format)));
+      dvcsio::writeSamplePerRun(sample, format, which, outputs, 3);
+      std::string joined;
+      for (const auto& output : outputs) joined += split(readFile(output), format).events;
+      EXPECT_EQ(split(written, format).events, joined) << extension(format) << label(which);
+    }
   }
 }
 

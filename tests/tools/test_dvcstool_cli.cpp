@@ -103,11 +103,30 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
     }
     return text;
   };
-  for (const char* args : {"weights --trials 40 -o again.weights", "weights --log dvcsgen.log -o again.weights"}) {
+  // Those are for an event file without a record, and they say what they assume.
+  fs::copy_file(dir / "eventravu_Vindle.out", dir / "bare.out");
+  for (const char* args : {"weights bare.out --trials 40 -o again.weights", "weights bare.out --log dvcsgen.log -o again.weights"}) {
     const ProgramResult r = run(dir, args);
     ASSERT_EQ(r.status, 0) << args << ": " << r.err;
     EXPECT_EQ(withoutCount(readFile(dir / "again.weights")), withoutCount(readFile(dir / "eventravu_Vindle.weights")))
         << args;
+    EXPECT_TRUE(r.err.starts_with("dvcstool: note: no run record: the settings of the generator's run with no "
+                                  "arguments are assumed: beam_energy_gev 5.75, "))
+        << args << ": " << r.err;
+    for (const char* setting : {"model full", "cff_model km15", "mode weighted", "sigma_ceiling_nb_per_gev4 20"})
+      EXPECT_NE(r.err.find(setting), std::string::npos) << args << ": " << setting;
+  }
+  // A note that standard error cannot take fails the run.
+  EXPECT_EQ(run(dir, "weights bare.out --trials 40 -o lost.weights 2> /dev/full").status, 1);
+  // With the record beside the file, they would override the run's own settings.
+  for (const char* args : {"weights --trials 40 -o other.weights", "weights --log dvcsgen.log -o other.weights"}) {
+    const ProgramResult r = run(dir, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.err, "dvcstool: eventravu_Vindle.out has its run record eventravu_Vindle.out.json beside it, which "
+                     "holds the run's settings and trials: --trials and --log are for an event file without one; "
+                     "leave them out\n")
+        << args;
+    EXPECT_FALSE(fs::exists(dir / "other.weights")) << args;
   }
 }
 
@@ -122,7 +141,7 @@ TEST(DvcstoolCli, ExportsWriteTheirFilesAndSayWhatTheyHold) {
     std::size_t lines;   // lines of the written file; 0: not counted
     const char* note;
   } cases[] = {
-      {"hepmc3 --log dvcsgen.log", "eventravu_Vindle.hepmc3", 0,
+      {"hepmc3", "eventravu_Vindle.hepmc3", 0,
        "exported:      the 2 events inside the fiducial region (of 4; --all-events for all);\n"
        "  per weight the file's cross-section is the sum of that weight over them:\n  w_phi "},
       {"hepmc3 --all-events -o all.hepmc3", "all.hepmc3", 0,
@@ -168,6 +187,10 @@ TEST(DvcstoolCli, UsageErrorsEndInStatusTwo) {
       {"weights --trials abc", "'abc' is not a whole number"},
       {"weights --trials 1", "'1' is not in [2, "},
       {"hepmc3 --min-photon-angle 5deg", "'5deg' is not a number"},
+      // No cut at all: the fiducial sum would take in the collinear peak, as dvcsgen refuses to.
+      {"weights --min-photon-angle 0", "the minimum photon angle 0 deg does not lie strictly between 0 and 180 "
+                                       "(with no cut, the collinear Bethe-Heitler peak along the beam is not integrable)"},
+      {"lund --min-photon-angle 180", "the minimum photon angle 180 deg does not lie strictly between 0 and 180"},
       {"lund --beam-polarization 2", "'2' is not in [-1, 1]"},
       {"weights --all-events", "--all-events"},
       {"weights --bogus", "--bogus"},
@@ -350,7 +373,8 @@ TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
     std::string message;
   } cases[] = {
       {"a killed run's record", events, fixture::runRecord(events, 40, dvcsgen::RunState::kRunning),
-       "the run is 'running', not completed (still running, or killed)"},
+       "the run is 'running', not completed (still running, or killed: a killed run's record holds no trial count, "
+       "so its events are no sample; a run stopped by SIGINT, SIGTERM or SIGHUP records one)"},
       {"a failed run's record", events, fixture::runRecord(events, 40, dvcsgen::RunState::kFailed),
        "the run is 'failed', not completed (the fixture says so)"},
       {"a partial sample beside a stale record", firstLines, fixture::runRecord(events, 40),
@@ -427,10 +451,12 @@ TEST(DvcstoolCli, ABetheHeitlerRunIsWeighedWithBetheHeitlerAlone) {
 
 TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
   const std::string events = fixture::text(fixture::standardSpecs());
-  const std::string record = fixture::runRecord(events, 40);
+  // Run a: philox, seed 65539.
+  const std::string record = fixture::runRecordOfSeed(events, 40, 65539);
   // Run b's record: another seed, and what `change` makes of its content.
   const auto recordB = [&](auto change) {
     dvcsgen::RunRecordContent c = fixture::recordContent(events, 40);
+    c.settings.generator = dvcsgen::RandomGenerator::kPhilox;
     c.settings.seed = 65540;
     change(c);
     return dvcsgen::recordText(c);
@@ -477,11 +503,26 @@ TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
        "events:        8 in 2 event files, from 80 trials summed over the runs\n"},
       {"the same generator and seed", record,
        "hepmc3 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.hepmc3", 1,
-       "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: both runs are root-lcg with seed "
+       "dvcstool: a/eventravu_Vindle.out.json and b/eventravu_Vindle.out.json: both runs are philox with seed "
        "65539, the same random stream, so their events are not independent: give each run its own seed\n"},
+      {"root-lcg runs of two seeds", recordB([](dvcsgen::RunRecordContent& c) {
+         c.settings.generator = dvcsgen::RandomGenerator::kRootLcg;
+       }),
+       "weights a/eventravu_Vindle.out b/eventravu_Vindle.out c/eventravu_Vindle.out -o merged.weights", 1,
+       "dvcstool: b/eventravu_Vindle.out.json and c/eventravu_Vindle.out.json: runs of the root-lcg generator "
+       "(root-lcg with seed 65540, root-lcg with seed 65541) share its one cycle of 2^31 numbers, so their events "
+       "may repeat each other's and the sample's error would be too small: make the runs with the default philox "
+       "generator (--seed N without --rng), whose seeds give independent streams\n"},
       {"a run not completed", fixture::runRecord(events, 40, dvcsgen::RunState::kRunning),
        "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 1,
-       "dvcstool: b/eventravu_Vindle.out.json: the run is 'running', not completed (still running, or killed)"},
+       "dvcstool: b/eventravu_Vindle.out.json: the run is 'running', not completed (still running, or killed: a "
+       "killed run's record holds no trial count"},
+      {"an interrupted run, a sample of its trials", recordB([](dvcsgen::RunRecordContent& c) {
+         c.state = dvcsgen::RunState::kInterrupted;
+         c.reason = "stopped by signal 15 (Terminated)";
+       }),
+       "weights a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 0,
+       "events:        8 in 2 event files, from 80 trials summed over the runs\n"},
       {"a trial count for two files", otherSeed,
        "weights --trials 40 a/eventravu_Vindle.out b/eventravu_Vindle.out -o merged.weights", 2,
        "dvcstool: --trials and --log describe one event file"},
@@ -491,19 +532,26 @@ TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
   for (const auto& c : cases) {
     const ScratchDir scratch("cli-merge");
     const fs::path& dir = scratch.path();
-    for (const char* run : {"a", "b"}) {
+    for (const char* run : {"a", "b", "c"}) {
       fs::create_directories(dir / run);
       testsupport::writeFile(dir / run / "eventravu_Vindle.out", events);
     }
     testsupport::writeFile(dir / "a" / "eventravu_Vindle.out.json", record);
     testsupport::writeFile(dir / "b" / "eventravu_Vindle.out.json", c.recordB);
+    // Run c: root-lcg of the next seed, for the sample of two root-lcg runs.
+    dvcsgen::RunRecordContent third = fixture::recordContent(events, 40);
+    third.settings.seed = 65541;
+    testsupport::writeFile(dir / "c" / "eventravu_Vindle.out.json", dvcsgen::recordText(third));
     const ProgramResult r = run(dir, c.args);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
     const std::string& text = c.status == 0 ? r.out : r.err;
     EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": printed " << text;
     if (c.status != 0) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one message: " << r.err;
-      EXPECT_EQ(testsupport::entryCount(dir), 2u) << c.name << ": wrote";
+      EXPECT_EQ(testsupport::entryCount(dir), 3u) << c.name << ": wrote";
+    } else if (std::string(c.name).starts_with("an interrupted")) {
+      EXPECT_EQ(r.err, "dvcstool: note: b/eventravu_Vindle.out.json: the run was interrupted (stopped by signal 15 "
+                       "(Terminated)); its 4 events are taken as a sample of its 40 trials\n");
     }
   }
 }

@@ -167,6 +167,10 @@ void removeTemporaryOnSignals() {
 
 void writeAtomically(const std::string& path, const std::function<void(std::ostream&)>& fill) {
   std::error_code ec;
+  // A link in the output's place is refused, not replaced or written through.
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+    throw OutputError(path + ": is a symbolic link: dvcstool never writes through one (give the file's own name, "
+                             "or remove the link)");
   const auto status = std::filesystem::status(path, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     throw OutputError(path + ": cannot write: not a regular file");

@@ -15,6 +15,12 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// Options that do not fit the inputs (exit status 2).
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // An output that cannot be written completely.
 class OutputError : public std::runtime_error {
 public:

@@ -166,20 +166,45 @@ FileScan scanFile(const std::string& path) {
   std::vector<char> block(kCountBlock);
   FileScan scan;
   dvcsgen::Checksum checksum;
+  scan.pieceStarts.push_back(0);
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const auto n = static_cast<std::size_t>(in.gcount());
-    scan.lines += std::count(block.data(), block.data() + n, '\n');
+    const char* const begin = block.data();
+    const char* const end = begin + n;
+    const auto lines = std::count(begin, end, '\n');
+    // The block ends a piece: find the newlines that do.
+    std::int64_t nextPiece = static_cast<std::int64_t>(scan.pieceStarts.size()) * kPieceLines;
+    if (scan.lines + lines >= nextPiece) {
+      std::int64_t line = scan.lines;
+      for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
+        if (++line == nextPiece) {
+          scan.pieceStarts.push_back(scan.bytes + static_cast<std::uint64_t>(p + 1 - begin));
+          nextPiece += kPieceLines;
+        }
+      }
+    }
+    scan.lines += lines;
     scan.bytes += n;
     checksum.add(std::string_view(block.data(), n));
   }
   if (in.bad()) throw InputError(path + ": cannot read: " + std::strerror(errno));
+  // A piece starts at a line, not at the end of the file.
+  if (scan.pieceStarts.back() == scan.bytes && scan.pieceStarts.size() > 1) scan.pieceStarts.pop_back();
   scan.checksum = checksum.hex();
   return scan;
 }
 
 EventStream::EventStream(const std::string& path, const EventBounds& bounds) : fPath(path), fBounds(bounds) {
   openForReading(fIn, fPath);
+}
+
+EventStream::EventStream(const std::string& path, const EventBounds& bounds, std::uint64_t offset,
+                         std::int64_t firstLine)
+    : EventStream(path, bounds) {
+  fIn.seekg(static_cast<std::streamoff>(offset));
+  if (!fIn) throw InputError(fPath + ": cannot read from byte " + std::to_string(offset) + ": " + std::strerror(errno));
+  fLine = firstLine - 1;
 }
 
 bool EventStream::next(EventRecord& event) {

@@ -52,11 +52,17 @@ std::vector<EventRecord> readEventFile(const std::string& path, const EventBound
 // Reads the whole file at `path`; throws InputError with the system's reason.
 std::string readTextFile(const std::string& path);
 
+// Lines of a piece of an event file that one thread reads and writes out
+// at a time: pieces of a few hundred kB to a MB of output.
+inline constexpr std::int64_t kPieceLines = 4096;
+
 // What a file holds, as its run record describes it.
 struct FileScan {
   std::int64_t lines = 0;   // newline characters
   std::uint64_t bytes = 0;  // its size
   std::string checksum;     // XXH3-128 of its bytes (dvcsgen::Checksum::hex)
+  // Byte offset of line 1 + i * kPieceLines, for every such line the file has.
+  std::vector<std::uint64_t> pieceStarts;
 };
 
 // Reads the file at `path` in blocks, without keeping it; throws InputError
@@ -70,6 +76,8 @@ public:
   // Opens the file, whose lines are checked against `bounds`; throws
   // InputError when it cannot be opened or is a directory.
   EventStream(const std::string& path, const EventBounds& bounds);
+  // The same from byte `offset`, the start of line `firstLine` (from 1).
+  EventStream(const std::string& path, const EventBounds& bounds, std::uint64_t offset, std::int64_t firstLine);
 
   // The next event into `event`; false after the last. Throws InputError as
   // parseEvents does, also for a file without any event.

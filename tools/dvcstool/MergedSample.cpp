@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <streambuf>
 #include <thread>
 #include <utility>
 
@@ -246,6 +247,179 @@ std::unique_ptr<EventSink> makeSink(OutputFormat format, ExportedEvents which, s
   throw OutputError("unknown output format");
 }
 
+// A stream buffer that appends to a string: a worker's events are formatted
+// by the output's own writer into memory, then written in order.
+class TextBuffer : public std::streambuf {
+public:
+  std::string text;
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+};
+
+// A piece of the sample: lines of one event file that one thread weighs and
+// formats at a time.
+struct Piece {
+  std::size_t run;
+  std::uint64_t offset;   // of its first line in the event file [bytes]
+  long long firstLine;    // from 1
+  long long lines;
+  long long firstNumber;  // number in the sample of its first event
+  bool endsFile;
+};
+
+// The pieces of every run, in sample order.
+std::vector<Piece> samplePieces(const SampleFigures& sample) {
+  std::vector<Piece> pieces;
+  long long number = 1;
+  for (std::size_t k = 0; k < sample.runs.size(); ++k) {
+    const SampleRun& run = sample.runs[k];
+    const std::vector<std::uint64_t> starts = run.pieceStarts.empty() ? std::vector<std::uint64_t>{0} : run.pieceStarts;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const long long firstLine = static_cast<long long>(i) * kPieceLines + 1;
+      const long long lines = i + 1 < starts.size() ? kPieceLines : run.events - firstLine + 1;
+      pieces.push_back(Piece{k, starts[i], firstLine, lines, number, i + 1 == starts.size()});
+      number += lines;
+    }
+  }
+  return pieces;
+}
+
+// Weighs the events of one piece in file order and hands each to `use(event,
+// weight, line)`; throws InputError when the file no longer holds the lines
+// its scan found.
+template <class Use>
+void weighPiece(const SampleFigures& sample, const Piece& piece, EventWeigher& weigher, const Use& use) {
+  const SampleRun& run = sample.runs[piece.run];
+  EventStream in(run.eventFile, eventBounds(run.run.settings), piece.offset, piece.firstLine);
+  weigher.useRun(run.run);
+  EventRecord event;
+  for (long long i = 0; i < piece.lines; ++i) {
+    if (!in.next(event)) {
+      throw InputError(run.eventFile + ": holds " + std::to_string(in.line()) + " events, but " +
+                       std::to_string(run.events) + " when it was opened: the file changed while being read");
+    }
+    use(event, weigher.weigh(event, run.eventFile, in.line()), in.line());
+  }
+  if (piece.endsFile && in.next(event)) {
+    while (in.next(event)) {
+    }
+    throw InputError(run.eventFile + ": holds " + std::to_string(in.line()) + " events, but " +
+                     std::to_string(run.events) + " when it was opened: the file changed while being read");
+  }
+}
+
+// Pieces that may wait, formatted, to be written, per thread: with a piece
+// of at most a MB or so, memory stays a few tens of MB whatever the sample.
+constexpr std::size_t kPiecesAheadPerThread = 2;
+
+// Thrown in a worker when the writer gave up and waits for nothing more.
+struct WritingStopped {};
+
+// Writes the events of every run into `out` (after the header the caller's
+// sink wrote) on up to `threads` threads, a piece of a file per thread at a
+// time: each weighs and formats its piece into memory, which this thread
+// writes in sample order, so the output is byte for byte that of one
+// thread. For writers whose constructor writes the whole header and whose
+// events do not depend on one another (the weights file, LUND). A fault of a
+// piece is rethrown when the output reaches it: the first in sample order,
+// as with one thread.
+void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedEvents which, std::ostream& out,
+                     unsigned threads) {
+  const std::vector<Piece> pieces = samplePieces(sample);
+  const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, pieces.size()));
+  const std::size_t ahead = kPiecesAheadPerThread * count;
+  struct PieceText {
+    std::string text;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  std::vector<PieceText> texts(pieces.size());
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;     // the next piece to start
+  std::size_t written = 0;  // pieces written out
+  bool failed = false;      // a piece failed: start no more
+  bool stopped = false;     // the writer gave up
+  const auto worker = [&] {
+    std::optional<EventWeigher> weigher;
+    TextBuffer buffer;
+    std::ostream text(&buffer);
+    std::unique_ptr<EventSink> sink;
+    for (;;) {
+      std::size_t u;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return failed || stopped || next == pieces.size() || next < written + ahead; });
+        if (failed || stopped || next == pieces.size()) return;
+        u = next++;
+      }
+      try {
+        if (!weigher) weigher.emplace(sample.run, sample.run.counts.trialCount, sample.options);
+        if (!sink) {
+          sink = makeSink(format, which, text, sample, sample.events, sample.fiducialEvents);
+          // The header is the output's, written once by the caller.
+          buffer.text.clear();
+        }
+        const Piece& piece = pieces[u];
+        long long number = piece.firstNumber;
+        weighPiece(sample, piece, *weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
+          sink->add(number++, event, weight, piece.run, line);
+        });
+        std::lock_guard lock(mutex);
+        texts[u].text = std::move(buffer.text);
+        texts[u].done = true;
+        changed.notify_all();
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        texts[u].error = std::current_exception();
+        failed = true;
+        changed.notify_all();
+      }
+      buffer.text.clear();
+    }
+  };
+  std::vector<std::thread> pool;
+  const auto stop = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stopped = true;
+      changed.notify_all();
+    }
+    for (auto& thread : pool) thread.join();
+  };
+  try {
+    for (std::size_t i = 0; i < count; ++i) pool.emplace_back(worker);
+    for (std::size_t u = 0; u < pieces.size(); ++u) {
+      std::string piece;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return texts[u].done || texts[u].error; });
+        if (texts[u].error) std::rethrow_exception(texts[u].error);
+        piece = std::move(texts[u].text);
+      }
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      if (!out) {
+        throw OutputError("write failed at event " + std::to_string(pieces[u].firstNumber + pieces[u].lines - 1));
+      }
+      std::lock_guard lock(mutex);
+      ++written;
+      changed.notify_all();
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+  stop();
+}
+
 std::string seedText(const RunInfo& run) { return run.generatorName() + " with seed " + run.seedName(); }
 
 // Throws InputError, naming the file and what differs, unless the event file
@@ -270,8 +444,21 @@ void requireRecordedFile(const std::string& file, const std::string& record, con
 std::vector<SampleRun> readRuns(const std::vector<std::string>& eventFiles) {
   std::vector<SampleRun> runs;
   runs.reserve(eventFiles.size());
-  for (const std::string& file : eventFiles) {
-    const FileScan scan = scanFile(file);
+  // The files are read through on all processors, one file per thread; a
+  // fault is that of the first file in order, as when read one by one.
+  std::vector<FileScan> scans(eventFiles.size());
+  std::vector<std::exception_ptr> scanErrors(eventFiles.size());
+  forEachRun(eventFiles.size(), usableProcessors(), [&](std::size_t k, std::optional<EventWeigher>&) {
+    try {
+      scans[k] = scanFile(eventFiles[k]);
+    } catch (...) {
+      scanErrors[k] = std::current_exception();
+    }
+  });
+  for (std::size_t k = 0; k < eventFiles.size(); ++k) {
+    const std::string& file = eventFiles[k];
+    if (scanErrors[k]) std::rethrow_exception(scanErrors[k]);
+    const FileScan& scan = scans[k];
     const std::string record = runRecordPath(file);
     std::error_code ec;
     if (!std::filesystem::exists(record, ec)) {
@@ -280,7 +467,7 @@ std::vector<SampleRun> readRuns(const std::vector<std::string>& eventFiles) {
     }
     RunInfo run = readRunRecord(record);
     requireRecordedFile(file, record, scan, run.counts);
-    runs.push_back(SampleRun{file, std::move(run), scan.lines});
+    runs.push_back(SampleRun{file, std::move(run), scan.lines, 0, scan.pieceStarts});
   }
   return runs;
 }
@@ -307,6 +494,19 @@ void checkOneSample(const std::vector<SampleRun>& runs, bool allowVersions) {
     if (!fresh) {
       throw InputError(runs[at->second].run.source + " and " + run.source + ": both runs are " + seedText(run) +
                        ", the same random stream, so their events are not independent: give each run its own seed");
+    }
+    // Every seed of root-lcg starts somewhere on its one cycle of 2^31
+    // numbers: two runs of different seeds overlap as soon as their draws
+    // reach each other's start, and repeat each other's events from there.
+    if (run.settings.generator == dvcsgen::RandomGenerator::kRootLcg) {
+      for (const auto& [stream, other] : streams) {
+        if (other == k || stream.first != dvcsgen::RandomGenerator::kRootLcg) continue;
+        throw InputError(runs[other].run.source + " and " + run.source + ": runs of the root-lcg generator (" +
+                         seedText(runs[other].run) + ", " + seedText(run) +
+                         ") share its one cycle of 2^31 numbers, so their events may repeat each other's and "
+                         "the sample's error would be too small: make the runs with the default philox generator "
+                         "(--seed N without --rng), whose seeds give independent streams");
+      }
     }
   }
 }
@@ -351,10 +551,17 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
   return sample;
 }
 
-void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output) {
-  EventWeigher weigher(sample.run, sample.run.counts.trialCount, sample.options);
+void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output,
+                 unsigned threads) {
   writeAtomically(output, [&](std::ostream& out) {
     const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
+    if (format != OutputFormat::kHepMC3) {
+      writeInParallel(sample, format, which, out, threads);
+      sink->finish();
+      return;
+    }
+    // HepMC3's own writer keeps the state of the listing: one thread formats.
+    EventWeigher weigher(sample.run, sample.run.counts.trialCount, sample.options);
     long long number = 0;
     weighAhead(sample, weigher, [&](const WeighedEvent& e) { sink->add(++number, e.event, e.weight, e.run, e.line); });
     sink->finish();

@@ -51,9 +51,12 @@ enum class OutputFormat { kWeights, kHepMC3, kLund };
 
 // Second pass: writes the events into the one file `output`, numbered from 1
 // in the order of the runs: the weights file all of them, an export those of
-// `which` (each keeps its number). Throws InputError or OutputError (nothing
-// is left under the output's name then).
-void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output);
+// `which` (each keeps its number). The weights file and LUND are made on up
+// to `threads` threads, a run each at a time, byte for byte the output of
+// one thread; HepMC3 on one (its writer keeps the listing's state). Throws
+// InputError or OutputError (nothing is left under the output's name then).
+void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output,
+                 unsigned threads = 1);
 
 // Second pass with one output per run, outputs[k] for run k, written on up
 // to `threads` threads: each holds the events of its run, weighted with the

@@ -11,6 +11,11 @@ RunInfo defaultRunInfo(long long trials, std::string source) {
   run.counts.trialCount = trials;
   run.assumed = true;
   run.source = std::move(source);
+  run.note = "no run record: the settings of the generator's run with no arguments are assumed:";
+  for (const auto& [key, value] : dvcsgen::settingsText(run.settings))
+    if (key != "event_file") run.note += " " + key + " " + value + ",";
+  run.note.back() = ';';
+  run.note += " --trials and --log are right only for events made with these";
   return run;
 }
 
@@ -34,13 +39,21 @@ std::string runRecordPath(const std::string& eventFile) { return dvcsgen::runRec
 namespace {
 
 RunInfo runOf(dvcsgen::RunRecordContent record, const std::string& name) {
-  if (record.state != dvcsgen::RunState::kCompleted) {
+  RunInfo run;
+  if (record.state == dvcsgen::RunState::kInterrupted) {
+    // The record counts the trials up to the last written event: its events
+    // are a sample of those trials, as a shorter run's would be.
+    run.note = name + ": the run was interrupted (" + record.reason + "); its " +
+               std::to_string(record.summary->acceptedCount) + " events are taken as a sample of its " +
+               std::to_string(record.summary->trialCount) + " trials";
+  } else if (record.state != dvcsgen::RunState::kCompleted) {
     std::string why = name + ": the run is '" + dvcsgen::name(record.state) + "', not completed";
     if (record.state == dvcsgen::RunState::kFailed) why += " (" + record.reason + ")";
-    else if (record.state == dvcsgen::RunState::kRunning) why += " (still running, or killed)";
+    else if (record.state == dvcsgen::RunState::kRunning)
+      why += " (still running, or killed: a killed run's record holds no trial count, so its events are no "
+             "sample; a run stopped by SIGINT, SIGTERM or SIGHUP records one)";
     throw InputError(why + ": its events are not a sample");
   }
-  RunInfo run;
   run.settings = std::move(record.settings);
   run.counts = std::move(*record.summary);
   run.version = std::move(record.version);

@@ -24,6 +24,9 @@ struct RunInfo {
   // only the trial count is known.
   bool assumed = false;
   std::string source;             // where the above came from, for messages
+  // What the user should know of how the run is taken (an interrupted run,
+  // settings assumed), or "".
+  std::string note;
 
   // The layout of the run's event lines.
   dvcsgen::EventLayout layout() const { return dvcsgen::eventLayout(settings); }
@@ -50,7 +53,7 @@ RunInfo defaultRunInfo(long long trials, std::string source);
 std::string runRecordPath(const std::string& eventFile);
 
 // The run of a record's text; `name` labels the messages. Throws InputError
-// when it is not the record of a completed run of this layout (or its
+// when it is not the record of a completed or interrupted run of this layout (or its
 // content does not match its digest: it was changed after the run).
 RunInfo parseRunRecord(const std::string& text, const std::string& name);
 

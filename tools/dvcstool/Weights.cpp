@@ -157,7 +157,7 @@ WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo
   WeightedSample sample;
   sample.run = run;
   sample.options = options;
-  sample.runs = {SampleRun{name, run, static_cast<long long>(events.size())}};
+  sample.runs = {SampleRun{name, run, static_cast<long long>(events.size()), 0, {}}};
   sample.events = static_cast<long long>(events.size());
   sample.weights.reserve(events.size());
   WeightSums sums;

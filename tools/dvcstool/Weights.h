@@ -11,6 +11,7 @@
 // sigmaAverage restores the azimuthal shape and must be used for anything that
 // depends on the azimuth.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct SampleRun {
   RunInfo run;           // its trial count and settings
   long long events = 0;  // events (lines) in the event file
   long long fiducialEvents = 0; // of them inside the fiducial region, once the sample is weighed
+  // Byte offsets of its pieces of kPieceLines lines (FileScan); empty: the
+  // file is read as one piece.
+  std::vector<std::uint64_t> pieceStarts;
 };
 
 // The figures of a sample, of one run or of several merged into one: all

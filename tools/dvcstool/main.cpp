@@ -2,6 +2,7 @@
 // the generator's event files: one run, or several runs as one sample.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,7 +106,17 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
   sub->add_option("--min-photon-angle", in.options.minPhotonAngleDeg,
                   "fiducial region: real photon at least this angle from the beam [deg]")
       ->capture_default_str()
-      ->check(numberIn(0.0, 180.0, "a number"));
+      ->check(numberIn(0.0, 180.0, "a number"))
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            // Past the range check: a number in [0, 180]; its ends leave no region to weigh.
+            const double angle = std::stod(text);
+            if (angle > 0.0 && angle < 180.0) return {};
+            return "the minimum photon angle " + text + " deg does not lie strictly between 0 and 180" +
+                   (angle == 0.0 ? " (with no cut, the collinear Bethe-Heitler peak along the beam is not integrable)"
+                                 : " (no photon direction is left)");
+          },
+          ""));
   in.polarizationOptions.push_back(
       sub->add_option("--beam-polarization", in.options.beamPolarization,
                       "longitudinal beam polarisation for the azimuthal shape of w_phi (an unweighted sample: "
@@ -125,10 +136,17 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
 std::vector<dvcsio::SampleRun> sampleRuns(const Inputs& in) {
   if (!in.trials && !in.log) return dvcsio::readRuns(in.events);
   const std::string& file = in.events.front();
-  const auto lines = dvcsio::scanFile(file).lines;
+  // A record knows the run's settings and trials; a count by hand would
+  // weigh its events with the default run's settings instead.
+  const std::string record = dvcsio::runRecordPath(file);
+  struct stat st {};
+  if (::lstat(record.c_str(), &st) == 0 || errno != ENOENT)
+    throw dvcsio::UsageError(file + " has its run record " + record + " beside it, which holds the run's settings "
+                             "and trials: --trials and --log are for an event file without one; leave them out");
+  const dvcsio::FileScan scan = dvcsio::scanFile(file);
   const dvcsio::RunInfo run = in.trials ? dvcsio::defaultRunInfo(*in.trials, "--trials")
                                         : dvcsio::defaultRunInfo(dvcsio::readTrialCount(*in.log), *in.log);
-  return {dvcsio::SampleRun{file, run, lines}};
+  return {dvcsio::SampleRun{file, run, scan.lines, 0, scan.pieceStarts}};
 }
 
 // Refuses an output that is one of the inputs (the rename would replace it),
@@ -238,6 +256,7 @@ int main(int argc, char** argv) {
                   kUsageError);
   }
 
+  std::vector<std::string> notes;
   try {
     const auto format = weights->parsed()  ? dvcsio::OutputFormat::kWeights
                         : hepmc3->parsed() ? dvcsio::OutputFormat::kHepMC3
@@ -245,6 +264,9 @@ int main(int argc, char** argv) {
     const char* extension = weights->parsed() ? ".weights" : hepmc3->parsed() ? ".hepmc3" : ".lund";
     auto runs = sampleRuns(in);
     dvcsio::checkOneSample(runs, in.allowVersions);
+    // How the runs were taken, said once the tool has done its work.
+    for (const auto& r : runs)
+      if (!r.run.note.empty()) notes.push_back(r.run.note);
     // An unweighted sample follows its runs' polarisation unless one is asked for.
     const bool polarizationGiven = std::any_of(in.polarizationOptions.begin(), in.polarizationOptions.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });
@@ -262,7 +284,7 @@ int main(int argc, char** argv) {
     const unsigned threads = dvcsio::usableProcessors();
     const auto sample = dvcsio::sumSample(std::move(runs), in.options, threads);
     if (in.perFile) dvcsio::writeSamplePerRun(sample, format, which, outputs, threads);
-    else dvcsio::writeSample(sample, format, which, outputs.front());
+    else dvcsio::writeSample(sample, format, which, outputs.front(), threads);
     dvcsio::writeSummary(std::cout, sample);
     if (!weights->parsed()) {
       dvcsio::writeExportNote(std::cout, sample, which,
@@ -270,8 +292,13 @@ int main(int argc, char** argv) {
     }
     for (const auto& output : outputs) std::cout << "written:       " << output << "\n";
     finishStandardOutput();
+    for (const auto& note : notes) std::cerr << "dvcstool: note: " << dvcsio::printable(note) << "\n";
+  } catch (const dvcsio::UsageError& e) {
+    return report(e.what(), kUsageError);
   } catch (const std::exception& e) {
     return report(e.what(), kFailure);
   }
-  return 0;
+  // A note that standard error did not take is lost: the run says so.
+  std::cerr.flush();
+  return std::cerr ? 0 : kFailure;
 }

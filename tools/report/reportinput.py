@@ -3,6 +3,8 @@ and the weights file of `dvcstool weights`. Every fault of an input raises
 ReportInputError with the file name, the line where it applies and the reason."""
 
 import dataclasses
+import json
+import os
 
 import numpy as np
 
@@ -62,6 +64,10 @@ class WeightTable:
     w: np.ndarray                    # event weight [nb]
     wPhi: np.ndarray                 # azimuth-restoring event weight [nb]
     mode: str = "weighted"           # "unweighted": events with a common weight
+    # The runs of the sample, one (trials, events, generator, seed) each.
+    runs: list = dataclasses.field(default_factory=list)
+    # The header's values by key, as read.
+    header: dict = dataclasses.field(default_factory=dict)
 
 
 def _openText(path):
@@ -134,7 +140,7 @@ def readWeights(path):
     lines = _readLines(path)
     if not lines or lines[0].strip() != kWeightsSignature:
         raise ReportInputError(f"{path}: not a weights file (first line is not '{kWeightsSignature}')")
-    header, rows = {}, []
+    header, rows, runs = {}, [], []
     for lineNumber, line in enumerate(lines[1:], start=2):
         fields = line.split()
         if not fields:
@@ -146,6 +152,8 @@ def readWeights(path):
                 if fields[2] not in kWordKeys[fields[1]][0]:
                     raise ReportInputError(f"{path}:{lineNumber}: unknown {fields[1]} '{fields[2]}'")
                 header[fields[1]] = fields[2]
+            elif len(fields) >= 7 and fields[1] == "run":
+                runs.append((fields[3], fields[4], fields[5], fields[6]))
             elif len(fields) > 1 and fields[1] in kWeightsHeader:
                 header[fields[1]] = _headerValues(path, lineNumber, fields[1], fields[2:])
             continue
@@ -189,7 +197,8 @@ def readWeights(path):
             q2Max=header["q2_max_gev2"], w2Min=header["w2_min_gev2"], xMaxCap=header["xb_max_cap"],
             tLowFloor=header["t_low_floor_gev2"], edgeMargin=header["edge_margin"],
             beam=header.get("beam", kWordKeys["beam"][1])),
-        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", kWordKeys["mode"][1]))
+        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", kWordKeys["mode"][1]), runs=runs,
+        header=header)
 
 
 def readSample(eventPath, weightsPath):
@@ -202,4 +211,38 @@ def readSample(eventPath, weightsPath):
     if len(events) != weights.events:
         raise ReportInputError(
             f"{weightsPath}: {weights.events} events, but {eventPath} has {len(events)}")
+    _requireWeightsOfTheRun(eventPath, weightsPath, weights)
     return events, weights
+
+
+# Settings of the weights header, by their record keys, that the run record
+# beside the event file must agree with.
+kComparedSettings = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_per_gev4", "q2_min_gev2",
+                     "q2_max_gev2", "w2_min_gev2", "xb_max_cap", "t_low_floor_gev2", "edge_margin")
+
+
+def _requireWeightsOfTheRun(eventPath, weightsPath, weights):
+    """With a run record beside the event file: the weights must be those of
+    its run (one of their runs: trials, events, generator and seed) and of
+    its settings. Without one there is nothing to compare beyond the counts."""
+    recordPath = eventPath + ".json"
+    if not os.path.lexists(recordPath):
+        return
+    try:
+        with open(recordPath, encoding="utf-8") as stream:
+            record = json.load(stream)
+        counts, settings = record["counts"], record["settings"]
+        run = (str(counts["trials"]), str(counts["accepted"]), str(record["generator"]), str(record["seed"]))
+    except OSError as error:
+        raise ReportInputError(f"{recordPath}: cannot read: {error.strerror}") from None
+    except (ValueError, KeyError, TypeError):
+        raise ReportInputError(f"{recordPath}: not the record of a finished run") from None
+    named = f"the run {run[2]} seed {run[3]} of {run[0]} trials and {run[1]} events (its record {recordPath})"
+    if weights.runs and run not in weights.runs:
+        theirs = "; ".join(f"{g} seed {s} of {t} trials and {e} events" for t, e, g, s in weights.runs)
+        raise ReportInputError(f"{weightsPath}: the weights of {theirs}, but {eventPath} is {named}: give the "
+                               "weights written for these events")
+    for key in kComparedSettings:
+        if key in settings and key in weights.header and float(settings[key]) != float(weights.header[key]):
+            raise ReportInputError(f"{weightsPath}: weights of {key} {weights.header[key]}, but {eventPath} is "
+                                   f"{named} with {key} {settings[key]}: give the weights written for these events")
