@@ -73,6 +73,9 @@ void forEachSetting(Settings& s, Visit&& visit) {
   visit("mode", Mode<std::remove_reference_t<decltype((s.unweighted))>>{s.unweighted});
   visit("min_photon_angle_deg", s.minPhotonAngleDeg);
   visit("beam_polarization", s.beamPolarization);
+  visit("target_polarization", s.targetPolarization);
+  visit("target_direction", s.targetDirection);
+  visit("target_azimuth_deg", s.targetAzimuthDeg);
   visit("majorant_cells", s.majorantCells);
   visit("scan_points_per_cell", s.scanPointsPerCell);
   visit("majorant_margin", s.majorantMargin);
@@ -111,6 +114,8 @@ void forEachUnweightedFigure(Result& u, Visit&& visit) {
   visit("weight_squares", u.weightSquares);
   visit("helicity_plus", u.helicityPlus);
   visit("helicity_minus", u.helicityMinus);
+  visit("target_spin_plus", u.targetSpinPlus);
+  visit("target_spin_minus", u.targetSpinMinus);
   visit("cross_section_nb", u.crossSection);
   visit("cross_section_error_nb", u.crossSectionError);
 }
@@ -210,6 +215,9 @@ public:
   void read(const Json& j, const std::string& key, ModelComponents& out) const { readChoice(j, key, kComponents, out); }
   void read(const Json& j, const std::string& key, TOstrelFormulas& out) const { readChoice(j, key, kFormulas, out); }
   void read(const Json& j, const std::string& key, TOstrelCffModel& out) const { readChoice(j, key, kCffModels, out); }
+  void read(const Json& j, const std::string& key, TargetDirection& out) const {
+    readChoice(j, key, kTargetDirections, out);
+  }
   void read(const Json& j, const std::string& key, RunState& out) const { readChoice(j, key, kRunStates, out); }
 
   // Reads object[key] into `out`.

@@ -56,6 +56,8 @@ struct UnweightedResult {
   double crossSectionError = 0;        // its statistical error, one standard deviation [nb]
   std::int64_t helicityPlus = 0;       // events of beam helicity state +1
   std::int64_t helicityMinus = 0;      // and -1
+  std::int64_t targetSpinPlus = 0;     // events of target spin state +1 (a polarised target)
+  std::int64_t targetSpinMinus = 0;    // and -1
 
   friend bool operator==(const UnweightedResult&, const UnweightedResult&) = default;
 };

@@ -38,6 +38,12 @@ enum class ModelComponents {
   kBetheHeitler,  // Bethe-Heitler alone (a control sample)
 };
 
+// The direction of a polarised target's spin in the laboratory.
+enum class TargetDirection {
+  kLongitudinal,  // along the beam (+z)
+  kTransverse,    // perpendicular to the beam, at the laboratory azimuth targetAzimuthDeg
+};
+
 struct RunSettings {
   double beamEnergy = kBeamEnergy;                // lepton beam energy in the laboratory [GeV]
   BeamLepton beam = BeamLepton::kElectron;        // the beam lepton
@@ -69,6 +75,15 @@ struct RunSettings {
   // Longitudinal beam polarisation in [-1, 1]: every event then carries a beam
   // helicity state of +-1; without it, helicity 0 and the unpolarised model.
   std::optional<double> beamPolarization;
+  // Target polarisation P_t in [-1, 1] along targetDirection: every
+  // unweighted event then carries a target spin state tau = +-1, the target's
+  // spin being tau P_t n (a weighted run samples the unpolarised average, and
+  // its weights give both states); without it, an unpolarised target.
+  std::optional<double> targetPolarization;
+  TargetDirection targetDirection = TargetDirection::kLongitudinal;
+  // Laboratory azimuth of a transverse target's spin, about the beam from x
+  // towards y [deg] (n = (cos, sin, 0)); 0 for a longitudinal one.
+  double targetAzimuthDeg = 0.0;
   int majorantCells = kMajorantCells;             // cells of the adaptive majorant
   int scanPointsPerCell = kScanPointsPerCell;     // pre-scan points per cell
   double majorantMargin = kMajorantMargin;        // safety factor on each cell's largest scanned value
@@ -107,20 +122,27 @@ void checkSettings(const RunSettings& s);
 // "unweighted" or "weighted", as the run record names the mode.
 inline const char* modeName(const RunSettings& s) { return s.unweighted ? "unweighted" : "weighted"; }
 
+// The laboratory spin of a polarised target in spin state tau = +-1: tau P_t
+// times the unit vector of its direction; zero when the target is unpolarised.
+TOstrelTargetSpin targetSpin(const RunSettings& s, int tau);
+
 // Every value of each choice of the settings, in the order of the help.
 inline constexpr RandomGenerator kGenerators[] = {RandomGenerator::kPhilox, RandomGenerator::kRootLcg};
 inline constexpr BeamLepton kBeamLeptons[] = {BeamLepton::kElectron, BeamLepton::kPositron};
 inline constexpr ModelComponents kComponents[] = {ModelComponents::kFull, ModelComponents::kBetheHeitler};
 inline constexpr TOstrelFormulas kFormulas[] = {TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002};
+inline constexpr TargetDirection kTargetDirections[] = {TargetDirection::kLongitudinal,
+                                                        TargetDirection::kTransverse};
 inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kKm15, TOstrelCffModel::kGk2012,
                                                  TOstrelCffModel::kGk2009};
 
 // The one name of a choice, on the command line and in the run record alike:
-// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; and the model's
-// own names of its formulas and CFF models.
+// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; the model's own
+// names of its formulas and CFF models; "longitudinal", "transverse".
 const char* name(RandomGenerator g);
 const char* name(BeamLepton b);
 const char* name(ModelComponents c);
+const char* name(TargetDirection d);
 inline const char* name(TOstrelFormulas f) { return formulasName(f); }
 inline const char* name(TOstrelCffModel m) { return cffModelName(m); }
 

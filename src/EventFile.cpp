@@ -100,6 +100,15 @@ void EventFile::writeRadiativeLine(const TrialKinematics& k, const FinalState& o
   writeLine();
 }
 
+void EventFile::writeTargetSpinLine(const TrialKinematics& k, const FinalState& f, double weightFactor,
+                                    int helicity, int tau) {
+  fLine.clear();
+  EventRecord e = eventOf(k, f, weightFactor, helicity);
+  e.targetSpin = tau;
+  appendEventLine(fLine, e, EventLayout::kUnweightedTargetSpin);
+  writeLine();
+}
+
 void EventFile::writeLine() {
   std::size_t done = 0;
   while (done < fLine.size()) {

@@ -67,6 +67,7 @@ struct CommandLine {
   std::string model = name(settings.components);
   std::string formulas = name(settings.formulas);
   std::string cff = name(settings.cffModel);
+  std::string targetDirection = name(settings.targetDirection);
   bool noDTerm = false;
   bool checkOnly = false;  // --check: read and check the settings, run nothing
   bool overwrite = false;  // --overwrite: an existing event file may be replaced
@@ -212,6 +213,23 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->needs(radiative);
   app.add_flag("--no-vacuum-polarisation{false}", s.vacuumPolarisation, "--radiative without vacuum polarisation")
       ->needs(radiative);
+  CLI::Option* target =
+      app.add_option("--target-polarization", s.targetPolarization,
+                     "target polarisation P_t in [-1, 1] (exact formulas): with --unweighted each event in target "
+                     "spin state +1 or -1, the model at spin +P_t or -P_t along --target-direction, a 17th "
+                     "column holding the state; a weighted run's weights give both states (not with --radiative)")
+          ->type_name("P_t")
+          ->excludes(radiative);
+  app.add_option("--target-direction", line.targetDirection,
+                 "the polarised target's spin: longitudinal (along the beam) or transverse (at --target-azimuth)")
+      ->check(CLI::IsMember(names(kTargetDirections)))
+      ->capture_default_str()
+      ->needs(target);
+  app.add_option("--target-azimuth", s.targetAzimuthDeg,
+                 "laboratory azimuth of a transverse target's spin about the beam, from x towards y [deg]")
+      ->type_name("PHI")
+      ->capture_default_str()
+      ->needs(target);
 }
 
 // Settings of the command line, the generator and seed resolved.
@@ -222,6 +240,7 @@ RunSettings resolve(const CommandLine& line) {
   s.formulas = *fromName(kFormulas, line.formulas);
   s.cffModel = *fromName(kCffModels, line.cff);
   s.components = *fromName(kComponents, line.model);
+  s.targetDirection = *fromName(kTargetDirections, line.targetDirection);
   s.beam = *fromName(kBeamLeptons, line.beam);
   if (line.generator) s.generator = *fromName(kGenerators, *line.generator);
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;

@@ -78,6 +78,16 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"unweighted", [](RunSettings& s) { s.unweighted = true; }},
       {"minimum photon angle", [](RunSettings& s) { s.minPhotonAngleDeg = 7.5; }},
       {"beam polarisation", [](RunSettings& s) { s.beamPolarization = -0.85; }},
+      {"longitudinal target polarisation", [](RunSettings& s) {
+         s.unweighted = true;
+         s.targetPolarization = -0.8;
+       }},
+      {"transverse target at an azimuth", [](RunSettings& s) {
+         s.unweighted = true;
+         s.targetPolarization = 0.75;
+         s.targetDirection = dvcsgen::TargetDirection::kTransverse;
+         s.targetAzimuthDeg = 112.5;
+       }},
       {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
       {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},
       {"majorant margin", [](RunSettings& s) { s.majorantMargin = 1.5; }},
@@ -106,7 +116,7 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   c.settings.unweighted = true;
   c.settings.beamPolarization = 0.8;
   dvcsgen::UnweightedResult& u = c.summary->unweighted.emplace();
-  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988};
+  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988, 10101, 9899};
 
   const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), "completed");
   EXPECT_EQ(back.version, c.version);

@@ -73,3 +73,13 @@ void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* 
 }
 
 void TOstrel::SigmaAtPhi(double, double, double* out) { writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out); }
+
+// The target spin does not change the script: its spin parts are zero.
+void TOstrel::SigmaAtPhi(double, double, const TOstrelTargetSpin&, double, double* out) {
+  writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out);
+}
+
+void TOstrel::SpinStructureAtPhi(double, TOstrelSpinStructure& out) {
+  out = {};
+  writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out.UU.data());
+}

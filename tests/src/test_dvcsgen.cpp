@@ -235,7 +235,9 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
     } else {
       for (const char* option : {"--seed", "--events", "--trig", "--output", "--beam-energy", "--q2-min", "--q2-max",
                                  "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
-                                 "--min-photon-angle", "--beam-polarization", "--check", "--overwrite", "--no-time-limit"})
+                                 "--min-photon-angle", "--beam-polarization", "--target-polarization",
+                                 "--target-direction", "--target-azimuth", "--check", "--overwrite",
+                                 "--no-time-limit"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
@@ -289,6 +291,16 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--beam-polarization 0.5", "--beam-polarization requires --unweighted"},
       {"--unweighted --beam-polarization 1.5", "the beam polarisation 1.5 does not lie in [-1, 1]"},
       {"--unweighted --beam-polarization nan", "the beam polarisation nan does not lie in [-1, 1]"},
+      {"--unweighted --target-direction transverse", "--target-direction requires --target-polarization"},
+      {"--unweighted --target-azimuth 30", "--target-azimuth requires --target-polarization"},
+      {"--unweighted --target-polarization 1.2", "the target polarisation 1.2 does not lie in [-1, 1]"},
+      {"--unweighted --target-polarization nan", "the target polarisation nan does not lie in [-1, 1]"},
+      {"--unweighted --target-polarization 0.8 --target-direction sideways", "--target-direction"},
+      {"--unweighted --target-polarization 0.8 --target-azimuth 30", "a target azimuth 30 deg needs a transverse target"},
+      {"--unweighted --target-polarization 0.8 --target-direction transverse --target-azimuth inf",
+       "the target azimuth is not finite"},
+      {"--unweighted --target-polarization 0.8 --formulas bmk2002",
+       "a polarised target needs the exact formulas: bmk2002's target-spin terms are incomplete"},
       {"--unweighted --min-photon-angle 0", "the minimum photon angle 0 deg does not lie between 0 and 180"},
       {"--unweighted --min-photon-angle 180", "the minimum photon angle 180 deg does not lie between 0 and 180"},
       {"--omega-min 0.002", "--omega-min requires --radiative"},
@@ -325,6 +337,8 @@ TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
       {"--seed 3 --events 10 --output other.out --beam-energy 10.6 --model bh", 0},
       {"--unweighted --beam-polarization 0.5 --overwrite", 0},
       {"--unweighted --beam-polarization 0.5", 2},
+      {"--unweighted --target-polarization -0.8 --target-direction transverse --target-azimuth 45 --overwrite", 0},
+      {"--target-polarization 0.8 --overwrite", 0},
       {"--bogus", 2},
       {"--beam-energy 1", 2},
       {"--rng root-lcg --seed 2147483648", 2},

@@ -274,5 +274,34 @@ expect_status 1 "bad point after 150000" "many:150002: kinematics outside the ph
 [ "$status" -eq 1 ] && grep -q "^xsec: standard output: write failed: No space left on device$" "$scratch/err" ||
   fail "batch to a full device: status $status, '$(cat "$scratch/err")'"
 
+# A target spin: the command lines it cannot take.
+expect_error "spin of two numbers" "--target-spin: '1,0' is not three numbers SX,SY,SZ" --target-spin 1,0 0.25 2 -0.3 60
+expect_error "spin of four numbers" "--target-spin: '0,0,1,0' is not three numbers" --target-spin 0,0,1,0 0.25 2 -0.3 60
+expect_error "spin not a number" "--target-spin: '0,x,1' is not three numbers" --target-spin 0,x,1 0.25 2 -0.3 60
+expect_error "spin longer than 1" "--target-spin: '0.8,0,0.8' is longer than 1" --target-spin 0.8,0,0.8 0.25 2 -0.3 60
+expect_error "spin with bmk2002" "--target-spin needs the exact formulas: bmk2002's target-spin terms are incomplete" \
+  --formulas bmk2002 --target-spin 0,0,1 0.25 2 -0.3 60
+expect_error "spin without PHI" "--target-spin needs PHI" --target-spin 0,0,1 0.25 2 -0.3
+expect_error "phi_e without a spin" "--phi-e needs --target-spin" --phi-e 30 0.25 2 -0.3 60
+expect_error "phi_e not a number" "--phi-e: 'nan' is not a finite number" --target-spin 0,0,1 --phi-e nan 0.25 2 -0.3 60
+
+# column NAME CSV: the column NAME of the first data line of xsec's CSV.
+column() { printf '%s\n' "$2" | awk -F, -v name="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) c = i }
+                                                     NR == 2 { print $c }'; }
+# A spin along the beam seen from the virtual photon: S_par = cos(theta_gamma),
+# S_x = sin(theta_gamma), sin(theta_gamma) = 0.242535 at 10.6 GeV, xB 0.25,
+# Q2 2 GeV^2 (the polarised-target sheet, section 1.3, from its own formula),
+# so that A_S = cos A_UL + sin A_UT0 (the sheet's six digits: 1e-6 of the terms).
+spin=$(echo "0.25 2 -0.3 60" | "$xsec" --beam-energy 10.6 --target-spin 0,0,1 --batch -) || fail "spin batch: status $?"
+awk -v s="$(column A_S "$spin")" -v ul="$(column A_UL "$spin")" -v ut="$(column A_UT0 "$spin")" 'BEGIN {
+  st = 0.242535; ct = sqrt(1 - st * st); d = s - (ct * ul + st * ut); if (d < 0) d = -d; exit !(d < 1e-6) }' ||
+  fail "A_S of a spin along the beam is not cos A_UL + sin A_UT0: '$spin'"
+# A laboratory-transverse spin depends on its azimuth relative to the electron's only.
+a=$(column A_S "$(echo "0.25 2 -0.3 60" | "$xsec" --target-spin 0.6,0.8,0 --phi-e 20 --batch -)")
+b=$(column A_S "$(echo "0.25 2 -0.3 60" | "$xsec" --target-spin 0.8,-0.6,0 --phi-e -70 --batch -)")
+expect_close "transverse spin turned with the electron" "$a" "$b" 1e-12
+[ "$(column A_S "$(echo "0.25 2 -0.3 60" | "$xsec" --target-spin 0.8,0,0 --phi-e 90 --batch -)")" != "$a" ] ||
+  fail "the electron azimuth changes nothing"
+
 [ "$failures" -eq 0 ] && echo "xsec: all checks passed"
 exit $((failures > 0))

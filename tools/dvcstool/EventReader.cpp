@@ -99,6 +99,8 @@ EventRecord parseLine(std::string_view line, const std::string& name, std::size_
         throw InputError(at + column + quoteInput(fault.field) + " is not a finite number");
       case dvcsgen::LineFault::kBadHelicity:
         throw InputError(at + column + "beam helicity " + std::string(fault.field) + " is none of 1, -1 and 0");
+      case dvcsgen::LineFault::kBadTargetSpin:
+        throw InputError(at + column + "target spin state " + std::string(fault.field) + " is neither 1 nor -1");
       default: throw InputError(at + column + quoteInput(fault.field) + " is not a number");
     }
   }

@@ -120,6 +120,23 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
     run->add_attribute("cross_section_region", text("fiducial: " + fiducial));
   }
   run->add_attribute("beam_polarization", text(formatNumber(sample.options.beamPolarization)));
+  const dvcsgen::RunSettings& settings = sample.run.settings;
+  if (settings.targetPolarization) {
+    run->add_attribute("target_polarization", text(formatNumber(*settings.targetPolarization)));
+    run->add_attribute(
+        "target_spin_direction",
+        text(settings.targetDirection == dvcsgen::TargetDirection::kLongitudinal
+                 ? std::string("longitudinal, along +z (beam)")
+                 : "transverse, laboratory azimuth " + formatNumber(settings.targetAzimuthDeg) + " deg"));
+    if (settings.unweighted)
+      run->add_attribute("target_spin", text("event attribute: the target spin state, +1 or -1: the spin is +-" +
+                                             formatNumber(*settings.targetPolarization) +
+                                             " along target_spin_direction"));
+    else
+      run->add_attribute("target_spin", text("weighted sample: w_phi is that of target spin state +1 (spin +" +
+                                             formatNumber(*settings.targetPolarization) +
+                                             " along target_spin_direction); the weights file also gives -1"));
+  }
   if (!sample.run.settings.unweighted)
     run->add_attribute("sigma_whole_region_pb",
                      text(formatNumber(sample.whole.value * kPbPerNb) + " " +
@@ -168,6 +185,10 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
     fHelicity = std::make_shared<HepMC3::IntAttribute>(0);
     fEvent->add_attribute("beam_helicity", fHelicity);
   }
+  if (sample.run.settings.unweighted && sample.run.settings.targetPolarization) {
+    fTargetSpin = std::make_shared<HepMC3::IntAttribute>(0);
+    fEvent->add_attribute("target_spin", fTargetSpin);
+  }
 }
 
 HepMC3EventWriter::~HepMC3EventWriter() = default;
@@ -190,6 +211,7 @@ void HepMC3EventWriter::write(long long number, const EventRecord& record, const
   fEvent->weights()[0] = weight.wPhi * kPbPerNb;
   fEvent->weights()[1] = weight.w * kPbPerNb;
   if (fHelicity) fHelicity->set_value(static_cast<int>(record.helicity));
+  if (fTargetSpin) fTargetSpin->set_value(static_cast<int>(record.targetSpin));
   fWriter->write_event(*fEvent);
   if (fWriter->failed()) throw OutputError("write failed at event " + std::to_string(number));
 }

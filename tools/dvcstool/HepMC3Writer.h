@@ -60,6 +60,7 @@ private:
   std::shared_ptr<HepMC3::IntAttribute> fHelicity;  // an unweighted sample's beam helicity, else empty
   bool fRadiative;                  // a radiative sample: one record per event, with its radiative vertices
   dvcsgen::RunSettings fSettings;   // the sample's settings
+  std::shared_ptr<HepMC3::IntAttribute> fTargetSpin;  // a polarised target's spin state, else empty
 };
 
 // The listing of a sample in memory: the events of `which`, each numbered by

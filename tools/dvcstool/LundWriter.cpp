@@ -12,7 +12,7 @@ namespace {
 // LUND header values of this process (GEMC documentation).
 constexpr int kTargetA = 1;            // target mass number
 constexpr int kTargetZ = 1;            // target atomic number
-constexpr int kTargetPolarization = 0; // unpolarised target
+constexpr int kTargetPolarization = 0; // unpolarised target (an unweighted sample: the event's target spin state)
 // LUND particle-line values.
 constexpr int kLifetime = 0;   // lifetime [ns]
 constexpr int kActive = 1;     // type: propagated by Geant4
@@ -24,8 +24,10 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
     : fOut(out), fBeam(sample.run.settings.beam), fBeamEnergy(sample.run.settings.beamEnergy),
       fTargetMass(sample.run.settings.targetMass),
-      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted),
-      fRadiative(sample.run.settings.radiative), fSettings(sample.run.settings) {}
+      fPolarization(sample.options.beamPolarization),
+      fTargetPolarization(sample.run.settings.targetPolarization.value_or(double{kTargetPolarization})),
+      fUnweighted(sample.run.settings.unweighted), fRadiative(sample.run.settings.radiative),
+      fSettings(sample.run.settings) {}
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight) {
   const auto born = finalParticles(event, fBeam, fTargetMass);
@@ -49,8 +51,9 @@ void LundEventWriter::write(long long number, const EventRecord& event, const Ev
     fText += ' ';
   };
   for (double v : {static_cast<double>(lines.size()), double{kTargetA}, double{kTargetZ},
-                   double{kTargetPolarization}, fUnweighted ? event.helicity : fPolarization,
-                   double(leptonPdg(fBeam)), fBeamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
+                   fUnweighted ? event.targetSpin : fTargetPolarization,
+                   fUnweighted ? event.helicity : fPolarization, double(leptonPdg(fBeam)), fBeamEnergy,
+                   double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
   }
   appendNumber(fText, weight.wPhi);

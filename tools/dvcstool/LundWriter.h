@@ -44,6 +44,9 @@ private:
   double fBeamEnergy;    // [GeV]
   double fTargetMass;    // [GeV]
   double fPolarization;  // beam polarisation of the weights
+  // Header column 4: an unweighted sample's event target spin state, else the
+  // target polarisation of w_phi (0 unpolarised).
+  double fTargetPolarization;
   // Header column 5: an unweighted sample's event helicity state, else the
   // polarisation the weights assume.
   bool fUnweighted;

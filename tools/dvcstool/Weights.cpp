@@ -21,7 +21,7 @@ EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long l
   const double n = static_cast<double>(trials);
   const double w = event.volume * std::max(ceiling, sigma.average) / n;
   return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > ceiling,
-                     photonAngleToBeam(event) >= minPhotonAngle};
+                     photonAngleToBeam(event) >= minPhotonAngle, 0.0};
 }
 
 void WeightSum::add(double weight) {
@@ -78,7 +78,10 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
       fMinAngle(options.minPhotonAngleDeg * std::numbers::pi / 180.0),
       fPolarization(options.beamPolarization),
       fUnweighted(run.settings.unweighted),
-      fOwnCut(options.minPhotonAngleDeg <= run.settings.minPhotonAngleDeg) {
+      fOwnCut(options.minPhotonAngleDeg <= run.settings.minPhotonAngleDeg),
+      fPolarisedTarget(run.settings.targetPolarization && !run.settings.unweighted),
+      fSpinPlus(dvcsgen::targetSpin(run.settings, 1)),
+      fSpinMinus(dvcsgen::targetSpin(run.settings, -1)) {
   if (trials < 2) throw InputError("the trial count must be at least 2, got " + std::to_string(trials));
   if (!(std::abs(options.beamPolarization) <= 1.0)) {
     throw InputError("the beam polarisation must lie in [-1, 1]");
@@ -117,10 +120,11 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     // The events follow the model already: w and w_phi alike, 1 (or the
     // factor sigma/bound of an event above its bound) times the scale.
     const double w = fScale * e.volume;
-    return EventWeight{w, w, e.volume > 1.0, fOwnCut || photonAngleToBeam(e) >= fMinAngle};
+    return EventWeight{w, w, e.volume > 1.0, fOwnCut || photonAngleToBeam(e) >= fMinAngle, 0.0};
   }
-  double average = 0.0, atPhi = 0.0;
+  double average = 0.0, atPhi = 0.0, atPhiMinus = 0.0;
   if (fSettings.radiative) {
+    // (A radiative run has an unpolarised target: dvcsgen refuses both.)
     const ModelSigma m = radiativeSigma(e);
     average = m.average;
     atPhi = m.atPhi;
@@ -130,10 +134,19 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     // The generator's own call: unpolarised beam and target.
     fModel.GetSigma(0.0, 0, sigma);
     average = sigma[fSampled];
-    fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
+    // A polarised target: the spin state +1 at the event's electron azimuth,
+    // which sets the spin's direction about the virtual photon.
+    if (fPolarisedTarget)
+      fModel.SigmaAtPhi(e.phiHadron, fPolarization, fSpinPlus, e.phiBeam, sigma);
+    else
+      fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
     atPhi = sigma[fSampled];
+    if (fPolarisedTarget) {
+      fModel.SigmaAtPhi(e.phiHadron, fPolarization, fSpinMinus, e.phiBeam, sigma);
+      atPhiMinus = sigma[fSampled];
+    }
   }
-  if (!(average > 0.0 && std::isfinite(average)) || !std::isfinite(atPhi)) {
+  if (!(average > 0.0 && std::isfinite(average)) || !std::isfinite(atPhi) || !std::isfinite(atPhiMinus)) {
     std::ostringstream msg;
     msg.precision(10);
     msg << name << ":" << line << ": the model gives no positive cross-section here (average "
@@ -144,6 +157,7 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
   EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, fTrials, fCeiling, fMinAngle);
   if (fSettings.radiative || fOptions.maxMissingEnergy || fOptions.maxMissingMass2)
     weight.fiducial = weight.fiducial && observedInside(e);
+  if (fPolarisedTarget) weight.wPhiMinus = weight.w * atPhiMinus / average;
   // Squares beyond the range of double: the errors of the sums would be NaN.
   if (!std::isfinite(weight.w * weight.w) || !std::isfinite(weight.wPhi * weight.wPhi)) {
     std::ostringstream msg;

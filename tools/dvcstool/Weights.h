@@ -59,6 +59,9 @@ struct EventWeight {
   double wPhi;       // weight with the model's azimuthal shape [nb]
   bool aboveCeiling; // the model's average exceeds the acceptance ceiling
   bool fiducial;     // the real photon lies inside the fiducial region
+  // A weighted run on a polarised target: w_phi of target spin state -1 (wPhi
+  // is that of +1) [nb]; 0 otherwise.
+  double wPhiMinus;
 };
 
 // A Monte Carlo estimate of a cross-section with its statistical error [nb].
@@ -207,6 +210,10 @@ private:
   double fPolarization;  // beam polarisation of w_phi
   bool fUnweighted;      // the runs are unweighted samples
   bool fOwnCut;          // unweighted: the fiducial cut is the runs' own, every event is inside
+  // A weighted run on a polarised target: the laboratory spins of its two
+  // target spin states, whose cross-sections give w_phi and wPhiMinus.
+  bool fPolarisedTarget;
+  TOstrelTargetSpin fSpinPlus, fSpinMinus;
   double fScale = 0;     // unweighted: majorant integral of the current run / N_total [nb]
 };
 
