@@ -22,3 +22,9 @@ void writeConstant(double* sigma) {
 }  // namespace
 void TOstrel::GetSigma(double, int, double* sigma) { writeConstant(sigma); }
 void TOstrel::SigmaAtPhi(double, double, double* sigma) { writeConstant(sigma); }
+// A polarised target changes nothing: the constant has no spin parts.
+void TOstrel::SigmaAtPhi(double, double, const TOstrelTargetSpin&, double, double* sigma) { writeConstant(sigma); }
+void TOstrel::SpinStructureAtPhi(double, TOstrelSpinStructure& out) {
+  out = {};
+  writeConstant(out.UU.data());
+}
