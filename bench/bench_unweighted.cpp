@@ -2,6 +2,7 @@
 // into a scratch file: its wall time, with the pre-scan time, the acceptance
 // and the events above their bound as counters.
 
+#include "EventFile.h"
 #include "RunSettings.h"
 #include "runUnweighted.h"
 
@@ -25,7 +26,8 @@ void BM_UnweightedRun(benchmark::State& state) {
   for (auto _ : state) {
     ++s.seed;
     std::ostringstream progress;
-    runUnweighted(s, progress, summary);
+    EventFile events(s.eventFile);
+    runUnweighted(s, events, progress, summary);
     prescan += summary.unweighted->prescanSeconds;
     acceptance += static_cast<double>(summary.acceptedCount) / static_cast<double>(summary.trialCount);
     overweight += static_cast<double>(summary.unweighted->overweightCount);

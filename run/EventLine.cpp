@@ -23,12 +23,28 @@ constexpr const char* kUnweightedNames[kUnweightedEventColumns] = {
     "photon_px_gev", "photon_py_gev", "photon_pz_gev",
     "proton_px_gev", "proton_py_gev", "proton_pz_gev", "weight_factor", "beam_helicity"};
 
+constexpr const char* kRadiativeNames[kRadiativeEventColumns] = {
+    "xB", "Q2_gev2", "t_gev2", "phi_hadron_rad", "phi_beam_rad",
+    "electron_px_gev", "electron_py_gev", "electron_pz_gev",
+    "photon_px_gev", "photon_py_gev", "photon_pz_gev",
+    "proton_px_gev", "proton_py_gev", "proton_pz_gev", "volume_gev4", "isr_one_minus_z1", "fsr_one_minus_z3"};
+constexpr const char* kTargetSpinNames[kTargetSpinEventColumns] = {
+    "xB", "Q2_gev2", "t_gev2", "phi_hadron_rad", "phi_beam_rad",
+    "electron_px_gev", "electron_py_gev", "electron_pz_gev",
+    "photon_px_gev", "photon_py_gev", "photon_pz_gev",
+    "proton_px_gev", "proton_py_gev", "proton_pz_gev", "weight_factor", "beam_helicity", "target_spin"};
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::span<const char* const> columnNames(EventLayout layout) {
-  if (layout == EventLayout::kUnweighted) return kUnweightedNames;
+  switch (layout) {
+    case EventLayout::kWeighted: break;
+    case EventLayout::kUnweighted: return kUnweightedNames;
+    case EventLayout::kRadiative: return kRadiativeNames;
+    case EventLayout::kUnweightedTargetSpin: return kTargetSpinNames;
+  }
   return kWeightedNames;
 }
 
@@ -169,8 +185,18 @@ void appendEventLine(std::string& out, const EventRecord& e, EventLayout layout)
     appendGeneral(out, v);
     out += ' ';
   }
-  if (layout == EventLayout::kUnweighted) {
+  if (isUnweighted(layout)) {
     appendGeneral(out, e.helicity);
+    out += ' ';
+  }
+  if (layout == EventLayout::kRadiative) {
+    appendGeneral(out, e.oneMinusZ1);
+    out += ' ';
+    appendGeneral(out, e.oneMinusZ3);
+    out += ' ';
+  }
+  if (layout == EventLayout::kUnweightedTargetSpin) {
+    appendGeneral(out, e.targetSpin);
     out += ' ';
   }
   out.back() = '\n';
@@ -180,7 +206,7 @@ LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord&
   const int columns = columnCount(layout);
   // The fields first, so that a line with another number of fields is told
   // as such whatever its numbers; no more are kept than a line may have.
-  std::array<std::string_view, kUnweightedEventColumns> fields;
+  std::array<std::string_view, kMostEventColumns> fields;
   int count = 0;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -193,7 +219,7 @@ LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord&
     i = end;
   }
   if (count != columns) return {LineFault::kFieldCount, count, {}};
-  std::array<double, kUnweightedEventColumns> v{};
+  std::array<double, kMostEventColumns> v{};
   for (int c = 0; c < columns; ++c) {
     const std::string_view f = fields[c];
     // std::from_chars: locale-independent and strict (the whole field must parse).
@@ -203,10 +229,14 @@ LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord&
     if (ec != std::errc() || !whole) return {LineFault::kNotANumber, c + 1, f};
     if (!std::isfinite(v[c])) return {LineFault::kNotFinite, c + 1, f};
   }
+  const bool radiative = layout == EventLayout::kRadiative;
   e = EventRecord{v[0], v[1], v[2], v[3], v[4], {v[5], v[6], v[7]}, {v[8], v[9], v[10]}, {v[11], v[12], v[13]},
-                  v[14], v[15]};
-  if (layout == EventLayout::kUnweighted && e.helicity != 1.0 && e.helicity != -1.0 && e.helicity != 0.0)
+                  v[14], radiative ? 0.0 : v[15], radiative ? v[15] : 0.0, radiative ? v[16] : 0.0,
+                  layout == EventLayout::kUnweightedTargetSpin ? v[16] : 0.0};
+  if (isUnweighted(layout) && e.helicity != 1.0 && e.helicity != -1.0 && e.helicity != 0.0)
     return {LineFault::kBadHelicity, kUnweightedEventColumns, fields[kUnweightedEventColumns - 1]};
+  if (layout == EventLayout::kUnweightedTargetSpin && e.targetSpin != 1.0 && e.targetSpin != -1.0)
+    return {LineFault::kBadTargetSpin, kTargetSpinEventColumns, fields[kTargetSpinEventColumns - 1]};
   return {};
 }
 

@@ -13,22 +13,46 @@
 
 namespace dvcsgen {
 
-// The two layouts of an event line.
+// The layouts of an event line.
 enum class EventLayout {
   kWeighted,    // 15 numbers, the last the trial's generation volume
   kUnweighted,  // 16 numbers, the last two the weight factor and the beam helicity state
+  // 17 numbers: columns 1-5 the vertex variables as drawn, 6-14 the observed
+  // e' (after FSR), gamma and p', 15 the trial's volume in the vertex box,
+  // 16 and 17 the drawn 1 - z1 (ISR) and 1 - z3 (FSR).
+  kRadiative,
+  // 17 numbers: the unweighted line of a polarised target, the target spin
+  // state after the beam helicity.
+  kUnweightedTargetSpin,
 };
 
 // Numbers on a line of each layout.
 inline constexpr int kEventColumns = 15;
 inline constexpr int kUnweightedEventColumns = 16;
+inline constexpr int kRadiativeEventColumns = 17;
+inline constexpr int kTargetSpinEventColumns = 17;
+// The most numbers a line of any layout has.
+inline constexpr int kMostEventColumns = 17;
 inline constexpr int columnCount(EventLayout layout) {
-  return layout == EventLayout::kUnweighted ? kUnweightedEventColumns : kEventColumns;
+  switch (layout) {
+    case EventLayout::kWeighted: break;
+    case EventLayout::kUnweighted: return kUnweightedEventColumns;
+    case EventLayout::kRadiative: return kRadiativeEventColumns;
+    case EventLayout::kUnweightedTargetSpin: return kTargetSpinEventColumns;
+  }
+  return kEventColumns;
+}
+// Whether a layout carries the beam helicity (and the weight factor).
+inline constexpr bool isUnweighted(EventLayout layout) {
+  return layout == EventLayout::kUnweighted || layout == EventLayout::kUnweightedTargetSpin;
 }
 
-// The layout of a run's event file.
+// The layout of a run's event file: an unweighted run on a polarised target
+// tags each event with its target spin state.
 inline EventLayout eventLayout(const RunSettings& s) {
-  return s.unweighted ? EventLayout::kUnweighted : EventLayout::kWeighted;
+  if (s.radiative) return EventLayout::kRadiative;
+  if (!s.unweighted) return EventLayout::kWeighted;
+  return s.targetPolarization ? EventLayout::kUnweightedTargetSpin : EventLayout::kUnweighted;
 }
 
 // The names of a layout's columns, in order, with their units, as the run
@@ -50,6 +74,11 @@ struct EventRecord {
   // event above its cell's bound).
   double volume;
   double helicity = 0;  // column 16 of the unweighted layout: beam helicity state +1, -1, or 0 unpolarised
+  double oneMinusZ1 = 0;  // column 16 of the radiative layout: the drawn ISR 1 - z1
+  double oneMinusZ3 = 0;  // column 17 of the radiative layout: the drawn FSR 1 - z3
+  // Column 17 of kUnweightedTargetSpin: the target spin state tau = +1 (spin
+  // along the run's target direction) or -1; 0 on an unpolarised target.
+  double targetSpin = 0;
 
   friend bool operator==(const EventRecord&, const EventRecord&) = default;
 };
@@ -87,6 +116,7 @@ struct LineFault {
     kOutOfRange,      // a number beyond the range of double precision
     kNotFinite,       // inf or nan
     kBadHelicity,     // a beam helicity other than 1, -1 and 0
+    kBadTargetSpin,   // a target spin state other than 1 and -1
   };
   Kind kind = kNone;
   int column = 0;  // the column at fault, from 1 (kFieldCount: the fields found)
@@ -97,7 +127,8 @@ struct LineFault {
 
 // Parses a line without its line end (fields separated by blanks and tabs)
 // into `e`; returns the first fault, building no text. Every number must be
-// finite; the helicity of the unweighted layout one of 1, -1 and 0.
+// finite; the helicity of the unweighted layouts one of 1, -1 and 0, the
+// target spin state one of 1 and -1.
 LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord& e);
 
 }  // namespace dvcsgen

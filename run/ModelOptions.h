@@ -3,6 +3,7 @@
 // component the run samples. The generator and the tools build their models
 // from this one mapping, so that both evaluate the same cross-section.
 
+#include "Radiative.h"
 #include "RunSettings.h"
 #include "TOstrel.h"
 
@@ -17,5 +18,39 @@ TOstrelOptions modelOptions(const RunSettings& s);
 // The component of the model's output that the run samples: Bethe-Heitler
 // alone, or the total.
 TOstrelComponent sampledComponent(const RunSettings& s);
+
+// --- The radiative corrections of a run (settings.radiative).
+
+// Where the widened vertex box leaves the region of the Born run, the CFF
+// tables are built over the whole box (no fall-back to Bethe-Heitler): the
+// record's radiative.domain. KM15 interpolates there with its own accuracy
+// (kKm15TableAccuracy of the CFFs); below its frozen scale of 1.5 GeV^2 its
+// tables hold the frozen values, as its direct evaluation does.
+inline constexpr const char* kRadiativeDomain = "cff tables over the vertex box";
+// The vacuum polarisation the model applies, as the record names it.
+inline constexpr const char* kVacuumPolarisationName =
+    "leptons (e, mu, tau) at one loop, hadrons by Burkhardt and Pietrzyk 2001";
+// Random draws of one trial: five Born draws, u1 (ISR), u3 (FSR), the acceptance draw.
+inline constexpr int kRadiativeDrawsPerTrial = 8;
+
+// The vertex box of a radiative run (radiative::widenedBox of its Born box).
+radiative::VertexBox vertexBox(const RunSettings& s);
+
+// The settings whose Born box is the vertex box: Q2 and the W2 floor of the
+// box, no cap on xB (the W2 floor bounds it); the lower xB bound, the t bounds
+// and the azimuths as in the Born box, at the nominal beam energy. The draws
+// of a radiative trial are those of a Born trial of these settings.
+RunSettings vertexBoxSettings(const RunSettings& s);
+
+// The pieces of the corrections a run takes.
+radiative::Pieces radiativePieces(const RunSettings& s);
+
+// The upper end of the acceptance draw of a radiative run [nb/GeV^4]: the
+// Born ceiling times the bound of w1 w3 over the box and, with vacuum
+// polarisation, V(Q2max^)^2 (the largest of its factors: V grows with the
+// virtuality, and -t < Q2 in the box); `vacuumFactor` is the model's
+// V(box.q2Max), ignored without vacuum polarisation. 1 + delta_K < 1 needs no
+// factor. The run records it (RadiativeResult::ceiling).
+double radiativeCeiling(const RunSettings& s, double vacuumFactor);
 
 }  // namespace dvcsgen

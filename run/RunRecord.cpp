@@ -2,11 +2,13 @@
 
 #include "Checksum.h"
 #include "EventLine.h"
+#include "ModelOptions.h"
 #include "SystemReason.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,9 +77,20 @@ void forEachSetting(Settings& s, Visit&& visit) {
   visit("target_length_cm", s.targetLengthCm);
   visit("target_center_cm", s.targetCenterCm);
   visit("lund_file", s.lundFile);
+  visit("target_polarization", s.targetPolarization);
+  visit("target_direction", s.targetDirection);
+  visit("target_azimuth_deg", s.targetAzimuthDeg);
   visit("majorant_cells", s.majorantCells);
   visit("scan_points_per_cell", s.scanPointsPerCell);
   visit("majorant_margin", s.majorantMargin);
+  visit("radiative", s.radiative);
+  visit("radiative_isr", s.radiativeIsr);
+  visit("radiative_fsr", s.radiativeFsr);
+  visit("radiative_k_factor", s.radiativeKFactor);
+  visit("vacuum_polarisation", s.vacuumPolarisation);
+  visit("omega_min_gev", s.omegaMin);
+  visit("omega_max_gev", s.omegaMax);
+  visit("eprime_min_gev", s.eprimeMin);
 }
 
 // The counts of a run, likewise.
@@ -105,8 +118,23 @@ void forEachUnweightedFigure(Result& u, Visit&& visit) {
   visit("weight_squares", u.weightSquares);
   visit("helicity_plus", u.helicityPlus);
   visit("helicity_minus", u.helicityMinus);
+  visit("target_spin_plus", u.targetSpinPlus);
+  visit("target_spin_minus", u.targetSpinMinus);
   visit("cross_section_nb", u.crossSection);
   visit("cross_section_error_nb", u.crossSectionError);
+}
+
+// The figures of a radiative run, likewise.
+template <class Result, class Visit>
+void forEachRadiativeFigure(Result& r, Visit&& visit) {
+  visit("ceiling_nb_per_gev4", r.ceiling);
+  visit("unphysical_trials", r.unphysicalTrials);
+  visit("isr_photons", r.isrPhotons);
+  visit("fsr_photons", r.fsrPhotons);
+  visit("w1_sum", r.w1Sum);
+  visit("w3_sum", r.w3Sum);
+  visit("factor_sum", r.factorSum);
+  visit("factor_squares", r.factorSquares);
 }
 
 // Writing: a value as JSON.
@@ -191,6 +219,9 @@ public:
   void read(const Json& j, const std::string& key, ModelComponents& out) const { readChoice(j, key, kComponents, out); }
   void read(const Json& j, const std::string& key, TOstrelFormulas& out) const { readChoice(j, key, kFormulas, out); }
   void read(const Json& j, const std::string& key, TOstrelCffModel& out) const { readChoice(j, key, kCffModels, out); }
+  void read(const Json& j, const std::string& key, TargetDirection& out) const {
+    readChoice(j, key, kTargetDirections, out);
+  }
   void read(const Json& j, const std::string& key, RunState& out) const { readChoice(j, key, kRunStates, out); }
 
   // Reads object[key] into `out`.
@@ -233,6 +264,21 @@ OrderedJson contentJson(const RunRecordContent& c) {
   forEachSetting(s, [&](const char* key, const auto& member) { settings[key] = toJson(member); });
   // Derived, for a reader of the file: not read back.
   settings[kVolumeFactorKey] = volumeFactor(s);
+  if (s.radiative) {
+    // Derived from the settings, for a reader of the file: not read back.
+    const radiative::VertexBox box = vertexBox(s);
+    OrderedJson& r = j["radiative"];
+    r["alpha"] = radiative::kAlpha;
+    r["electron_mass_gev"] = radiative::kElectronMass;
+    r["beta"] = "2 (alpha/pi) (ln(Q2/m_e^2) - 1) at the vertex Q2";
+    r["vacuum_polarisation"] = s.vacuumPolarisation ? kVacuumPolarisationName : "off";
+    r["domain"] = kRadiativeDomain;
+    r["draws_per_trial"] = kRadiativeDrawsPerTrial;
+    r["box_q2_min_gev2"] = box.q2Min;
+    r["box_q2_max_gev2"] = box.q2Max;
+    r["box_w2_min_gev2"] = box.w2Min;
+    r["box_xb_max"] = box.xBMax;
+  }
   OrderedJson& columns = j["event_columns"] = OrderedJson::array();
   for (const char* column : columnNames(eventLayout(s))) columns.push_back(column);
   j["start_time"] = c.startTime;
@@ -248,6 +294,14 @@ OrderedJson contentJson(const RunRecordContent& c) {
       u["acceptance"] = summary.trialCount > 0 ? static_cast<double>(summary.acceptedCount) /
                                                      static_cast<double>(summary.trialCount)
                                                : 0.0;
+    }
+    if (summary.radiative) {
+      OrderedJson& r = j["radiative_counts"];
+      forEachRadiativeFigure(*summary.radiative, [&](const char* key, const auto& member) { r[key] = member; });
+      // Derived, for a reader of the file: not read back.
+      const double n = static_cast<double>(std::max<std::int64_t>(summary.trialCount, 1));
+      r["w1_mean"] = summary.radiative->w1Sum / n;
+      r["w3_mean"] = summary.radiative->w3Sum / n;
     }
     j["event_file_lines"] = summary.eventLines;
     j["event_file_bytes"] = summary.eventBytes;
@@ -396,6 +450,11 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
       const Json& u = in.at(j, "unweighted");
       forEachUnweightedFigure(summary.unweighted.emplace(),
                               [&](const char* key, auto& member) { in.field(u, key, member); });
+    }
+    if (s.radiative && (c.state == RunState::kCompleted || j.contains("radiative_counts"))) {
+      const Json& r = in.at(j, "radiative_counts");
+      forEachRadiativeFigure(summary.radiative.emplace(),
+                             [&](const char* key, auto& member) { in.field(r, key, member); });
     }
     in.field(j, "event_file_lines", summary.eventLines);
     in.field(j, "event_file_bytes", summary.eventBytes);

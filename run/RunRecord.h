@@ -56,8 +56,25 @@ struct UnweightedResult {
   double crossSectionError = 0;        // its statistical error, one standard deviation [nb]
   std::int64_t helicityPlus = 0;       // events of beam helicity state +1
   std::int64_t helicityMinus = 0;      // and -1
+  std::int64_t targetSpinPlus = 0;     // events of target spin state +1 (a polarised target)
+  std::int64_t targetSpinMinus = 0;    // and -1
 
   friend bool operator==(const UnweightedResult&, const UnweightedResult&) = default;
+};
+
+// What the radiative corrections add to the counts of a run: their draws
+// over all trials (the sampler weights' means must be 1 within errors).
+struct RadiativeResult {
+  double ceiling = 0;                 // upper end of the acceptance draw (radiativeCeiling) [nb/GeV^4]
+  std::int64_t unphysicalTrials = 0;  // trials of weight 0: the vertex unphysical at E^ = z1 E, or no t range in the box
+  std::int64_t isrPhotons = 0;        // events with an ISR photon above omega_min
+  std::int64_t fsrPhotons = 0;        // events with an FSR photon above omega_min
+  double w1Sum = 0;                   // sum over the trials of the ISR sampler weight w1
+  double w3Sum = 0;                   // and of the FSR weight w3
+  double factorSum = 0;               // sum over the trials of w1 w3 (1 + delta_K) (0 if unphysical)
+  double factorSquares = 0;           // sum of its squares
+
+  friend bool operator==(const RadiativeResult&, const RadiativeResult&) = default;
 };
 
 // What a run counted.
@@ -70,6 +87,7 @@ struct RunSummary {
   std::uint64_t eventBytes = 0;        // bytes of those lines
   std::string eventChecksum;           // XXH3-128 of those bytes (Checksum::hex)
   std::optional<UnweightedResult> unweighted;  // the unweighted mode's figures
+  std::optional<RadiativeResult> radiative;    // the radiative corrections' figures
 
   friend bool operator==(const RunSummary&, const RunSummary&) = default;
 };

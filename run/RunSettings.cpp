@@ -1,6 +1,9 @@
 #include "RunSettings.h"
 
+#include "Radiative.h"
+
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 namespace dvcsgen {
@@ -24,6 +27,16 @@ const char* name(RandomGenerator g) { return g == RandomGenerator::kRootLcg ? "r
 const char* name(BeamLepton b) { return b == BeamLepton::kElectron ? "electron" : "positron"; }
 
 const char* name(ModelComponents c) { return c == ModelComponents::kFull ? "full" : "bh"; }
+
+const char* name(TargetDirection d) { return d == TargetDirection::kLongitudinal ? "longitudinal" : "transverse"; }
+
+TOstrelTargetSpin targetSpin(const RunSettings& s, int tau) {
+  if (!s.targetPolarization) return {};
+  const double p = tau * *s.targetPolarization;
+  if (s.targetDirection == TargetDirection::kLongitudinal) return {0.0, 0.0, p};
+  const double azimuth = s.targetAzimuthDeg * std::numbers::pi / 180.0;
+  return {p * std::cos(azimuth), p * std::sin(azimuth), 0.0};
+}
 
 void checkSettings(const RunSettings& s) {
   const auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
@@ -62,10 +75,31 @@ void checkSettings(const RunSettings& s) {
               " cm) needs a finite, non-negative length and a finite centre");
   require(!s.beamPolarization || std::abs(*s.beamPolarization) <= 1.0,
           "the beam polarisation " + show(s.beamPolarization.value_or(0.0)) + " does not lie in [-1, 1]");
+  require(!s.targetPolarization || std::abs(*s.targetPolarization) <= 1.0,
+          "the target polarisation " + show(s.targetPolarization.value_or(0.0)) + " does not lie in [-1, 1]");
+  require(std::isfinite(s.targetAzimuthDeg), "the target azimuth is not finite");
+  require(s.targetDirection == TargetDirection::kTransverse || s.targetAzimuthDeg == 0.0,
+          "a target azimuth " + show(s.targetAzimuthDeg) + " deg needs a transverse target");
+  require(!s.targetPolarization || s.formulas == TOstrelFormulas::kExact,
+          "a polarised target needs the exact formulas: bmk2002's target-spin terms are incomplete");
   require(s.majorantCells >= 1 && s.scanPointsPerCell >= 2,
           "the majorant needs at least 1 cell and 2 scan points per cell");
   require(std::isfinite(s.majorantMargin) && s.majorantMargin >= 1.0,
           "the majorant's safety margin " + show(s.majorantMargin) + " is not a finite number of at least 1");
+  require(std::isfinite(s.omegaMin) && s.omegaMin > 0.0,
+          "the photon threshold omega_min " + show(s.omegaMin) + " GeV is not positive and finite");
+  require(std::isfinite(s.omegaMax) && s.omegaMax >= 0.0 && s.omegaMax < s.beamEnergy,
+          "the widening cut omega_max " + show(s.omegaMax) + " GeV does not lie in [0, beam energy)");
+  require(positive(s.eprimeMin), "the lowest electron energy E'_min " + show(s.eprimeMin) +
+                                     " GeV is not positive and finite");
+  require(!(s.radiative && s.unweighted), "the radiative corrections are made in the weighted mode only");
+  if (s.radiative) {
+    try {
+      radiative::widenedBox(s.q2Min, s.q2Max, s.w2Min, s.beamEnergy, s.targetMass, s.omegaMax, s.eprimeMin);
+    } catch (const std::invalid_argument& e) {
+      throw SettingsError(std::string("the radiative vertex box: ") + e.what());
+    }
+  }
 }
 
 }  // namespace dvcsgen

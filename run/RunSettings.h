@@ -4,6 +4,7 @@
 // run record, and read back from it by the tools.
 
 #include "Defaults.h"
+#include "RadiativeConstants.h"
 #include "TOstrel.h"
 
 #include <cstdint>
@@ -35,6 +36,12 @@ enum class BeamLepton {
 enum class ModelComponents {
   kFull,          // Bethe-Heitler + DVCS + interference
   kBetheHeitler,  // Bethe-Heitler alone (a control sample)
+};
+
+// The direction of a polarised target's spin in the laboratory.
+enum class TargetDirection {
+  kLongitudinal,  // along the beam (+z)
+  kTransverse,    // perpendicular to the beam, at the laboratory azimuth targetAzimuthDeg
 };
 
 struct RunSettings {
@@ -77,9 +84,31 @@ struct RunSettings {
   // none; with it, eventsWanted counts the events inside the fiducial region
   // (those the file holds), not all accepted ones.
   std::string lundFile;
+  // Target polarisation P_t in [-1, 1] along targetDirection: every
+  // unweighted event then carries a target spin state tau = +-1, the target's
+  // spin being tau P_t n (a weighted run samples the unpolarised average, and
+  // its weights give both states); without it, an unpolarised target.
+  std::optional<double> targetPolarization;
+  TargetDirection targetDirection = TargetDirection::kLongitudinal;
+  // Laboratory azimuth of a transverse target's spin, about the beam from x
+  // towards y [deg] (n = (cos, sin, 0)); 0 for a longitudinal one.
+  double targetAzimuthDeg = 0.0;
   int majorantCells = kMajorantCells;             // cells of the adaptive majorant
   int scanPointsPerCell = kScanPointsPerCell;     // pre-scan points per cell
   double majorantMargin = kMajorantMargin;        // safety factor on each cell's largest scanned value
+
+  // QED radiative corrections on the lepton side (radiative/Radiative.h): off,
+  // the Born run. On: collinear ISR and FSR drawn after the Born draws, the
+  // Born at the vertex beam energy, the K-factor and vacuum polarisation, in
+  // the widened vertex box.
+  bool radiative = false;
+  bool radiativeIsr = true;                       // initial-state radiation
+  bool radiativeFsr = true;                       // final-state radiation
+  bool radiativeKFactor = true;                   // the non-logarithmic K-factor 1 + delta_K
+  bool vacuumPolarisation = true;                 // the model's vacuum polarisation (radiative runs only)
+  double omegaMin = radiative::kDefaultOmegaMin;  // photon threshold [GeV]
+  double omegaMax = radiative::kDefaultOmegaMax;  // loosest total radiated-energy cut, widens the box [GeV]
+  double eprimeMin = radiative::kDefaultEprimeMin;  // lowest observed electron energy analysed [GeV]
 
   friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
@@ -102,20 +131,27 @@ void checkSettings(const RunSettings& s);
 // "unweighted" or "weighted", as the run record names the mode.
 inline const char* modeName(const RunSettings& s) { return s.unweighted ? "unweighted" : "weighted"; }
 
+// The laboratory spin of a polarised target in spin state tau = +-1: tau P_t
+// times the unit vector of its direction; zero when the target is unpolarised.
+TOstrelTargetSpin targetSpin(const RunSettings& s, int tau);
+
 // Every value of each choice of the settings, in the order of the help.
 inline constexpr RandomGenerator kGenerators[] = {RandomGenerator::kPhilox, RandomGenerator::kRootLcg};
 inline constexpr BeamLepton kBeamLeptons[] = {BeamLepton::kElectron, BeamLepton::kPositron};
 inline constexpr ModelComponents kComponents[] = {ModelComponents::kFull, ModelComponents::kBetheHeitler};
 inline constexpr TOstrelFormulas kFormulas[] = {TOstrelFormulas::kExact, TOstrelFormulas::kBmk2002};
+inline constexpr TargetDirection kTargetDirections[] = {TargetDirection::kLongitudinal,
+                                                        TargetDirection::kTransverse};
 inline constexpr TOstrelCffModel kCffModels[] = {TOstrelCffModel::kKm15, TOstrelCffModel::kGk2012,
                                                  TOstrelCffModel::kGk2009};
 
 // The one name of a choice, on the command line and in the run record alike:
-// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; and the model's
-// own names of its formulas and CFF models.
+// "root-lcg", "philox"; "electron", "positron"; "full", "bh"; the model's own
+// names of its formulas and CFF models; "longitudinal", "transverse".
 const char* name(RandomGenerator g);
 const char* name(BeamLepton b);
 const char* name(ModelComponents c);
+const char* name(TargetDirection d);
 inline const char* name(TOstrelFormulas f) { return formulasName(f); }
 inline const char* name(TOstrelCffModel m) { return cffModelName(m); }
 

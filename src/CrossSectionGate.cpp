@@ -31,8 +31,30 @@ bool CrossSectionGate::acceptTrial(const TrialKinematics& k, Random& random) {
   return sigma > r;
 }
 
+template <class Random>
+bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics& k, const radiative::CollinearTrial& c,
+                                            double ceiling, Random& random, double& sigmaRC) {
+  sigmaRC = 0.0;
+  if (c.physical) {
+    fModel.Kin(k.xB, k.Q2, k.t, c.vertexBeamEnergy);
+    fModel.GetSigma(kBeamPolarization, kTargetPolarization, fSigmaValues.data());
+    sigmaRC = fSigmaValues[fSampledIndex] * c.factor();
+  }
+  const double r = random.Uniform(0.0, ceiling);
+  if (sigmaRC > ceiling) ++fAboveCeilingCount;
+  if (std::isnan(sigmaRC)) ++fNotANumberCount;
+  if (sigmaRC > fLargest) fLargest = sigmaRC;
+  return sigmaRC > r;
+}
+
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, TRandom&);
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, PhiloxRandom&);
 template bool CrossSectionGate::acceptTrial(const TrialKinematics&, RootLcg&);
+template bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics&, const radiative::CollinearTrial&, double,
+                                                     TRandom&, double&);
+template bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics&, const radiative::CollinearTrial&, double,
+                                                     PhiloxRandom&, double&);
+template bool CrossSectionGate::acceptRadiativeTrial(const TrialKinematics&, const radiative::CollinearTrial&, double,
+                                                     RootLcg&, double&);
 
 }  // namespace dvcsgen

@@ -2,6 +2,7 @@
 // Accept-reject of trials against the cross-section model TOstrel.
 
 #include "ModelOptions.h"
+#include "Radiative.h"
 #include "RunSettings.h"
 #include "TOstrel.h"
 #include "sampleKinematics.h"
@@ -27,6 +28,15 @@ public:
   // Random: TRandom, RootLcg (its recurrence inline) or PhiloxRandom.
   template <class Random>
   bool acceptTrial(const TrialKinematics& k, Random& random);
+
+  // The radiative trial: for a physical vertex Kin(xB, Q2, t, E^),
+  // GetSigma(0.0, 0, ...), sigma_RC = sampled value x c.factor(); for an
+  // unphysical one sigma_RC = 0 and no model call. Then one draw r =
+  // Uniform(0, ceiling), made in both cases; accepted iff sigma_RC > r.
+  // `sigmaRC` receives sigma_RC [nb/GeV^4].
+  template <class Random>
+  bool acceptRadiativeTrial(const TrialKinematics& k, const radiative::CollinearTrial& c, double ceiling,
+                            Random& random, double& sigmaRC);
 
   // Trials whose model value exceeded the ceiling (accepted without chance).
   std::int64_t aboveCeilingCount() const { return fAboveCeilingCount; }

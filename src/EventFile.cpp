@@ -90,6 +90,25 @@ void EventFile::writeUnweightedLine(const TrialKinematics& k, const FinalState& 
   writeLine();
 }
 
+void EventFile::writeRadiativeLine(const TrialKinematics& k, const FinalState& observed, double oneMinusZ1,
+                                   double oneMinusZ3) {
+  fLine.clear();
+  EventRecord e = eventOf(k, observed, k.volume, 0);
+  e.oneMinusZ1 = oneMinusZ1;
+  e.oneMinusZ3 = oneMinusZ3;
+  appendEventLine(fLine, e, EventLayout::kRadiative);
+  writeLine();
+}
+
+void EventFile::writeTargetSpinLine(const TrialKinematics& k, const FinalState& f, double weightFactor,
+                                    int helicity, int tau) {
+  fLine.clear();
+  EventRecord e = eventOf(k, f, weightFactor, helicity);
+  e.targetSpin = tau;
+  appendEventLine(fLine, e, EventLayout::kUnweightedTargetSpin);
+  writeLine();
+}
+
 void EventFile::writeLine() {
   std::size_t done = 0;
   while (done < fLine.size()) {

@@ -60,6 +60,16 @@ public:
   // above its cell's bound) and its beam helicity state (+1, -1, or 0 for an
   // unpolarised run). Throws EventFileError.
   void writeUnweightedLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity);
+  // The same line with the target spin state tau (+1 or -1) after the
+  // helicity: the layout of a polarised target.
+  void writeTargetSpinLine(const TrialKinematics& k, const FinalState& f, double weightFactor, int helicity, int tau);
+
+  // The line of a radiative event: the first 14 numbers as above with the
+  // observed e', gamma and p' (k holds the vertex variables), the volume of
+  // the trial in the vertex box, then the drawn 1 - z1 and 1 - z3. Throws
+  // EventFileError.
+  void writeRadiativeLine(const TrialKinematics& k, const FinalState& observed, double oneMinusZ1,
+                          double oneMinusZ3);
 
   // Ends the writing; the descriptor and the lock stay until destruction, so
   // that the record of the run is written under the lock. Throws

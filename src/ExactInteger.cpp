@@ -17,7 +17,11 @@ bool allDigits(std::string_view s) {
 }  // namespace
 
 std::string exactInteger(std::string_view text, std::uint64_t largest, bool negative, std::string& why) {
-  const std::string quoted = "'" + std::string(text) + "'";
+  // Appended piece by piece: "'" + std::string + "'" trips a false -Wrestrict
+  // of GCC 12 in optimised builds.
+  std::string quoted = "'";
+  quoted.append(text);
+  quoted += '\'';
   why = quoted + " is not an integer written in decimal digits (such as 10000 or 1e4)";
   std::string_view s = text;
   const bool minus = s.starts_with('-');

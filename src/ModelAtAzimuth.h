@@ -28,11 +28,28 @@ public:
     return fSigmaValues[fSampledIndex];
   }
 
+  // The same for a target of laboratory spin `spin` (|spin| <= 1) with the
+  // scattered electron at laboratory azimuth phiE [rad].
+  double at(double phi, double polarization, const TOstrelTargetSpin& spin, double phiE) {
+    fModel.SigmaAtPhi(phi, polarization, spin, phiE, fSigmaValues.data());
+    return fSigmaValues[fSampledIndex];
+  }
+
+  // An upper bound of the sampled cross-section at phi [nb/GeV^4] over both
+  // beam helicity states (polarisation +-polarization), both target spin
+  // states and every direction of a target spin of length targetPolarization
+  // (so every electron azimuth): max over lambda of UU + lambda LU +
+  // |P_t| |V(lambda)|, V(lambda) = (UL + lambda LL, UT0 + lambda LT0,
+  // UT90 + lambda LT90), the spin's photon-frame components having the
+  // laboratory spin's length (polarised-target sheet, section 6).
+  double spinBound(double phi, double polarization, double targetPolarization);
+
 private:
   TOstrel fModel;
   int fSampledIndex;
   // Filled by SigmaAtPhi: Bethe-Heitler, DVCS, interference, total [nb/GeV^4].
   std::array<double, 4> fSigmaValues{};
+  TOstrelSpinStructure fStructure;  // filled by spinBound
 };
 
 }  // namespace dvcsgen

@@ -16,6 +16,13 @@ void carryToLaboratory(TLorentzVector& p, const TrialKinematics& k) {
   p.RotateZ(k.phiBeam);
 }
 
+// p times the factor f, every component.
+TLorentzVector scaled(const TLorentzVector& p, double f) {
+  TLorentzVector v;
+  v.SetXYZT(f * p.Px(), f * p.Py(), f * p.Pz(), f * p.E());
+  return v;
+}
+
 }  // namespace
 
 FinalState buildFinalState(const TrialKinematics& k) {
@@ -31,6 +38,24 @@ FinalState buildFinalState(const TrialKinematics& k) {
   carryToLaboratory(f.photon, k);
   carryToLaboratory(f.proton, k);
   return f;
+}
+
+RadiativeFinalState buildRadiativeFinalState(const TrialKinematics& k, const radiative::CollinearTrial& c,
+                                             double beamEnergy) {
+  RadiativeFinalState r;
+  r.observed = buildFinalState(k);
+  r.vertexElectron = r.observed.electron;
+  r.hasIsrPhoton = c.isrPhoton;
+  r.hasFsrPhoton = c.fsrPhoton;
+  // The ISR photon lies along the beam: the turn about it leaves it alone.
+  const double isrEnergy = c.isrPhoton ? c.oneMinusZ1 * beamEnergy : 0.0;
+  r.isrPhoton.SetXYZT(0.0, 0.0, isrEnergy, isrEnergy);
+  r.vertexBeam.SetXYZT(0.0, 0.0, c.vertexBeamEnergy, c.vertexBeamEnergy);
+  if (c.fsrPhoton) {
+    r.observed.electron = scaled(r.vertexElectron, c.z3);
+    r.fsrPhoton = scaled(r.vertexElectron, c.oneMinusZ3);
+  }
+  return r;
 }
 
 }  // namespace dvcsgen

@@ -5,6 +5,7 @@
 #include "MergedSample.h"
 #include "EventFile.h"
 #include "ExactInteger.h"
+#include "ModelOptions.h"
 #include "RunControl.h"
 #include "RunRecord.h"
 #include "RunSettings.h"
@@ -67,6 +68,7 @@ struct CommandLine {
   std::string model = name(settings.components);
   std::string formulas = name(settings.formulas);
   std::string cff = name(settings.cffModel);
+  std::string targetDirection = name(settings.targetDirection);
   bool noDTerm = false;
   bool checkOnly = false;  // --check: read and check the settings, run nothing
   bool docker = false;     // --docker: the CLAS12 job convention, taken and ignored
@@ -208,6 +210,47 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "the model at polarisation +P or -P")
       ->type_name("P")
       ->needs(unweighted);
+  CLI::Option* radiative =
+      app.add_flag("--radiative", s.radiative,
+                   "QED radiative corrections on the lepton side: collinear ISR and FSR, the Born at the vertex "
+                   "beam energy, the K-factor and vacuum polarisation, in the widened vertex box; 17 columns, the "
+                   "last two the drawn 1 - z1 and 1 - z3 (weighted mode only)")
+          ->excludes(unweighted);
+  app.add_option("--omega-min", s.omegaMin, "--radiative: photon threshold; softer ISR or FSR photons are not made [GeV]")
+      ->capture_default_str()
+      ->needs(radiative);
+  app.add_option("--omega-max", s.omegaMax,
+                 "--radiative: the loosest cut on the total radiated energy any analysis will use; it widens the "
+                 "vertex box [GeV]")
+      ->capture_default_str()
+      ->needs(radiative);
+  app.add_option("--eprime-min", s.eprimeMin,
+                 "--radiative: the lowest observed electron energy analysed; it widens the vertex box [GeV]")
+      ->capture_default_str()
+      ->needs(radiative);
+  app.add_flag("--no-isr{false}", s.radiativeIsr, "--radiative without initial-state radiation")->needs(radiative);
+  app.add_flag("--no-fsr{false}", s.radiativeFsr, "--radiative without final-state radiation")->needs(radiative);
+  app.add_flag("--no-k-factor{false}", s.radiativeKFactor, "--radiative without the K-factor 1 + delta_K")
+      ->needs(radiative);
+  app.add_flag("--no-vacuum-polarisation{false}", s.vacuumPolarisation, "--radiative without vacuum polarisation")
+      ->needs(radiative);
+  CLI::Option* target =
+      app.add_option("--target-polarization", s.targetPolarization,
+                     "target polarisation P_t in [-1, 1] (exact formulas): with --unweighted each event in target "
+                     "spin state +1 or -1, the model at spin +P_t or -P_t along --target-direction, a 17th "
+                     "column holding the state; a weighted run's weights give both states (not with --radiative)")
+          ->type_name("P_t")
+          ->excludes(radiative);
+  app.add_option("--target-direction", line.targetDirection,
+                 "the polarised target's spin: longitudinal (along the beam) or transverse (at --target-azimuth)")
+      ->check(CLI::IsMember(names(kTargetDirections)))
+      ->capture_default_str()
+      ->needs(target);
+  app.add_option("--target-azimuth", s.targetAzimuthDeg,
+                 "laboratory azimuth of a transverse target's spin about the beam, from x towards y [deg]")
+      ->type_name("PHI")
+      ->capture_default_str()
+      ->needs(target);
 }
 
 // Settings of the command line, the generator and seed resolved.
@@ -218,6 +261,7 @@ RunSettings resolve(const CommandLine& line) {
   s.formulas = *fromName(kFormulas, line.formulas);
   s.cffModel = *fromName(kCffModels, line.cff);
   s.components = *fromName(kComponents, line.model);
+  s.targetDirection = *fromName(kTargetDirections, line.targetDirection);
   s.beam = *fromName(kBeamLeptons, line.beam);
   if (line.generator) s.generator = *fromName(kGenerators, *line.generator);
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
@@ -228,7 +272,7 @@ RunSettings resolve(const CommandLine& line) {
 void warnAboutModelValues(const RunSettings& s, const RunSummary& run) {
   if (run.aboveCeilingCount > 0 || run.notANumberCount > 0)
     std::cerr << "dvcsgen: warning: the cross-section model gave a value above the acceptance ceiling "
-              << s.sigmaCeiling << " on " << run.aboveCeilingCount
+              << (run.radiative ? run.radiative->ceiling : s.sigmaCeiling) << " on " << run.aboveCeilingCount
               << " trials (accepted with certainty) and a value that is not a number on " << run.notANumberCount
               << " trials (rejected)" << std::endl;
 }

@@ -23,6 +23,7 @@ namespace {
 // an interrupted run keeps.
 struct Counts {
   std::int64_t trials = 0, accepted = 0, aboveCeiling = 0, notANumber = 0;
+  RadiativeResult radiative;  // a radiative run's figures
 };
 
 // Makes trials until the wanted events are accepted or the run is stopped,
@@ -69,6 +70,57 @@ RunEnd trialLoop(const RunSettings& settings, const RunControl& control, Random&
   return RunEnd::kCompleted;
 }
 
+// The trial loop of a radiative run: the five Born draws in the vertex box
+// (the settings `box`), then u1 (ISR) and u3 (FSR), then the acceptance draw
+// against the ceiling of now.radiative, on every trial; the figures of the
+// corrections in now.radiative.
+template <class Random>
+RunEnd radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, const RunControl& control,
+                          Random& random, CrossSectionGate& gate, EventFile& eventFile, std::ostream& out, Counts& now,
+                          Counts& atLastEvent) {
+  RadiativeResult& r = now.radiative;
+  std::ostringstream bound;
+  bound << "the radiative ceiling " << r.ceiling << " nb/GeV^4";
+  const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb/GeV^4");
+  const radiative::Pieces pieces = radiativePieces(settings);
+  const double E = settings.beamEnergy;
+  do {
+    if (control.stopped()) return RunEnd::kInterrupted;
+    if constexpr (std::is_same_v<Random, RootLcg>) requireFreshDraws(control, random.Draws());
+    TrialKinematics k = drawKinematics(box, random);
+    const double u1 = random.Uniform(0.0, 1.0);
+    const double u3 = random.Uniform(0.0, 1.0);
+    radiative::CollinearTrial c = radiative::collinearTrial(u1, u3, k.Q2, k.nu, E, settings.omegaMin, pieces);
+    // The box is not a product of ranges: at large xB^ its t range can be
+    // empty (t_min below the t floor). Such a vertex feeds no observed event
+    // (the observed t is t^): weight 0, as for a vertex unphysical at E^.
+    if (!(k.xMin < k.xMax && k.tLow < k.tHigh)) c.physical = false;
+    double sigma = 0.0;
+    const bool accepted = gate.acceptRadiativeTrial(k, c, r.ceiling, random, sigma);
+    ++now.trials;
+    r.w1Sum += c.w1;
+    r.w3Sum += c.w3;
+    const double factor = c.physical ? c.factor() : 0.0;
+    r.factorSum += factor;
+    r.factorSquares += factor * factor;
+    if (!c.physical) ++r.unphysicalTrials;
+    if (accepted) {
+      completeKinematics(box, k, c.vertexBeamEnergy);
+      const RadiativeFinalState f = buildRadiativeFinalState(k, c, E);
+      eventFile.writeRadiativeLine(k, f.observed, c.oneMinusZ1, c.oneMinusZ3);
+      r.isrPhotons += f.hasIsrPhoton;
+      r.fsrPhotons += f.hasFsrPhoton;
+      ++now.accepted;
+      now.aboveCeiling = gate.aboveCeilingCount();
+      now.notANumber = gate.notANumberCount();
+      atLastEvent = now;
+      if (now.accepted % settings.progressInterval == 0) writeProgressLine(out, now.accepted, now.trials - 1);
+    }
+    watch.check(now.trials, now.accepted, gate.largestCrossSection());
+  } while (now.accepted < settings.eventsWanted);
+  return RunEnd::kCompleted;
+}
+
 }  // namespace
 
 void writeProgressLine(std::ostream& out, std::int64_t events, std::int64_t trials) {
@@ -94,6 +146,7 @@ RunEnd runGenerator(const RunSettings& settings, EventFile& eventFile, std::ostr
     summary.acceptedCount = c.accepted;
     summary.aboveCeilingCount = gate && end != RunEnd::kInterrupted ? gate->aboveCeilingCount() : c.aboveCeiling;
     summary.notANumberCount = gate && end != RunEnd::kInterrupted ? gate->notANumberCount() : c.notANumber;
+    if (settings.radiative) summary.radiative = c.radiative;
     summary.eventLines = eventFile.lineCount();
     summary.eventBytes = eventFile.byteCount();
     summary.eventChecksum = eventFile.checksum();
@@ -102,7 +155,18 @@ RunEnd runGenerator(const RunSettings& settings, EventFile& eventFile, std::ostr
     if (control.start) control.start();
     eventFile.start();
     gate.emplace(settings);
-    if (settings.generator == RandomGenerator::kRootLcg) {
+    if (settings.radiative) {
+      const RunSettings box = vertexBoxSettings(settings);
+      now.radiative.ceiling = radiativeCeiling(settings, vacuumPolarisationFactor(box.q2Max));
+      atLastEvent.radiative.ceiling = now.radiative.ceiling;
+      if (settings.generator == RandomGenerator::kRootLcg) {
+        RootLcg random(static_cast<std::uint32_t>(settings.seed));
+        end = radiativeTrialLoop(settings, box, control, random, *gate, eventFile, out, now, atLastEvent);
+      } else {
+        PhiloxRandom random(settings.seed);
+        end = radiativeTrialLoop(settings, box, control, random, *gate, eventFile, out, now, atLastEvent);
+      }
+    } else if (settings.generator == RandomGenerator::kRootLcg) {
       RootLcg random(static_cast<std::uint32_t>(settings.seed));
       end = trialLoop(settings, control, random, *gate, eventFile, out, now, atLastEvent);
     } else {

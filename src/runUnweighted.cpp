@@ -35,6 +35,17 @@ int drawHelicity(const RunSettings& s, Random& random) {
   return random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1;
 }
 
+// The target spin state of a trial: +-1 with probability 1/2 each, the equal
+// luminosities of a target whose polarisation is reversed periodically; the
+// state's cross-section is that of spin tau P_t n, so that the sample's
+// spin-state asymmetry is P_t times the model's (polarised-target sheet,
+// section 6). Without a target polarisation: no draw, state 0.
+template <class Random>
+int drawTargetSpin(const RunSettings& s, Random& random) {
+  if (!s.targetPolarization) return 0;
+  return random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1;
+}
+
 }  // namespace
 
 RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
@@ -76,11 +87,16 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
   try {
     ModelAtAzimuth model(settings);
     const double polarization = settings.beamPolarization.value_or(0.0);
+    const bool polarisedTarget = settings.targetPolarization.has_value();
+    // The laboratory spins of the two target spin states.
+    const TOstrelTargetSpin spinPlus = targetSpin(settings, 1), spinMinus = targetSpin(settings, -1);
     // The run with either generator; a generic lambda, so that the draws cost a direct call.
     const auto sample = [&](auto& random) {
       // Pre-scan: the integrand over the cube is sigma x Jacobian, the larger
-      // of the two helicity states when the beam is polarised; 0 outside the
-      // fiducial region, where the model is not called.
+      // of the two helicity states when the beam is polarised, a bound over
+      // every helicity and target spin state at every electron azimuth when
+      // the target is polarised; 0 outside the fiducial region, where the
+      // model is not called.
       const auto scanStart = std::chrono::steady_clock::now();
       double closest = std::numbers::pi;
       const auto integrand = [&](const CubePoint& u) {
@@ -89,7 +105,8 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
         closest = std::min(closest, m.photonElectronAngle);
         model.setKinematics(m.kinematics);
         const double phi = m.kinematics.phiHadron;
-        const double sigma = settings.beamPolarization
+        const double sigma = polarisedTarget ? model.spinBound(phi, polarization, *settings.targetPolarization)
+                             : settings.beamPolarization
                                  ? std::max(model.at(phi, polarization), model.at(phi, -polarization))
                                  : model.at(phi, 0.0);
         const double f = sigma * m.jacobian;
@@ -141,10 +158,12 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
         requireFreshDraws(control, random.Draws());
       watch.check(trialCount, acceptedCount, largest);
       // Draws: cell and point (five), electron azimuth, helicity state if
-      // polarised, and the acceptance draw for fiducial trials.
+      // the beam is polarised, target spin state if the target is, and the
+      // acceptance draw for fiducial trials.
       const double bound = majorant.draw(random, u);
       const double phiBeam = random.Uniform(0.0, kTwoPi);
       const int helicity = drawHelicity(settings, random);
+      const int tau = drawTargetSpin(settings, random);
       ++trialCount;
       const MappedTrial m = mapTrial(settings, u, phiBeam);
       if (!m.fiducial) {
@@ -152,7 +171,12 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
         continue;
       }
       model.setKinematics(m.kinematics);
-      const double f = model.at(m.kinematics.phiHadron, helicity * polarization) * m.jacobian;
+      // A transverse target makes the electron azimuth physical: it fixes the
+      // spin's direction in the virtual-photon frame.
+      const double f = (polarisedTarget ? model.at(m.kinematics.phiHadron, helicity * polarization,
+                                                   tau > 0 ? spinPlus : spinMinus, m.kinematics.phiBeam)
+                                        : model.at(m.kinematics.phiHadron, helicity * polarization)) *
+                       m.jacobian;
       if (std::isnan(f)) ++summary.notANumberCount;
       if (f > largest) largest = f;
       if (!(f > random.Uniform(0.0, bound))) continue;
@@ -162,11 +186,16 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
         ++result.overweightCount;
         result.largestOverweight = std::max(result.largestOverweight, weight);
       }
-      eventFile.writeUnweightedLine(m.kinematics, m.finalState, weight, helicity);
+      if (polarisedTarget)
+        eventFile.writeTargetSpinLine(m.kinematics, m.finalState, weight, helicity, tau);
+      else
+        eventFile.writeUnweightedLine(m.kinematics, m.finalState, weight, helicity);
       result.weightSum += weight;
       result.weightSquares += weight * weight;
       if (helicity > 0) ++result.helicityPlus;
       if (helicity < 0) ++result.helicityMinus;
+      if (tau > 0) ++result.targetSpinPlus;
+      if (tau < 0) ++result.targetSpinMinus;
       ++acceptedCount;
       atLastEvent = {trialCount, result.outsideFiducial, summary.notANumberCount};
       if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);

@@ -198,8 +198,10 @@ TrialKinematics drawKinematics(const RunSettings& s, Random& random) {
   return k;
 }
 
-void completeKinematics(const RunSettings& s, TrialKinematics& k) {
-  const double E = s.beamEnergy;
+namespace {
+
+// completeKinematics at the beam energy E [GeV], k.Eprime already E - nu.
+void completeAt(const RunSettings& s, TrialKinematics& k, const double E) {
   const double M = s.targetMass;
   // Scattered electron and virtual photon in the laboratory.
   const double halfThetaE = std::asin(std::sqrt(k.Q2 / (k.Eprime * (4.0 * E))));
@@ -213,6 +215,18 @@ void completeKinematics(const RunSettings& s, TrialKinematics& k) {
   const double halfThetaStar = std::asin(std::sqrt((k.tAlongQ - k.t) / ((4.0 * k.qStar) * k.kStar)));
   k.thetaStar = halfThetaStar + halfThetaStar;
   k.betaCM = k.qLab / (k.nu + M);
+}
+
+}  // namespace
+
+void completeKinematics(const RunSettings& s, TrialKinematics& k) { completeAt(s, k, s.beamEnergy); }
+
+void completeKinematics(const RunSettings& s, TrialKinematics& k, double beamEnergy) {
+  // Only the electron's energy and angles, and with them the virtual photon's
+  // direction, change with the beam energy: nu, W2 and the centre-of-mass
+  // quantities do not.
+  k.Eprime = beamEnergy - k.nu;
+  completeAt(s, k, beamEnergy);
 }
 
 template <class Random>

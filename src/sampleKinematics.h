@@ -59,6 +59,10 @@ template <class Random>
 TrialKinematics drawKinematics(const RunSettings& s, Random& random);
 // Fills thetaE, qLab, thetaQ, EpStar, thetaStar (from tAlongQ) and betaCM of a drawn record.
 void completeKinematics(const RunSettings& s, TrialKinematics& k);
+// The same at the vertex beam energy beamEnergy [GeV] of a radiative trial
+// (E^ = z1 E): Eprime = beamEnergy - nu first. The vertex frame is the
+// laboratory (the ISR photon goes along the beam).
+void completeKinematics(const RunSettings& s, TrialKinematics& k, double beamEnergy);
 
 // The pieces, for checking them at chosen kinematics.
 

@@ -29,13 +29,15 @@ EventRecord sixDigitEvent() {
                      123457, 0.0};
 }
 
-TEST(EventLine, RoundTripIsExactInBothLayouts) {
-  for (const EventLayout layout : {EventLayout::kWeighted, EventLayout::kUnweighted}) {
+TEST(EventLine, RoundTripIsExactInEveryLayout) {
+  for (const EventLayout layout :
+       {EventLayout::kWeighted, EventLayout::kUnweighted, EventLayout::kUnweightedTargetSpin}) {
     EventRecord e = sixDigitEvent();
-    if (layout == EventLayout::kUnweighted) {
+    if (layout != EventLayout::kWeighted) {
       e.volume = 1.04;
       e.helicity = -1;
     }
+    if (layout == EventLayout::kUnweightedTargetSpin) e.targetSpin = -1;
     std::string line;
     dvcsgen::appendEventLine(line, e, layout);
     ASSERT_EQ(line.back(), '\n');
@@ -129,6 +131,10 @@ TEST(EventLine, EachFaultIsToldApart) {
   u.helicity = 1;
   dvcsgen::appendEventLine(unweighted, u, EventLayout::kUnweighted);
   unweighted.pop_back();
+  std::string tagged;
+  u.targetSpin = -1;
+  dvcsgen::appendEventLine(tagged, u, EventLayout::kUnweightedTargetSpin);
+  tagged.pop_back();
   const auto replaced = [&](const std::string& line, const std::string& from, const std::string& to) {
     std::string s = line;
     s.replace(s.find(from), from.size(), to);
@@ -150,6 +156,15 @@ TEST(EventLine, EachFaultIsToldApart) {
       {"not finite", replaced(good, "2.13", "inf"), EventLayout::kWeighted, LineFault::kNotFinite, 2},
       {"not a number", replaced(good, "2.13", "nan"), EventLayout::kWeighted, LineFault::kNotFinite, 2},
       {"a helicity of 2", unweighted.substr(0, unweighted.size() - 1) + "2", EventLayout::kUnweighted,
+       LineFault::kBadHelicity, 16},
+      {"an unweighted line read as spin-tagged", unweighted, EventLayout::kUnweightedTargetSpin,
+       LineFault::kFieldCount, 16},
+      {"a spin-tagged line read as unweighted", tagged, EventLayout::kUnweighted, LineFault::kFieldCount, 17},
+      {"a target spin of 0", tagged.substr(0, tagged.size() - 2) + "0", EventLayout::kUnweightedTargetSpin,
+       LineFault::kBadTargetSpin, 17},
+      {"a target spin of 0.5", tagged.substr(0, tagged.size() - 2) + "0.5", EventLayout::kUnweightedTargetSpin,
+       LineFault::kBadTargetSpin, 17},
+      {"a helicity of 2 in a spin-tagged line", replaced(tagged, " 1 -1", " 2 -1"), EventLayout::kUnweightedTargetSpin,
        LineFault::kBadHelicity, 16},
   };
   for (const auto& row : rows) {

@@ -82,15 +82,34 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"target length", [](RunSettings& s) { s.targetLengthCm = 5.0; }},
       {"target centre", [](RunSettings& s) { s.targetCenterCm = -3.25; }},
       {"LUND file", [](RunSettings& s) { s.lundFile = "a dir/\"odd\" name.lund"; }},
+      {"longitudinal target polarisation", [](RunSettings& s) {
+         s.unweighted = true;
+         s.targetPolarization = -0.8;
+       }},
+      {"transverse target at an azimuth", [](RunSettings& s) {
+         s.unweighted = true;
+         s.targetPolarization = 0.75;
+         s.targetDirection = dvcsgen::TargetDirection::kTransverse;
+         s.targetAzimuthDeg = 112.5;
+       }},
       {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
       {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},
       {"majorant margin", [](RunSettings& s) { s.majorantMargin = 1.5; }},
+      {"radiative", [](RunSettings& s) { s.radiative = true; }},
+      {"radiative without ISR", [](RunSettings& s) { s.radiative = true; s.radiativeIsr = false; }},
+      {"radiative without FSR", [](RunSettings& s) { s.radiative = true; s.radiativeFsr = false; }},
+      {"radiative without K-factor", [](RunSettings& s) { s.radiative = true; s.radiativeKFactor = false; }},
+      {"radiative without vacuum polarisation", [](RunSettings& s) { s.radiative = true; s.vacuumPolarisation = false; }},
+      {"photon threshold", [](RunSettings& s) { s.radiative = true; s.omegaMin = 2.5e-3; }},
+      {"widening cut", [](RunSettings& s) { s.radiative = true; s.omegaMax = 0.45; }},
+      {"lowest electron energy", [](RunSettings& s) { s.radiative = true; s.eprimeMin = 1.5; }},
   };
   for (const auto& row : rows) {
     RunRecordContent c = completedRun();
     row.change(c.settings);
     ASSERT_NE(c.settings, RunSettings{}) << row.name << ": the row changes nothing";
     if (c.settings.unweighted) c.summary->unweighted.emplace();
+    if (c.settings.radiative) c.summary->radiative.emplace();
     const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), row.name);
     EXPECT_EQ(back.settings, c.settings) << row.name;
   }
@@ -101,7 +120,8 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   c.settings.unweighted = true;
   c.settings.beamPolarization = 0.8;
   dvcsgen::UnweightedResult& u = c.summary->unweighted.emplace();
-  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988};
+  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988, 10101, 9899};
+
   const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), "completed");
   EXPECT_EQ(back.version, c.version);
   EXPECT_EQ(back.state, RunState::kCompleted);
@@ -109,6 +129,15 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   EXPECT_EQ(back.endTime, c.endTime);
   ASSERT_TRUE(back.summary);
   EXPECT_EQ(*back.summary, *c.summary);
+
+  // The figures of a radiative run.
+  RunRecordContent radiative = completedRun();
+  radiative.settings.radiative = true;
+  radiative.summary->radiative =
+      dvcsgen::RadiativeResult{22.125, 20938, 456, 384, 180129.0625, 180148.75, 160919.5, 164221.25};
+  const RunRecordContent radiativeBack = dvcsgen::parseRunRecord(dvcsgen::recordText(radiative), "radiative");
+  ASSERT_TRUE(radiativeBack.summary);
+  EXPECT_EQ(*radiativeBack.summary, *radiative.summary);
 
   // A failed run keeps its reason; a running one has no counts.
   RunRecordContent failed = completedRun();
@@ -234,6 +263,10 @@ TEST(RunRecord, SampleDifferenceNamesTheSettingWithTheRecordValues) {
   EXPECT_EQ(dvcsgen::sampleDifference(a, b), std::nullopt);
   b.cffModel = TOstrelCffModel::kGk2009;
   EXPECT_EQ(dvcsgen::sampleDifference(a, b), "cff_model (\"km15\" and \"gk2009\")");
+  // A corrected run and an uncorrected one are never one sample.
+  RunSettings corrected;
+  corrected.radiative = true;
+  EXPECT_EQ(dvcsgen::sampleDifference(RunSettings{}, corrected), "radiative (false and true)");
 }
 
 // The keys of every section of a record, "counts.trials" for nested ones.
@@ -266,6 +299,10 @@ TEST(RunRecord, TheDocumentationListsEveryKeyOfARecord) {
   c.reason = "a reason";
   c.settings.unweighted = true;
   c.summary->unweighted.emplace();
+  // The radiative keys too (a run takes one mode or the other; the record
+  // writes whatever it holds).
+  c.settings.radiative = true;
+  c.summary->radiative.emplace();
   std::set<std::string> written;
   collectKeys(nlohmann::json::parse(dvcsgen::recordText(c)), "", written);
   const std::string doc = testsupport::readFile(DOCS_DIR "/formats.md");

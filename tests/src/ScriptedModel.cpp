@@ -59,9 +59,27 @@ void TOstrel::Kin(double xB, double Q2, double t) {
   *fImpl = {xB, Q2, t};
 }
 
+void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
+  calls.push_back({Call::Kin, xB, Q2, t, beamEnergy});
+  *fImpl = {xB, Q2, t};
+}
+
+// The scripted model has no vacuum polarisation.
+double vacuumPolarisationFactor(double) { return 1.0; }
+
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* out) {
   calls.push_back({Call::GetSigma, beamPolarization, static_cast<double>(targetPolarization)});
   writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out);
 }
 
 void TOstrel::SigmaAtPhi(double, double, double* out) { writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out); }
+
+// The target spin does not change the script: its spin parts are zero.
+void TOstrel::SigmaAtPhi(double, double, const TOstrelTargetSpin&, double, double* out) {
+  writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out);
+}
+
+void TOstrel::SpinStructureAtPhi(double, TOstrelSpinStructure& out) {
+  out = {};
+  writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out.UU.data());
+}

@@ -15,6 +15,7 @@ struct Record {
   double a = 0;  // constructor: beam energy; Kin: xB; GetSigma: beam polarisation
   double b = 0;  // constructor: 1 with the D-term, 0 without; Kin: Q2; GetSigma: target polarisation
   double c = 0;  // Kin: t
+  double d = 0;  // Kin with a beam energy: that energy [GeV]; else 0
 };
 
 // The default script, also that of the test build of the program:

@@ -237,7 +237,8 @@ TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
                                  "--w2-min", "--ceiling", "--model", "--no-d-term", "--rng", "--unweighted",
                                  "--min-photon-angle", "--min-photon-electron-angle", "--beam-polarization",
                                  "--xb-max", "--t-min", "--docker", "--lund", "--target-length", "--target-center",
-                                 "--check", "--overwrite", "--no-time-limit"})
+                                 "--target-polarization", "--target-direction", "--target-azimuth", "--check",
+                                 "--overwrite", "--no-time-limit"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing from the help";
     }
   }
@@ -291,6 +292,16 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--beam-polarization 0.5", "--beam-polarization requires --unweighted"},
       {"--unweighted --beam-polarization 1.5", "the beam polarisation 1.5 does not lie in [-1, 1]"},
       {"--unweighted --beam-polarization nan", "the beam polarisation nan does not lie in [-1, 1]"},
+      {"--unweighted --target-direction transverse", "--target-direction requires --target-polarization"},
+      {"--unweighted --target-azimuth 30", "--target-azimuth requires --target-polarization"},
+      {"--unweighted --target-polarization 1.2", "the target polarisation 1.2 does not lie in [-1, 1]"},
+      {"--unweighted --target-polarization nan", "the target polarisation nan does not lie in [-1, 1]"},
+      {"--unweighted --target-polarization 0.8 --target-direction sideways", "--target-direction"},
+      {"--unweighted --target-polarization 0.8 --target-azimuth 30", "a target azimuth 30 deg needs a transverse target"},
+      {"--unweighted --target-polarization 0.8 --target-direction transverse --target-azimuth inf",
+       "the target azimuth is not finite"},
+      {"--unweighted --target-polarization 0.8 --formulas bmk2002",
+       "a polarised target needs the exact formulas: bmk2002's target-spin terms are incomplete"},
       {"--unweighted --min-photon-angle 0", "the minimum photon angle 0 deg does not lie between 0 and 180"},
       {"--unweighted --min-photon-angle 180", "the minimum photon angle 180 deg does not lie between 0 and 180"},
       {"--min-photon-electron-angle 10", "--min-photon-electron-angle requires --unweighted"},
@@ -298,6 +309,13 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
        "the minimum photon-electron angle 0 deg does not lie between 0 and 180"},
       {"--xb-max 1", "the xB floor and cap must lie in (0, 1)"},
       {"--t-min inf", "the t floor and cap must be finite and negative"},
+      {"--omega-min 0.002", "--omega-min requires --radiative"},
+      {"--no-isr", "--no-isr requires --radiative"},
+      {"--radiative --unweighted", "--unweighted excludes --radiative"},
+      {"--radiative --omega-min 0", "the photon threshold omega_min 0 GeV is not positive and finite"},
+      {"--radiative --omega-max 6", "the widening cut omega_max 6 GeV does not lie in [0, beam energy)"},
+      {"--radiative --eprime-min 0", "the lowest electron energy E'_min 0 GeV is not positive and finite"},
+      {"--radiative --omega-max 0.6", "the widened W2 floor"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -329,6 +347,8 @@ TEST_F(DvcsgenOptions, CheckJudgesTheOptionsAsARunWouldAndWritesNothing) {
       {"--beam-energy 4.4 --xb-max 0.6 --overwrite", 0},
       {"--beam-energy 10.6 --q2-max 10 --xb-max 0.6 --overwrite", 0},
       {"--beam-energy 4.4 --overwrite", 2},
+      {"--unweighted --target-polarization -0.8 --target-direction transverse --target-azimuth 45 --overwrite", 0},
+      {"--target-polarization 0.8 --overwrite", 0},
       {"--bogus", 2},
       {"--beam-energy 1", 2},
       {"--rng root-lcg --seed 2147483648", 2},

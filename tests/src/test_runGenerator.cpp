@@ -4,6 +4,7 @@
 #include "ScriptedModel.h"
 #include "TRandom.h"
 #include "runGenerator.h"
+#include "ModelOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,69 @@ TEST_F(RunGeneratorTest, CompleteRunFollowsTheDrawSequence) {
   const std::string events = readFile(path);
   EXPECT_EQ(splitLines(events).size(), 20000u);
   EXPECT_TRUE(events == expected.events) << "the event file differs from the replay";
+}
+
+// A radiative run, replayed from the sequence: trial n takes eight draws, the
+// five Born draws in the vertex box, u1, u3 and the acceptance draw against
+// the radiative ceiling, also when its vertex is unphysical or has no t
+// range (then no model call and weight 0); a physical trial calls Kin with
+// its vertex energy E^ = z1 E. The events are the observed final states with
+// the drawn 1 - z1 and 1 - z3 as columns 16 and 17.
+TEST_F(RunGeneratorTest, RadiativeRunFollowsItsDrawSequence) {
+  RunSettings settings;
+  settings.radiative = true;
+  settings.eventsWanted = 2000;
+  const RunSettings box = vertexBoxSettings(settings);
+  // The scripted model has no vacuum polarisation: V = 1.
+  const double ceiling = radiativeCeiling(settings, 1.0);
+  EXPECT_GT(ceiling, settings.sigmaCeiling);
+
+  TRandom random(kRandomSeed);
+  std::string events;
+  std::vector<double> vertexEnergies;  // of the physical trials, in order
+  std::int64_t trials = 0, accepted = 0, unphysical = 0;
+  while (accepted < settings.eventsWanted) {
+    TrialKinematics k = drawKinematics(box, random);
+    const double u1 = random.Uniform(0.0, 1.0), u3 = random.Uniform(0.0, 1.0);
+    const double draw = random.Uniform(0.0, ceiling);
+    const radiative::CollinearTrial c =
+        radiative::collinearTrial(u1, u3, k.Q2, k.nu, settings.beamEnergy, settings.omegaMin);
+    const bool physical = c.physical && k.tLow < k.tHigh;
+    double sigma = 0.0;
+    if (physical) {
+      vertexEnergies.push_back(c.vertexBeamEnergy);
+      sigma = scriptedModel::defaultSigma(k.xB, k.Q2, k.t) * c.factor();
+    } else {
+      ++unphysical;
+    }
+    ++trials;
+    if (sigma > draw) {
+      ++accepted;
+      completeKinematics(box, k, c.vertexBeamEnergy);
+      const RadiativeFinalState f = buildRadiativeFinalState(k, c, settings.beamEnergy);
+      std::ostringstream line;
+      line << k.xB << ' ' << k.Q2 << ' ' << k.t << ' ' << k.phiHadron << ' ' << k.phiBeam;
+      for (const TLorentzVector* p : {&f.observed.electron, &f.observed.photon, &f.observed.proton})
+        line << ' ' << p->X() << ' ' << p->Y() << ' ' << p->Z();
+      line << ' ' << k.volume << ' ' << c.oneMinusZ1 << ' ' << c.oneMinusZ3 << '\n';
+      events += line.str();
+    }
+  }
+  EXPECT_GT(unphysical, 0);
+
+  std::ostringstream out;
+  const auto path = dir / kEventFileName;
+  const RunSummary run = runAt(out, path, {}, nullptr, settings);
+  EXPECT_EQ(run.trialCount, trials);
+  EXPECT_EQ(run.acceptedCount, accepted);
+  ASSERT_TRUE(run.radiative);
+  EXPECT_EQ(run.radiative->unphysicalTrials, unphysical);
+  EXPECT_EQ(run.radiative->ceiling, ceiling);
+  EXPECT_TRUE(readFile(path) == events) << "the event file differs from the replay";
+  std::vector<double> called;
+  for (const auto& call : scriptedModel::calls)
+    if (call.call == Call::Kin) called.push_back(call.d);
+  EXPECT_EQ(called, vertexEnergies);
 }
 
 TEST_F(RunGeneratorTest, TwoRunsAreIdentical) {

@@ -26,7 +26,7 @@ std::vector<double> numbers(const std::string& line) {
 TEST(LundWriter, ParsesBackToTheEvents) {
   const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
   const double polarization = -0.8;
-  const auto sample = dvcsio::weighSample(events, 40, {5.0, polarization}, "fixture");
+  const auto sample = dvcsio::weighSample(events, 40, {5.0, polarization, {}, {}}, "fixture");
   std::ostringstream out;
   dvcsio::writeLund(out, events, sample, dvcsio::ExportedEvents::kAll);
 

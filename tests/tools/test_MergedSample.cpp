@@ -75,7 +75,7 @@ const char* extension(dvcsio::OutputFormat f) {
 
 TEST(MergedSample, FiguresAreThoseOfOneSampleOfAllEventsAndTheTrialsOfAllRuns) {
   const ThreeRuns r("merge-figures");
-  const dvcsio::WeightOptions options{5.0, 0.3};
+  const dvcsio::WeightOptions options{5.0, 0.3, {}, {}};
   const auto merged = dvcsio::sumSample(dvcsio::readRuns(r.files), options, 1);
   // The independent way: all events in memory as one run of N_total trials.
   const auto one = dvcsio::weighSample(r.allEvents, r.trials, options, "all");

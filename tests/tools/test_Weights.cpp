@@ -147,7 +147,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
   const auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "fixture", fixture::kBounds);
   const long long trials = 40;
   const double polarization = 0.5;
-  const auto sample = dvcsio::weighSample(events, trials, {5.0, polarization}, "fixture");
+  const auto sample = dvcsio::weighSample(events, trials, {5.0, polarization, {}, {}}, "fixture");
 
   TOstrel model(dvcsgen::kBeamEnergy);
   double s[4];
@@ -181,7 +181,7 @@ TEST(Weights, SampleWithTheModelMatchesAHandComputation) {
   EXPECT_EQ(sample.weights[2].fiducial || sample.weights[3].fiducial, false);
 
   // Moving the cut to 4 degrees takes in the 4.5-degree photon.
-  const auto wider = dvcsio::weighSample(events, trials, {4.0, polarization}, "fixture");
+  const auto wider = dvcsio::weighSample(events, trials, {4.0, polarization, {}, {}}, "fixture");
   EXPECT_NEAR(wider.fiducial.value, fiducial + sample.weights[2].wPhi, std::abs(fiducial) * 1e-13);
 }
 
@@ -189,7 +189,7 @@ TEST(Weights, RejectsInconsistentInputs) {
   auto events = dvcsio::parseEvents(fixture::text(fixture::standardSpecs()), "ev.out", fixture::kBounds);
   EXPECT_THROW(dvcsio::weighSample(events, 3, {}, "ev.out"), dvcsio::InputError)
       << "more events than trials";
-  EXPECT_THROW(dvcsio::weighSample(events, 100, {5.0, 1.5}, "ev.out"), dvcsio::InputError)
+  EXPECT_THROW(dvcsio::weighSample(events, 100, {5.0, 1.5, {}, {}}, "ev.out"), dvcsio::InputError)
       << "polarisation beyond 1";
   // A generation volume so large that the squared weights overflow: the error
   // of the sums would be NaN.

@@ -443,6 +443,9 @@ class BadInput(unittest.TestCase):
              f"{missing}: No such file or directory"),
             ("short event line", self.events, lambda ls: ls[:2] + [" ".join(ls[2].split()[:14]) + "\n"] + ls[3:],
              None, f"{self.events}:3: 14 numbers where an event line has 15"),
+            ("radiative sample", self.events, lambda ls: [ls[0].rstrip("\n") + " 0.001 0.002\n"] + ls[1:],
+             None, f"{self.events}: a sample with radiative corrections (17 numbers a line): the report does not "
+             "draw these yet"),
             ("word in an event line", self.events, lambda ls: [ls[0].replace(ls[0].split()[4], "abc", 1)] + ls[1:],
              None, f"{self.events}:1: 'abc' is not a number"),
             ("empty event file", self.events, lambda ls: [], None, f"{self.events}: no events"),
@@ -517,6 +520,36 @@ class UnweightedSample(unittest.TestCase):
             minus = int(np.count_nonzero(helicity < 0))
             self.assertIn(f"{kEvents - minus} events of beam helicity +1, {minus} of -1, 0 unpolarised", summary)
 
+    @staticmethod
+    def summaryOf(rows):
+        with tempfile.TemporaryDirectory() as directory:
+            eventPath = os.path.join(directory, "events.out")
+            with open(eventPath, "w") as stream:
+                stream.writelines(reportfixture.eventLine(row) for row in rows)
+            weightsPath = os.path.join(directory, "events.weights")
+            with open(weightsPath, "w") as stream:
+                stream.write(reportfixture.weightsText(np.ones(kEvents), np.full(kEvents, 20.0), kTrials,
+                                                       np.ones(kEvents), header={"mode": "unweighted"}))
+            output = os.path.join(directory, "report")
+            with contextlib.redirect_stdout(io.StringIO()):
+                status = dvcsreport.main([eventPath, weightsPath, "-o", output])
+            with open(os.path.join(output, "summary.txt")) as stream:
+                return status, stream.read()
+
+    def testCountsTheTargetSpinStatesOfAPolarisedTarget(self):
+        events, _ = cleanSample()
+        helicity = np.where(np.arange(kEvents) % 3 == 0, -1.0, 1.0)
+        tau = np.where(np.arange(kEvents) % 4 == 0, -1.0, 1.0)
+        untagged = np.column_stack([events[:, :physics.kColVolume], np.ones(kEvents), helicity])
+        status, summary = self.summaryOf(np.column_stack([untagged, tau]))
+        self.assertEqual(status, 0)
+        minus = int(np.count_nonzero(tau < 0))
+        self.assertIn(f"target spin state +1: {kEvents - minus} events, -1: {minus}", summary)
+        # The checks of the final state are those of the same events without their tags.
+        _, plain = self.summaryOf(untagged)
+        checks = [line for line in summary.splitlines() if "tolerance" in line]
+        self.assertTrue(checks)
+        self.assertEqual(checks, [line for line in plain.splitlines() if "tolerance" in line])
 
 if __name__ == "__main__":
     unittest.main()

@@ -73,10 +73,14 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
                         "# w2_min_gev2 4", "# edge_margin 1e-05", "# xb_min_floor 0.01", "# xb_max_cap 0.5",
                         "# t_low_floor_gev2 -1", "# t_high_cap_gev2 -0.005", "# phi_span_rad 6.2831853",
                         "# sigma_ceiling_nb_per_gev4 20", "# model full", "# d_term true", "# formulas exact",
-                        "# cff_model km15", "# mode weighted", "# min_photon_angle_deg 5", "# min_photon_electron_angle_deg 5",
-                        "# beam_polarization null", "# target_length_cm 0", "# target_center_cm 0", "# lund_file",
-                        "# majorant_cells 4096", "# scan_points_per_cell 36",
-                        "# majorant_margin 2", "# runs 1", "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};
+                        "# cff_model km15", "# mode weighted", "# min_photon_angle_deg 5",
+                        "# min_photon_electron_angle_deg 5", "# beam_polarization null", "# target_length_cm 0",
+                        "# target_center_cm 0", "# lund_file", "# target_polarization null",
+                        "# target_direction longitudinal", "# target_azimuth_deg 0", "# majorant_cells 4096",
+                        "# scan_points_per_cell 36", "# majorant_margin 2", "# radiative false",
+                        "# radiative_isr true", "# radiative_fsr true", "# radiative_k_factor true",
+                        "# vacuum_polarisation true", "# omega_min_gev 0.001", "# omega_max_gev 0.3",
+                        "# eprime_min_gev 1", "# runs 1", "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};
   for (const char* key : keys) {
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line.rfind(key, 0), 0u) << "expected '" << key << "', found '" << line << "'";

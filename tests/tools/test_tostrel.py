@@ -76,6 +76,99 @@ class AgainstXsec(unittest.TestCase):
         np.testing.assert_array_equal(tostrel.sigma(xB, Q2, t, phi), tostrel.sigma(xB, Q2, t, radians, degrees=False))
 
 
+# Target spins as xsec options and as the module's keywords: along the beam,
+# transverse in the laboratory with the electron at 35 deg, and oblique and
+# partial with a positron beam at 10.6 GeV.
+SPINS = [
+    (["--target-spin", "0,0,1"], {"target_spin": (0.0, 0.0, 1.0)}),
+    (["--target-spin", "0.6,-0.8,0", "--phi-e", "35", "--polarization", "0.85"],
+     {"target_spin": (0.6, -0.8, 0.0), "phi_e": 35.0, "helicity": 0.85}),
+    (["--target-spin", "0.3,0.4,-0.5", "--phi-e", "-120", "--beam", "positron", "--beam-energy", "10.6"],
+     {"target_spin": (0.3, 0.4, -0.5), "phi_e": -120.0, "charge": 1, "beam_energy": 10.6}),
+]
+
+
+def xsec_spin_batch(options, points):
+    """xsec --batch with a target spin: its CSV columns by name."""
+    text = "".join(" ".join(repr(v) for v in p) + "\n" for p in points)
+    result = subprocess.run([XSEC, *options, "--batch", "-"], input=text, capture_output=True, text=True, check=True)
+    lines = result.stdout.splitlines()
+    names = lines[0].split(",")
+    rows = [[float(v) for v in line.split(",")] for line in lines[1:]]
+    return {name: np.array([row[i] for row in rows]) for i, name in enumerate(names)}
+
+
+class TargetSpin(unittest.TestCase):
+    def test_against_xsec_to_the_last_bit(self):
+        xB, Q2, t, phi = (np.array(c) for c in zip(*POINTS))
+        for options, keywords in SPINS:
+            with self.subTest(options=options):
+                columns = xsec_spin_batch(options, POINTS)
+                for component, name in [("bh", "BH"), ("dvcs", "DVCS"), ("interference", "INT"),
+                                        ("total", "total")]:
+                    np.testing.assert_array_equal(tostrel.sigma(xB, Q2, t, phi, component=component, **keywords),
+                                                  columns[name + "_nb_per_GeV4"], err_msg=component)
+                beam = {k: v for k, v in keywords.items() if k in ("charge", "beam_energy")}
+                spin = {k: v for k, v in keywords.items() if k in ("target_spin", "phi_e")}
+                np.testing.assert_array_equal(tostrel.a_ul(xB, Q2, t, phi, **beam), columns["A_UL"])
+                np.testing.assert_array_equal(tostrel.a_ll(xB, Q2, t, phi, **beam), columns["A_LL"])
+                np.testing.assert_array_equal(tostrel.a_ut(xB, Q2, t, phi, 0.0, **beam), columns["A_UT0"])
+                np.testing.assert_array_equal(tostrel.a_lt(xB, Q2, t, phi, 0.0, **beam), columns["A_LT0"])
+                # cos(pi/2) is 6e-17 in double precision, not 0: the 90 deg
+                # values carry 6e-17 of the 0 deg ones.
+                np.testing.assert_allclose(tostrel.a_ut(xB, Q2, t, phi, 90.0, **beam), columns["A_UT90"],
+                                           rtol=0, atol=1e-15)
+                np.testing.assert_allclose(tostrel.a_lt(xB, Q2, t, phi, 90.0, **beam), columns["A_LT90"],
+                                           rtol=0, atol=1e-15)
+                np.testing.assert_array_equal(tostrel.a_target(xB, Q2, t, phi, **spin, **beam), columns["A_S"])
+                np.testing.assert_array_equal(tostrel.a_double(xB, Q2, t, phi, **spin, **beam), columns["A_LS"])
+
+    def test_the_structure_recomposes_the_cross_section(self):
+        # sigma(lambda, S) = UU + lambda LU + S_par (UL + lambda LL) + S_x (UT0 + lambda LT0)
+        # + S_y (UT90 + lambda LT90), with a laboratory spin along x and the
+        # electron at phi_e = 0: S_par = -sin(theta_gamma), S_x = cos(theta_gamma)
+        # (sheet section 1.3), sin(theta_gamma) = 0.242535 at 10.6 GeV, xB 0.25, Q2 2.
+        phi = np.linspace(0.0, 350.0, 8)
+        s = tostrel.spin_structure(0.25, 2.0, -0.3, phi, beam_energy=10.6)
+        st = 0.242535
+        ct = np.sqrt(1.0 - st * st)
+        for helicity in (1.0, -1.0):
+            expected = (s["UU"] + helicity * s["LU"] - st * (s["UL"] + helicity * s["LL"])
+                        + ct * (s["UT0"] + helicity * s["LT0"]))
+            mine = tostrel.sigma(0.25, 2.0, -0.3, phi, beam_energy=10.6, helicity=helicity, target_spin=(1.0, 0, 0))
+            # The sheet's six digits of sin(theta_gamma): 1e-6 of the spin terms.
+            np.testing.assert_allclose(mine, expected, rtol=0, atol=1e-6 * np.max(np.abs(s["UU"])))
+        np.testing.assert_array_equal(s["UU"], tostrel.sigma(0.25, 2.0, -0.3, phi, beam_energy=10.6))
+
+    def test_phi_e_broadcasts_and_only_the_relative_azimuth_counts(self):
+        # A transverse laboratory spin at azimuth Phi seen by an electron at
+        # phi_e depends on Phi - phi_e alone: the event turned about the beam.
+        phi_e = np.array([0.0, 40.0, 200.0])
+        turned = [tostrel.sigma(0.36, 2.5, -0.25, 60.0, target_spin=(np.cos(a), np.sin(a), 0.0), phi_e=e + 25.0)
+                  for a, e in zip(np.radians(phi_e), phi_e)]
+        np.testing.assert_allclose(turned, turned[0], rtol=1e-13)
+        along_x = tostrel.sigma(0.36, 2.5, -0.25, 60.0, target_spin=(1.0, 0.0, 0.0), phi_e=phi_e)
+        self.assertEqual(along_x.shape, (3,))
+        self.assertEqual(len(set(along_x)), 3, "phi_e changes nothing")
+
+    def test_errors(self):
+        cases = [
+            ("bmk2002", dict(formulas="bmk2002", target_spin=(0, 0, 1)), "needs formulas='exact'"),
+            ("longer than 1", dict(target_spin=(0.8, 0, 0.8)), r"target_spin \(0.8\d*, 0.0*, 0.8\d*\) is longer than 1"),
+            ("NaN spin", dict(target_spin=(np.nan, 0, 0)), "is longer than 1"),
+            ("NaN phi_e", dict(target_spin=(1, 0, 0), phi_e=[0.0, np.nan]), r"^index 1: .*"),
+        ]
+        for name, keywords, pattern in cases:
+            with self.subTest(name):
+                with self.assertRaisesRegex(ValueError, pattern):
+                    tostrel.sigma(0.36, 2.5, -0.25, [10.0, 20.0], **keywords)
+        with self.assertRaisesRegex(ValueError, "needs formulas='exact'"):
+            tostrel.a_ul(0.36, 2.5, -0.25, 10.0, formulas="bmk2002")
+        # An unpolarised target through the spin path is the unpolarised model, bmk2002 included.
+        self.assertEqual(tostrel.sigma(0.36, 2.5, -0.25, 10.0, formulas="bmk2002", target_spin=(0, 0, 0)),
+                         tostrel.sigma(0.36, 2.5, -0.25, 10.0, formulas="bmk2002"))
+
+
 class Broadcasting(unittest.TestCase):
     def test_shapes_follow_numpy(self):
         phi = np.linspace(0.0, 360.0, 7)

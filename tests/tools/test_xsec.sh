@@ -146,6 +146,24 @@ expect_error "unknown beam" "--beam: 'muon' is neither electron nor positron" --
 expect_error "beam energy not positive" "--beam-energy: '-5' is not a positive number of GeV" --beam-energy -5 0.36 2.5 -0.25
 expect_error "charge asymmetry without a batch" "--charge-asymmetry needs --batch" --charge-asymmetry 0.36 2.5 -0.25
 
+# The fixed-point radiative estimate against table 2 of the radiative-corrections
+# notes (Q2 = 2, xB = 0.36, t = -0.25: e^A (1 + R) of a lab sphere DE), and
+# Bethe-Heitler with it against the Born times that factor and V(-t)^2 =
+# 1.025010 (table 1; six printed digits, so 2e-6 relative).
+while read -r energy cut factor; do
+  r=$("$xsec" --beam-energy "$energy" --radiative --max-missing-energy "$cut" 0.36 2 -0.25) ||
+    fail "radiative $energy $cut: exit status $?"
+  got=$(printf '%s\n' "$r" | sed -n 's/^radiative: e^A (1 + R) = \([^ ]*\) .*/\1/p')
+  expect_close "e^A(1 + R) at $energy GeV, DE $cut" "$got" "$factor" 1e-6
+  expect_close "BH with VP and e^A(1 + R) at $energy GeV, DE $cut" "$(printf '%s\n' "$r" | sed -n 6p | awk '{ print $2 }')" \
+    "$(awk -v b="$(value_on_line 1 "$r")" -v f="$factor" 'BEGIN { printf "%.17g", b * f * 1.025010 }')" \
+    "$(awk -v b="$(value_on_line 1 "$r")" 'BEGIN { print 2e-6 * b }')"
+done < <(printf '5.75 0.1 0.813718\n5.75 0.3 0.877794\n10.6 0.1 0.770044\n10.6 0.3 0.830681\n')
+expect_error "radiative without its cut" "--radiative and --max-missing-energy go together" --radiative 0.36 2 -0.25
+expect_error "a cut without radiative" "--radiative and --max-missing-energy go together" --max-missing-energy 0.2 0.36 2 -0.25
+expect_error "radiative batch" "--radiative takes one point" --radiative --max-missing-energy 0.2 --batch -
+expect_error "missing-energy cut not positive" "--max-missing-energy: '0' is not a positive" --radiative --max-missing-energy 0 0.36 2 -0.25
+
 expect_error "unknown CFF model" "--cff: unknown CFF model 'km17'" --cff km17 0.36 2.5 -0.25
 expect_error "unknown option" "unknown option '--cf'" --cf km15 0.36 2.5 -0.25
 
@@ -255,6 +273,35 @@ expect_status 1 "bad point after 150000" "many:150002: kinematics outside the ph
 "$xsec" --batch "$scratch/points" >/dev/full 2>"$scratch/err"; status=$?
 [ "$status" -eq 1 ] && grep -q "^xsec: standard output: write failed: No space left on device$" "$scratch/err" ||
   fail "batch to a full device: status $status, '$(cat "$scratch/err")'"
+
+# A target spin: the command lines it cannot take.
+expect_error "spin of two numbers" "--target-spin: '1,0' is not three numbers SX,SY,SZ" --target-spin 1,0 0.25 2 -0.3 60
+expect_error "spin of four numbers" "--target-spin: '0,0,1,0' is not three numbers" --target-spin 0,0,1,0 0.25 2 -0.3 60
+expect_error "spin not a number" "--target-spin: '0,x,1' is not three numbers" --target-spin 0,x,1 0.25 2 -0.3 60
+expect_error "spin longer than 1" "--target-spin: '0.8,0,0.8' is longer than 1" --target-spin 0.8,0,0.8 0.25 2 -0.3 60
+expect_error "spin with bmk2002" "--target-spin needs the exact formulas: bmk2002's target-spin terms are incomplete" \
+  --formulas bmk2002 --target-spin 0,0,1 0.25 2 -0.3 60
+expect_error "spin without PHI" "--target-spin needs PHI" --target-spin 0,0,1 0.25 2 -0.3
+expect_error "phi_e without a spin" "--phi-e needs --target-spin" --phi-e 30 0.25 2 -0.3 60
+expect_error "phi_e not a number" "--phi-e: 'nan' is not a finite number" --target-spin 0,0,1 --phi-e nan 0.25 2 -0.3 60
+
+# column NAME CSV: the column NAME of the first data line of xsec's CSV.
+column() { printf '%s\n' "$2" | awk -F, -v name="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) c = i }
+                                                     NR == 2 { print $c }'; }
+# A spin along the beam seen from the virtual photon: S_par = cos(theta_gamma),
+# S_x = sin(theta_gamma), sin(theta_gamma) = 0.242535 at 10.6 GeV, xB 0.25,
+# Q2 2 GeV^2 (the polarised-target sheet, section 1.3, from its own formula),
+# so that A_S = cos A_UL + sin A_UT0 (the sheet's six digits: 1e-6 of the terms).
+spin=$(echo "0.25 2 -0.3 60" | "$xsec" --beam-energy 10.6 --target-spin 0,0,1 --batch -) || fail "spin batch: status $?"
+awk -v s="$(column A_S "$spin")" -v ul="$(column A_UL "$spin")" -v ut="$(column A_UT0 "$spin")" 'BEGIN {
+  st = 0.242535; ct = sqrt(1 - st * st); d = s - (ct * ul + st * ut); if (d < 0) d = -d; exit !(d < 1e-6) }' ||
+  fail "A_S of a spin along the beam is not cos A_UL + sin A_UT0: '$spin'"
+# A laboratory-transverse spin depends on its azimuth relative to the electron's only.
+a=$(column A_S "$(echo "0.25 2 -0.3 60" | "$xsec" --target-spin 0.6,0.8,0 --phi-e 20 --batch -)")
+b=$(column A_S "$(echo "0.25 2 -0.3 60" | "$xsec" --target-spin 0.8,-0.6,0 --phi-e -70 --batch -)")
+expect_close "transverse spin turned with the electron" "$a" "$b" 1e-12
+[ "$(column A_S "$(echo "0.25 2 -0.3 60" | "$xsec" --target-spin 0.8,0,0 --phi-e 90 --batch -)")" != "$a" ] ||
+  fail "the electron azimuth changes nothing"
 
 [ "$failures" -eq 0 ] && echo "xsec: all checks passed"
 exit $((failures > 0))

@@ -58,6 +58,10 @@ void checkRanges(const EventRecord& e, std::string_view line, const EventBounds&
   if (!(e.phiHadron >= 0.0 && e.phiHadron <= turn)) refuse(4, "is not an azimuth in [0, 2 pi]");
   if (!(e.phiBeam >= 0.0 && e.phiBeam <= turn)) refuse(5, "is not an azimuth in [0, 2 pi]");
   if (!(e.volume > 0.0)) refuse(15, "is not a positive generation volume");
+  if (bounds.layout == EventLayout::kRadiative) {
+    if (!(e.oneMinusZ1 >= 0.0 && e.oneMinusZ1 < 1.0)) refuse(16, "is not an ISR 1 - z1 in [0, 1)");
+    if (!(e.oneMinusZ3 >= 0.0 && e.oneMinusZ3 < 1.0)) refuse(17, "is not an FSR 1 - z3 in [0, 1)");
+  }
   const struct {
     const char* what;
     int firstColumn;
@@ -95,6 +99,8 @@ EventRecord parseLine(std::string_view line, const std::string& name, std::size_
         throw InputError(at + column + quoteInput(fault.field) + " is not a finite number");
       case dvcsgen::LineFault::kBadHelicity:
         throw InputError(at + column + "beam helicity " + std::string(fault.field) + " is none of 1, -1 and 0");
+      case dvcsgen::LineFault::kBadTargetSpin:
+        throw InputError(at + column + "target spin state " + std::string(fault.field) + " is neither 1 nor -1");
       default: throw InputError(at + column + quoteInput(fault.field) + " is not a number");
     }
   }

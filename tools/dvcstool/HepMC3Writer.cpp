@@ -26,6 +26,7 @@ namespace {
 // HepMC status codes (HepMC 2.05 convention, kept in HepMC3).
 constexpr int kStatusBeam = 4;  // incoming beam particle
 constexpr int kStatusFinal = 1; // final-state particle
+constexpr int kStatusIntermediate = 3; // documentation: an electron between two vertices
 
 // Digits after the point of the momenta (%.*e): 11 significant digits keep
 // the six-digit momenta of the event file exactly and the energies to 1e-11.
@@ -96,7 +97,14 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
                             formatNumber(sample.run.settings.beamPolarization.value_or(0.0)) + ", 0 unpolarised"));
   } else {
     // The run's own ceiling: max(ceiling, sigma_avg) is the weight's factor.
-    const std::string flat = "pb; volume*max(" + formatNumber(sample.run.settings.sigmaCeiling) + ",sigma_avg)/N_trials";
+    // A radiative run: its own ceiling, and sigma the Born at the vertex
+    // energy times the weight factors.
+    const bool radiative = sample.run.settings.radiative && sample.run.counts.radiative;
+    const std::string flat =
+        "pb; volume*max(" +
+        formatNumber(radiative ? sample.run.counts.radiative->ceiling : sample.run.settings.sigmaCeiling) +
+        ",sigma_avg)/N_trials" +
+        (radiative ? " with sigma = sigma_Born(E^ = z1 E, vacuum polarisation) w1 w3 k_factor (event attributes)" : "");
     run->add_attribute("weight_w_phi", text(flat + "*sigma(phi)/sigma_avg, with the azimuthal shape: use for "
                                                    "anything that depends on the azimuth"));
     run->add_attribute("weight_w", text(flat + ", flat azimuth"));
@@ -112,6 +120,23 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
     run->add_attribute("cross_section_region", text("fiducial: " + fiducial));
   }
   run->add_attribute("beam_polarization", text(formatNumber(sample.options.beamPolarization)));
+  const dvcsgen::RunSettings& settings = sample.run.settings;
+  if (settings.targetPolarization) {
+    run->add_attribute("target_polarization", text(formatNumber(*settings.targetPolarization)));
+    run->add_attribute(
+        "target_spin_direction",
+        text(settings.targetDirection == dvcsgen::TargetDirection::kLongitudinal
+                 ? std::string("longitudinal, along +z (beam)")
+                 : "transverse, laboratory azimuth " + formatNumber(settings.targetAzimuthDeg) + " deg"));
+    if (settings.unweighted)
+      run->add_attribute("target_spin", text("event attribute: the target spin state, +1 or -1: the spin is +-" +
+                                             formatNumber(*settings.targetPolarization) +
+                                             " along target_spin_direction"));
+    else
+      run->add_attribute("target_spin", text("weighted sample: w_phi is that of target spin state +1 (spin +" +
+                                             formatNumber(*settings.targetPolarization) +
+                                             " along target_spin_direction); the weights file also gives -1"));
+  }
   if (!sample.run.settings.unweighted)
     run->add_attribute("sigma_whole_region_pb",
                      text(formatNumber(sample.whole.value * kPbPerNb) + " " +
@@ -123,7 +148,8 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
 }  // namespace
 
 HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which)
-    : fOut(out), fBeam(sample.run.settings.beam), fTargetMass(sample.run.settings.targetMass) {
+    : fOut(out), fBeam(sample.run.settings.beam), fTargetMass(sample.run.settings.targetMass),
+      fRadiative(sample.run.settings.radiative), fSettings(sample.run.settings) {
   const auto run = makeRunInfo(sample, which);
   const ExportTotals totals = exportTotals(sample, which);
   // Writing to a stream: destroying the writer ends the listing; an explicit
@@ -159,6 +185,10 @@ HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sam
     fHelicity = std::make_shared<HepMC3::IntAttribute>(0);
     fEvent->add_attribute("beam_helicity", fHelicity);
   }
+  if (sample.run.settings.unweighted && sample.run.settings.targetPolarization) {
+    fTargetSpin = std::make_shared<HepMC3::IntAttribute>(0);
+    fEvent->add_attribute("target_spin", fTargetSpin);
+  }
 }
 
 HepMC3EventWriter::~HepMC3EventWriter() = default;
@@ -167,6 +197,10 @@ void HepMC3EventWriter::write(long long number, const EventRecord& record, const
   if (number > std::numeric_limits<int>::max()) {
     throw OutputError("event " + std::to_string(number) + ": beyond HepMC3's event numbers (int); "
                       "write one output per event file");
+  }
+  if (fRadiative) {
+    writeRadiative(static_cast<int>(number), record, weight);
+    return;
   }
   fEvent->set_event_number(static_cast<int>(number));
   const auto particles = finalParticles(record, fBeam, fTargetMass);
@@ -179,7 +213,60 @@ void HepMC3EventWriter::write(long long number, const EventRecord& record, const
   fEvent->weights()[0] = weight.wPhi * kPbPerNb;
   fEvent->weights()[1] = weight.w * kPbPerNb;
   if (fHelicity) fHelicity->set_value(static_cast<int>(record.helicity));
+  if (fTargetSpin) fTargetSpin->set_value(static_cast<int>(record.targetSpin));
   fWriter->write_event(*fEvent);
+  if (fWriter->failed()) throw OutputError("write failed at event " + std::to_string(number));
+}
+
+void HepMC3EventWriter::writeRadiative(int number, const EventRecord& record, const EventWeight& weight) {
+  // A record of its own: the vertices depend on the photons the event has.
+  // [e] -> gamma_ISR + e~ (status 3); [e~ or e, p] -> e^' (status 3, with
+  // FSR) or e', gamma, p'; [e^'] -> e' + gamma_FSR. Four-momentum balances
+  // at each, as the generator built them.
+  HepMC3::GenEvent event(fEvent->run_info(), HepMC3::Units::GEV, HepMC3::Units::MM);
+  event.set_event_number(number);
+  const RadiativeVertex v = radiativeVertex(record, fSettings);
+  const auto initial = initialParticles(fBeam, fSettings.beamEnergy, fSettings.targetMass);
+  auto beam = makeParticle(initial[0], kStatusBeam);
+  auto target = makeParticle(initial[1], kStatusBeam);
+  HepMC3::GenParticlePtr incoming = beam;
+  if (v.isrPhoton) {
+    auto isr = std::make_shared<HepMC3::GenVertex>();
+    isr->add_particle_in(beam);
+    isr->add_particle_out(makeParticle(v.isr, kStatusFinal));
+    incoming = makeParticle(v.vertexBeam, kStatusIntermediate);
+    isr->add_particle_out(incoming);
+    event.add_vertex(isr);
+  }
+  const auto final = finalParticles(record, fBeam, fTargetMass);
+  auto hard = std::make_shared<HepMC3::GenVertex>();
+  hard->add_particle_in(incoming);
+  hard->add_particle_in(target);
+  if (v.fsrPhoton) {
+    auto bornElectron = makeParticle(v.vertexElectron, kStatusIntermediate);
+    hard->add_particle_out(bornElectron);
+    auto fsr = std::make_shared<HepMC3::GenVertex>();
+    fsr->add_particle_in(bornElectron);
+    fsr->add_particle_out(makeParticle(final[0], kStatusFinal));
+    fsr->add_particle_out(makeParticle(v.fsr, kStatusFinal));
+    hard->add_particle_out(makeParticle(final[1], kStatusFinal));
+    hard->add_particle_out(makeParticle(final[2], kStatusFinal));
+    event.add_vertex(hard);
+    event.add_vertex(fsr);
+  } else {
+    for (const Particle& p : final) hard->add_particle_out(makeParticle(p, kStatusFinal));
+    event.add_vertex(hard);
+  }
+  event.set_cross_section(fEvent->cross_section());
+  event.weights() = {weight.wPhi * kPbPerNb, weight.w * kPbPerNb};
+  const auto number_ = [](double x) { return std::make_shared<HepMC3::DoubleAttribute>(x); };
+  event.add_attribute("one_minus_z1", number_(record.oneMinusZ1));
+  event.add_attribute("one_minus_z3", number_(record.oneMinusZ3));
+  event.add_attribute("vertex_beam_energy_gev", number_(v.beamEnergy));
+  event.add_attribute("w1", number_(v.w1));
+  event.add_attribute("w3", number_(v.w3));
+  event.add_attribute("k_factor", number_(v.kFactor));
+  fWriter->write_event(event);
   if (fWriter->failed()) throw OutputError("write failed at event " + std::to_string(number));
 }
 

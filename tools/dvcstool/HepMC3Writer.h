@@ -50,6 +50,9 @@ public:
   void finish();
 
 private:
+  // The event of a radiative sample, with its radiative vertices and attributes.
+  void writeRadiative(int number, const EventRecord& record, const EventWeight& weight);
+
   std::ostream& fOut;
   dvcsgen::BeamLepton fBeam;
   double fTargetMass;  // [GeV]
@@ -58,6 +61,9 @@ private:
   std::array<std::shared_ptr<HepMC3::GenParticle>, 3> fFinal;
   std::shared_ptr<HepMC3::GenVertex> fVertex;
   std::shared_ptr<HepMC3::IntAttribute> fHelicity;  // an unweighted sample's beam helicity, else empty
+  bool fRadiative;                  // a radiative sample: one record per event, with its radiative vertices
+  dvcsgen::RunSettings fSettings;   // the sample's settings
+  std::shared_ptr<HepMC3::IntAttribute> fTargetSpin;  // a polarised target's spin state, else empty
 };
 
 // The listing of a sample in memory: the events of `which`, each numbered by

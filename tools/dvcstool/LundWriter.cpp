@@ -12,10 +12,11 @@ namespace {
 // LUND header values of this process (GEMC documentation).
 constexpr int kTargetA = 1;            // target mass number
 constexpr int kTargetZ = 1;            // target atomic number
-constexpr int kTargetPolarization = 0; // unpolarised target
+constexpr int kTargetPolarization = 0; // unpolarised target (an unweighted sample: the event's target spin state)
 // LUND particle-line values.
 constexpr int kLifetime = 0;   // lifetime [ns]
 constexpr int kActive = 1;     // type: propagated by Geant4
+constexpr int kDocumentation = 0;  // type: a documentation line, not propagated
 constexpr int kNoRelative = 0; // parent and first daughter: none
 
 }  // namespace
@@ -23,7 +24,10 @@ constexpr int kNoRelative = 0; // parent and first daughter: none
 LundEventWriter::LundEventWriter(std::ostream& out, const SampleFigures& sample)
     : fOut(out), fBeam(sample.run.settings.beam), fBeamEnergy(sample.run.settings.beamEnergy),
       fTargetMass(sample.run.settings.targetMass),
-      fPolarization(sample.options.beamPolarization), fUnweighted(sample.run.settings.unweighted) {}
+      fPolarization(sample.options.beamPolarization),
+      fTargetPolarization(sample.run.settings.targetPolarization.value_or(double{kTargetPolarization})),
+      fUnweighted(sample.run.settings.unweighted), fRadiative(sample.run.settings.radiative),
+      fSettings(sample.run.settings) {}
 
 double LundEventWriter::beamPolarizationColumn(const EventRecord& event) const {
   // The polarisation of the event's beam, lambda P: the model of an
@@ -33,23 +37,39 @@ double LundEventWriter::beamPolarizationColumn(const EventRecord& event) const {
 }
 
 void LundEventWriter::write(long long number, const EventRecord& event, const EventWeight& weight, double vz) {
-  const auto particles = finalParticles(event, fBeam, fTargetMass);
+  const auto born = finalParticles(event, fBeam, fTargetMass);
+  std::vector<Line>& lines = fLines;
+  lines.clear();
+  for (const Particle& p : born) lines.push_back({kActive, p, kNoRelative});
+  if (fRadiative) {
+    // The photons after the Born's three lines, then the leptons they came
+    // from as documentation lines, each photon's parent its lepton's line.
+    const RadiativeVertex v = radiativeVertex(event, fSettings);
+    const int photons = int{v.isrPhoton} + int{v.fsrPhoton};
+    int documentation = static_cast<int>(born.size()) + photons;
+    if (v.isrPhoton) lines.push_back({kActive, v.isr, ++documentation});
+    if (v.fsrPhoton) lines.push_back({kActive, v.fsr, ++documentation});
+    if (v.isrPhoton) lines.push_back({kDocumentation, v.vertexBeam, kNoRelative});
+    if (v.fsrPhoton) lines.push_back({kDocumentation, v.vertexElectron, kNoRelative});
+  }
   fText.clear();
   const auto add = [this](double value) {
     appendNumber(fText, value);
     fText += ' ';
   };
-  for (double v : {static_cast<double>(particles.size()), double{kTargetA}, double{kTargetZ},
-                   double{kTargetPolarization}, beamPolarizationColumn(event),
-                   double(leptonPdg(fBeam)), fBeamEnergy, double{kPdgProton}, double{kLundProcessId}}) {
+  for (double v : {static_cast<double>(lines.size()), double{kTargetA}, double{kTargetZ},
+                   fUnweighted ? event.targetSpin : fTargetPolarization,
+                   beamPolarizationColumn(event), double(leptonPdg(fBeam)), fBeamEnergy,
+                   double{kPdgProton}, double{kLundProcessId}}) {
     add(v);
   }
   appendNumber(fText, weight.wPhi);
   fText += '\n';
   int index = 0;
-  for (const Particle& p : particles) {
-    for (double v : {double(++index), double{kLifetime}, double{kActive}, double(p.pdg),
-                     double{kNoRelative}, double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
+  for (const Line& line : lines) {
+    const Particle& p = line.particle;
+    for (double v : {double(++index), double{kLifetime}, double(line.type), double(p.pdg),
+                     double(line.parent), double{kNoRelative}, p.px, p.py, p.pz, p.e, p.mass}) {
       add(v);
     }
     // Vertex on the beam axis [cm].

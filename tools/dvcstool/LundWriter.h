@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EventReader.h"
+#include "Particles.h"
 #include "RunSettings.h"
 #include "Weights.h"
 
@@ -24,6 +25,12 @@ inline constexpr int kLundProcessId = 1;
 // axis at the event's place in the target cell, in cm), each with the mass of
 // the generator's kinematics and E = sqrt(p^2 + m^2): the lepton massless, as
 // the generator builds it.
+// A radiative sample: the three lines are the observed particles, then come
+// the ISR and the FSR photon that were made (active, PDG 22, the parent
+// column the index of the line of their lepton), then those leptons as
+// documentation lines (type 0, not propagated): the vertex beam lepton z1 k
+// for the ISR photon, the Born lepton k^' for the FSR photon. The header
+// counts every line; its beam energy stays the nominal one.
 class LundEventWriter {
 public:
   LundEventWriter(std::ostream& out, const SampleFigures& sample);
@@ -39,12 +46,25 @@ private:
   double fBeamEnergy;    // [GeV]
   double fTargetMass;    // [GeV]
   double fPolarization;  // beam polarisation of the weights
+  // Header column 4: an unweighted sample's event target spin state, else the
+  // target polarisation of w_phi (0 unpolarised).
+  double fTargetPolarization;
   // Header column 5, the beam polarisation of the event: lambda P for an
   // unweighted sample's event of helicity state lambda (0 unpolarised), else
   // the polarisation P the weights assume (docs/formats.md, "The LUND file").
   bool fUnweighted;
   double beamPolarizationColumn(const EventRecord& event) const;
+  bool fRadiative;       // a radiative sample: its photons and the electrons they came from
+  dvcsgen::RunSettings fSettings;
   std::string fText;     // reused for every event
+  // The particle lines of an event: type, particle, parent (LUND index, 0
+  // for none); reused for every event.
+  struct Line {
+    int type;
+    Particle particle;
+    int parent;
+  };
+  std::vector<Line> fLines;
 };
 
 // The events of `which` of a sample in memory.

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Constants.h"
+#include "ModelOptions.h"
+#include "Radiative.h"
 
 namespace dvcsio {
 namespace {
@@ -51,6 +53,34 @@ double vertexZ(const dvcsgen::RunSettings& s, long long line) {
   if (s.targetLengthCm == 0.0) return s.targetCenterCm;
   const double u = static_cast<double>(mix(mix(s.seed) ^ static_cast<std::uint64_t>(line)) >> 11) * kUnitOf53Bits;
   return s.targetCenterCm + s.targetLengthCm * (u - 0.5);
+}
+
+RadiativeVertex radiativeVertex(const EventRecord& e, const dvcsgen::RunSettings& s) {
+  namespace rc = dvcsgen::radiative;
+  const double E = s.beamEnergy;
+  const rc::Pieces pieces = dvcsgen::radiativePieces(s);
+  const double beta = rc::radiator(e.Q2);
+  RadiativeVertex v{};
+  v.w1 = pieces.isr ? rc::samplerWeight(e.oneMinusZ1, beta) : 1.0;
+  v.w3 = pieces.fsr ? rc::samplerWeight(e.oneMinusZ3, beta) : 1.0;
+  v.isrPhoton = e.oneMinusZ1 * E >= s.omegaMin;
+  v.beamEnergy = v.isrPhoton ? (1.0 - e.oneMinusZ1) * E : E;
+  v.eprime = v.beamEnergy - e.Q2 / (2.0 * s.targetMass * e.xB);
+  v.fsrPhoton = e.oneMinusZ3 * v.eprime >= s.omegaMin;
+  v.kFactor = 1.0;
+  if (pieces.kFactor && v.eprime > 0.0 && 4.0 * v.beamEnergy * v.eprime >= e.Q2)
+    v.kFactor = 1.0 + rc::kFactorDelta(e.Q2, v.beamEnergy, v.eprime);
+  const double isrEnergy = v.isrPhoton ? e.oneMinusZ1 * E : 0.0;
+  v.isr = Particle{kPdgPhoton, 0.0, 0.0, isrEnergy, isrEnergy, 0.0};
+  v.vertexBeam = Particle{leptonPdg(s.beam), 0.0, 0.0, v.beamEnergy, v.beamEnergy, 0.0};
+  const double z3 = v.fsrPhoton ? 1.0 - e.oneMinusZ3 : 1.0;
+  const Particle observed = onShell(leptonPdg(s.beam), e.electron, 0.0);
+  const auto scaled = [](const Particle& p, int pdg, double f) {
+    return Particle{pdg, f * p.px, f * p.py, f * p.pz, f * p.e, 0.0};
+  };
+  v.vertexElectron = scaled(observed, leptonPdg(s.beam), 1.0 / z3);
+  v.fsr = scaled(observed, kPdgPhoton, v.fsrPhoton ? e.oneMinusZ3 / z3 : 0.0);
+  return v;
 }
 
 }  // namespace dvcsio

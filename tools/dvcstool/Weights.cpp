@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ModelOptions.h"
+#include "Particles.h"
 #include "NumberText.h"
 
 namespace dvcsio {
@@ -14,7 +15,7 @@ EventWeight weighEvent(const EventRecord& event, const ModelSigma& sigma, long l
                        const FiducialCut& cut) {
   const double n = static_cast<double>(trials);
   const double w = event.volume * std::max(ceiling, sigma.average) / n;
-  return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > ceiling, isFiducial(event, cut)};
+  return EventWeight{w, w * sigma.atPhi / sigma.average, sigma.average > ceiling, isFiducial(event, cut), 0.0};
 }
 
 void WeightSum::add(double weight) {
@@ -64,7 +65,9 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 }  // namespace
 
 EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOptions& options)
-    : fModel(run.settings.beamEnergy, dvcsgen::modelOptions(run.settings)),
+    : fSettings(run.settings),
+      fOptions(options),
+      fModel(run.settings.beamEnergy, dvcsgen::modelOptions(run.settings)),
       fSampled(componentIndex(dvcsgen::sampledComponent(run.settings))),
       fTrials(trials),
       fCeiling(run.settings.sigmaCeiling),
@@ -72,7 +75,10 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
       fPolarization(options.beamPolarization),
       fUnweighted(run.settings.unweighted),
       fOwnCut(options.minPhotonAngleDeg <= run.settings.minPhotonAngleDeg &&
-              options.minPhotonElectronAngleDeg <= run.settings.minPhotonElectronAngleDeg) {
+              options.minPhotonElectronAngleDeg <= run.settings.minPhotonElectronAngleDeg),
+      fPolarisedTarget(run.settings.targetPolarization && !run.settings.unweighted),
+      fSpinPlus(dvcsgen::targetSpin(run.settings, 1)),
+      fSpinMinus(dvcsgen::targetSpin(run.settings, -1)) {
   if (trials < 2) throw InputError("the trial count must be at least 2, got " + std::to_string(trials));
   if (!(std::abs(options.beamPolarization) <= 1.0)) {
     throw InputError("the beam polarisation must lie in [-1, 1]");
@@ -82,6 +88,15 @@ EventWeigher::EventWeigher(const RunInfo& run, long long trials, const WeightOpt
   }
   if (!(options.minPhotonElectronAngleDeg >= 0.0 && options.minPhotonElectronAngleDeg <= 180.0)) {
     throw InputError("the minimum photon-electron angle must lie in [0, 180] degrees");
+  }
+  for (const auto& [cut, what] : {std::pair{options.maxMissingEnergy, "missing-energy"},
+                                   std::pair{options.maxMissingMass2, "missing-mass"}})
+    if (cut && !(std::isfinite(*cut) && *cut > 0.0))
+      throw InputError(std::string("the ") + what + " cut " + formatNumber(*cut) + " is not positive and finite");
+  if (run.settings.radiative) {
+    if (!run.counts.radiative)
+      throw InputError(run.source + ": a radiative run whose record holds no radiative_counts (it did not complete)");
+    fCeiling = run.counts.radiative->ceiling;
   }
   if (run.settings.unweighted) {
     if (options.minPhotonAngleDeg < run.settings.minPhotonAngleDeg * (1.0 - kCutRounding))
@@ -110,16 +125,33 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     // The events follow the model already: w and w_phi alike, 1 (or the
     // factor sigma/bound of an event above its bound) times the scale.
     const double w = fScale * e.volume;
-    return EventWeight{w, w, e.volume > 1.0, fOwnCut || isFiducial(e, fCut)};
+    return EventWeight{w, w, e.volume > 1.0, fOwnCut || isFiducial(e, fCut), 0.0};
   }
-  double sigma[4];
-  fModel.Kin(e.xB, e.Q2, e.t);
-  // The generator's own call: unpolarised beam and target.
-  fModel.GetSigma(0.0, 0, sigma);
-  const double average = sigma[fSampled];
-  fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
-  const double atPhi = sigma[fSampled];
-  if (!(average > 0.0 && std::isfinite(average)) || !std::isfinite(atPhi)) {
+  double average = 0.0, atPhi = 0.0, atPhiMinus = 0.0;
+  if (fSettings.radiative) {
+    // (A radiative run has an unpolarised target: dvcsgen refuses both.)
+    const ModelSigma m = radiativeSigma(e);
+    average = m.average;
+    atPhi = m.atPhi;
+  } else {
+    double sigma[4];
+    fModel.Kin(e.xB, e.Q2, e.t);
+    // The generator's own call: unpolarised beam and target.
+    fModel.GetSigma(0.0, 0, sigma);
+    average = sigma[fSampled];
+    // A polarised target: the spin state +1 at the event's electron azimuth,
+    // which sets the spin's direction about the virtual photon.
+    if (fPolarisedTarget)
+      fModel.SigmaAtPhi(e.phiHadron, fPolarization, fSpinPlus, e.phiBeam, sigma);
+    else
+      fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
+    atPhi = sigma[fSampled];
+    if (fPolarisedTarget) {
+      fModel.SigmaAtPhi(e.phiHadron, fPolarization, fSpinMinus, e.phiBeam, sigma);
+      atPhiMinus = sigma[fSampled];
+    }
+  }
+  if (!(average > 0.0 && std::isfinite(average)) || !std::isfinite(atPhi) || !std::isfinite(atPhiMinus)) {
     std::ostringstream msg;
     msg.precision(10);
     msg << name << ":" << line << ": the model gives no positive cross-section here (average "
@@ -127,7 +159,10 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
         << ", t " << e.t << "): not an event of this generator";
     throw InputError(msg.str());
   }
-  const EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, fTrials, fCeiling, fCut);
+  EventWeight weight = weighEvent(e, ModelSigma{average, atPhi}, fTrials, fCeiling, fCut);
+  if (fSettings.radiative || fOptions.maxMissingEnergy || fOptions.maxMissingMass2)
+    weight.fiducial = weight.fiducial && observedInside(e);
+  if (fPolarisedTarget) weight.wPhiMinus = weight.w * atPhiMinus / average;
   // Squares beyond the range of double: the errors of the sums would be NaN.
   if (!std::isfinite(weight.w * weight.w) || !std::isfinite(weight.wPhi * weight.wPhi)) {
     std::ostringstream msg;
@@ -138,6 +173,52 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     throw InputError(msg.str());
   }
   return weight;
+}
+
+ObservedKinematics observedKinematics(const EventRecord& e, double E, double M) {
+  const auto energy = [](const std::array<double, 3>& p, double mass) {
+    return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + mass * mass);
+  };
+  const double eElectron = energy(e.electron, 0.0);
+  const double eProton = energy(e.proton, M);
+  ObservedKinematics o{};
+  // q = k - k': Q2 = -q^2 with the electrons massless.
+  o.Q2 = 2.0 * (E * eElectron - E * e.electron[2]);
+  const double nu = E - eElectron;
+  o.xB = o.Q2 / (2.0 * M * nu);
+  o.W2 = M * M + 2.0 * M * nu - o.Q2;
+  o.t = 2.0 * M * (M - eProton);
+  // What the observed e' and gamma leave of k + P.
+  const double x = -(e.electron[0] + e.photon[0]);
+  const double y = -(e.electron[1] + e.photon[1]);
+  const double z = E - (e.electron[2] + e.photon[2]);
+  const double eX = E + M - eElectron - energy(e.photon, 0.0);
+  o.missingEnergy = eX - eProton;
+  o.missingMass2 = (eX * eX - (x * x + y * y + z * z)) - M * M;
+  return o;
+}
+
+bool EventWeigher::observedInside(const EventRecord& e) const {
+  const ObservedKinematics o = observedKinematics(e, fSettings.beamEnergy, fSettings.targetMass);
+  if (fOptions.maxMissingEnergy && !(o.missingEnergy <= *fOptions.maxMissingEnergy)) return false;
+  if (fOptions.maxMissingMass2 && !(o.missingMass2 <= *fOptions.maxMissingMass2)) return false;
+  if (!fSettings.radiative) return true;
+  // The Born box of the run, on the observed variables.
+  const dvcsgen::RunSettings& s = fSettings;
+  return o.Q2 >= s.q2Min && o.Q2 <= s.q2Max && o.W2 >= s.w2Min && o.xB >= s.xMinFloor && o.xB <= s.xMaxCap &&
+         o.t >= s.tLowFloor && o.t <= s.tHighCap;
+}
+
+ModelSigma EventWeigher::radiativeSigma(const EventRecord& e) {
+  // The vertex: columns 1-3 and the drawn 1 - z1, 1 - z3, as the trial made them.
+  const RadiativeVertex v = radiativeVertex(e, fSettings);
+  const double factor = v.w1 * v.w3 * v.kFactor;
+  double sigma[4];
+  fModel.Kin(e.xB, e.Q2, e.t, v.beamEnergy);
+  fModel.GetSigma(0.0, 0, sigma);
+  const double average = sigma[fSampled] * factor;
+  fModel.SigmaAtPhi(e.phiHadron, fPolarization, sigma);
+  return ModelSigma{average, sigma[fSampled] * factor};
 }
 
 WeightedSample weighSample(const std::vector<EventRecord>& events, const RunInfo& run,

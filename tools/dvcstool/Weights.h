@@ -12,6 +12,7 @@
 // depends on the azimuth.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,28 @@ namespace dvcsio {
 struct WeightOptions {
   double minPhotonAngleDeg = dvcsgen::kMinPhotonAngleDeg; // fiducial region: real photon at least this far from the beam [deg]
   double beamPolarization = 0.0;  // longitudinal beam polarisation for the azimuthal shape, in [-1, 1]
+  // Exclusivity cuts of the fiducial region, on the observed particles with
+  // the nominal beam: the lab missing energy E + M - E_e' - E_gamma - E_p'
+  // [GeV], and the excess of the e' gamma X missing mass squared over the
+  // proton's, (k + P - e' - gamma)^2 - M^2 [GeV^2]; none without.
+  std::optional<double> maxMissingEnergy;
+  std::optional<double> maxMissingMass2;
   // Fiducial region: real photon at least this far from the scattered electron [deg].
   double minPhotonElectronAngleDeg = dvcsgen::kMinPhotonElectronAngleDeg;
 };
+
+// The observed kinematics of an event, from its momenta and the nominal beam
+// energy [GeV] and target mass [GeV]: never from columns 1-3, which hold the
+// vertex of a radiative event.
+struct ObservedKinematics {
+  double Q2;             // from the electron [GeV^2]
+  double xB;             // from the electron
+  double W2;             // from the electron [GeV^2]
+  double t;              // from the proton, 2 M (M - E_p') [GeV^2]
+  double missingEnergy;  // E + M - E_e' - E_gamma - E_p' [GeV]
+  double missingMass2;   // (k + P - e' - gamma)^2 - M^2 [GeV^2]
+};
+ObservedKinematics observedKinematics(const EventRecord& event, double beamEnergy, double targetMass);
 
 // The model's cross-sections at one event [nb/GeV^4].
 struct ModelSigma {
@@ -42,6 +62,9 @@ struct EventWeight {
   double wPhi;       // weight with the model's azimuthal shape [nb]
   bool aboveCeiling; // the model's average exceeds the acceptance ceiling
   bool fiducial;     // the real photon lies inside the fiducial region
+  // A weighted run on a polarised target: w_phi of target spin state -1 (wPhi
+  // is that of +1) [nb]; 0 otherwise.
+  double wPhiMinus;
 };
 
 // A Monte Carlo estimate of a cross-section with its statistical error [nb].
@@ -175,6 +198,16 @@ public:
   void useRun(const RunInfo& run);
 
 private:
+  // Whether the event's observed point lies inside the fiducial region of a
+  // radiative sample: the Born box of the run's settings on the observed
+  // variables, and the exclusivity cuts.
+  bool observedInside(const EventRecord& e) const;
+  // sigma_RC = sigma_Born(E^) x w1 w3 (1 + delta_K) of a radiative event,
+  // the average and at its azimuth [nb/GeV^4].
+  ModelSigma radiativeSigma(const EventRecord& e);
+
+  dvcsgen::RunSettings fSettings;  // the run's (the first run's of a merged sample)
+  WeightOptions fOptions;
   TOstrel fModel;
   int fSampled;          // element of the model's output that the run sampled
   long long fTrials;     // N_total
@@ -183,6 +216,10 @@ private:
   double fPolarization;  // beam polarisation of w_phi
   bool fUnweighted;      // the runs are unweighted samples
   bool fOwnCut;          // unweighted: the fiducial cut is the runs' own, every event is inside
+  // A weighted run on a polarised target: the laboratory spins of its two
+  // target spin states, whose cross-sections give w_phi and wPhiMinus.
+  bool fPolarisedTarget;
+  TOstrelTargetSpin fSpinPlus, fSpinMinus;
   double fScale = 0;     // unweighted: majorant integral of the current run / N_total [nb]
 };
 

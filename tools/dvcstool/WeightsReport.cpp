@@ -8,7 +8,7 @@ namespace dvcsio {
 
 WeightsFileWriter::WeightsFileWriter(std::ostream& out, const SampleFigures& sample, long long eventsInFile,
                                      long long fiducialInFile)
-    : fOut(out) {
+    : fOut(out), fSpinMinus(sample.run.settings.targetPolarization && !sample.run.settings.unweighted) {
   out << kWeightsSignature << "\n"
       << "# format_version " << kWeightsFormatVersion << "\n"
       << "# trials " << sample.run.counts.trialCount << "\n"
@@ -45,6 +45,10 @@ void WeightsFileWriter::add(long long number, const EventWeight& weight, std::si
   fLine += std::to_string(run + 1);
   fLine += ' ';
   fLine += std::to_string(line);
+  if (fSpinMinus) {
+    fLine += ' ';
+    appendNumber(fLine, weight.wPhiMinus);
+  }
   fLine += '\n';
   fOut << fLine;
 }

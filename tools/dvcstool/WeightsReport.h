@@ -27,7 +27,8 @@ inline constexpr const char* kEventFileKey = "event_file";
 // event file under its record key, and a table of its runs, "# run K trials
 // events generator seed event-file", K from 1), then per event one line
 // "N w w_phi K line": its number in the sample, its weights [nb, %.10g], and
-// its source, run K's event file at that line.
+// its source, run K's event file at that line; a weighted sample on a
+// polarised target adds w_phi of target spin state -1 at the end.
 class WeightsFileWriter {
 public:
   // Writes the header; `eventsInFile` are the events this file will hold,
@@ -41,6 +42,7 @@ public:
 private:
   std::ostream& fOut;
   std::string fLine;  // reused for every event
+  bool fSpinMinus;    // the column of target spin state -1
 };
 
 // The weights file of a sample in memory: its events in order, from run 1.

@@ -138,6 +138,14 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
                       "its run's)")
           ->capture_default_str()
           ->check(numberIn(-1.0, 1.0, "a number")));
+  sub->add_option("--max-missing-energy", in.options.maxMissingEnergy,
+                  "fiducial region: exclusivity cut on the lab missing energy E + M - E_e' - E_gamma - E_p' of the "
+                  "observed particles [GeV]")
+      ->check(numberIn(0.0, 1e9, "a number"));
+  sub->add_option("--max-missing-mass2", in.options.maxMissingMass2,
+                  "fiducial region: exclusivity cut on the e' gamma X missing mass squared above the proton's, "
+                  "M_X^2 - M^2 [GeV^2]")
+      ->check(numberIn(0.0, 1e9, "a number"));
   if (name != "weights") {
     sub->add_flag("--all-events", in.allEvents,
                   "export every event, not only those inside the fiducial region; the file's "

@@ -72,12 +72,9 @@ TOstrel& modelFor(double beamEnergy, const TOstrelOptions& options) {
 
 using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-Array evaluate(Array xB, Array Q2, Array t, Array phi, std::vector<std::size_t> shape, double beamEnergy,
-               double helicity, int charge, const std::string& cff, const std::string& formulas, bool dTerm,
-               const std::string& component, bool degrees) {
-  const py::ssize_t n = xB.size();
-  if (Q2.size() != n || t.size() != n || phi.size() != n)
-    throw py::value_error("xB, Q2, t and phi must have the same number of points");
+// The settings shared by evaluate and structure, checked: the model's options.
+TOstrelOptions checkedOptions(double beamEnergy, double helicity, int charge, const std::string& cff,
+                              const std::string& formulas, bool dTerm) {
   if (!(beamEnergy > 0.0 && std::isfinite(beamEnergy)))
     throw py::value_error("beam_energy " + std::to_string(beamEnergy) + " GeV is not positive and finite");
   if (!(helicity >= -1.0 && helicity <= 1.0))
@@ -93,24 +90,54 @@ Array evaluate(Array xB, Array Q2, Array t, Array phi, std::vector<std::size_t> 
   options.formulas = *chosen;
   options.dTerm = dTerm;
   options.leptonCharge = charge;
+  return options;
+}
+
+// Degrees to radians as xsec converts them, to the last bit.
+double radiansOf(double angle, bool degrees) { return degrees ? angle * tostrel::kPi / 180.0 : angle; }
+
+// The first point outside the physical region, in words; empty if none.
+std::string firstDefect(const double* x, const double* q, const double* tt, py::ssize_t n, double beamEnergy,
+                        const std::vector<std::size_t>& shape) {
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const std::string defect = xsec::explainDefect(beamEnergy, x[i], q[i], tt[i]);
+    if (!defect.empty())
+      return "index " + indexText(static_cast<std::size_t>(i), shape) + ": kinematics outside the physical region: " +
+             defect;
+  }
+  return "";
+}
+
+// One component at each point; a target spin (sx, sy, sz) in the laboratory
+// with the electron azimuths phiE, or an unpolarised target at spin 0.
+Array evaluate(Array xB, Array Q2, Array t, Array phi, Array phiE, std::vector<std::size_t> shape,
+               double beamEnergy, double helicity, int charge, const std::string& cff, const std::string& formulas,
+               bool dTerm, const std::string& component, bool degrees, double sx, double sy, double sz) {
+  const py::ssize_t n = xB.size();
+  if (Q2.size() != n || t.size() != n || phi.size() != n || phiE.size() != n)
+    throw py::value_error("xB, Q2, t, phi and phi_e must have the same number of points");
+  const TOstrelOptions options = checkedOptions(beamEnergy, helicity, charge, cff, formulas, dTerm);
   const int which = componentIndex(component);
+  const TOstrelTargetSpin spin{sx, sy, sz};
+  const bool polarised = sx != 0.0 || sy != 0.0 || sz != 0.0;
+  if (!(sx * sx + sy * sy + sz * sz <= 1.0))
+    throw py::value_error("target_spin (" + std::to_string(sx) + ", " + std::to_string(sy) + ", " +
+                          std::to_string(sz) + ") is longer than 1");
+  if (polarised && options.formulas != TOstrelFormulas::kExact)
+    throw py::value_error("a target spin needs formulas='exact': bmk2002's target-spin terms are incomplete");
 
   const double* x = xB.data();
   const double* q = Q2.data();
   const double* tt = t.data();
   const double* p = phi.data();
+  const double* pe = phiE.data();
   Array result(n);
   double* out = result.mutable_data();
   std::string error;  // the first bad point, raised once the GIL is back
   {
     py::gil_scoped_release release;
     const std::lock_guard<std::mutex> lock(gModelsLock);
-    for (py::ssize_t i = 0; i < n && error.empty(); ++i) {
-      const std::string defect = xsec::explainDefect(beamEnergy, x[i], q[i], tt[i]);
-      if (!defect.empty())
-        error = "index " + indexText(static_cast<std::size_t>(i), shape) +
-                ": kinematics outside the physical region: " + defect;
-    }
+    error = firstDefect(x, q, tt, n, beamEnergy, shape);
     if (error.empty()) {
       TOstrel* m = nullptr;
       try {
@@ -120,10 +147,22 @@ Array evaluate(Array xB, Array Q2, Array t, Array phi, std::vector<std::size_t> 
       }
       double sigma[4];
       for (py::ssize_t i = 0; m && i < n; ++i) {
-        // A run of points at one (xB, Q2, t), an azimuthal scan, needs one Kin.
-        if (i == 0 || x[i] != x[i - 1] || q[i] != q[i - 1] || tt[i] != tt[i - 1]) m->Kin(x[i], q[i], tt[i]);
-        // Degrees to radians as xsec converts them, to the last bit.
-        m->SigmaAtPhi(degrees ? p[i] * tostrel::kPi / 180.0 : p[i], helicity, sigma);
+        // A run of points at one (xB, Q2, t), an azimuthal scan, needs one Kin
+        // on an unpolarised target. The target-spin parts take their DVCS
+        // numbers at the azimuth of the first polarised call after a Kin, which
+        // sets their last bit: a Kin at every point, as xsec and the generator
+        // make it, gives their values.
+        if (polarised || i == 0 || x[i] != x[i - 1] || q[i] != q[i - 1] || tt[i] != tt[i - 1])
+          m->Kin(x[i], q[i], tt[i]);
+        if (polarised) {
+          try {
+            m->SigmaAtPhi(radiansOf(p[i], degrees), helicity, spin, radiansOf(pe[i], degrees), sigma);
+          } catch (const std::invalid_argument& e) {  // a phi_e that is not finite
+            error = "index " + indexText(static_cast<std::size_t>(i), shape) + ": " + e.what();
+            break;
+          }
+        } else
+          m->SigmaAtPhi(radiansOf(p[i], degrees), helicity, sigma);
         out[i] = sigma[which];
         if (!std::isfinite(out[i])) {
           error = "index " + indexText(static_cast<std::size_t>(i), shape) +
@@ -137,13 +176,64 @@ Array evaluate(Array xB, Array Q2, Array t, Array phi, std::vector<std::size_t> 
   return result;
 }
 
+// The spin structure at each point: an (n, 8) array of one component of UU,
+// LU, UL, LL, UT0, UT90, LT0, LT90 (TOstrelSpinStructure) [nb/GeV^4].
+py::array_t<double> structure(Array xB, Array Q2, Array t, Array phi, std::vector<std::size_t> shape,
+                              double beamEnergy, int charge, const std::string& cff, const std::string& formulas,
+                              bool dTerm, const std::string& component, bool degrees) {
+  const py::ssize_t n = xB.size();
+  if (Q2.size() != n || t.size() != n || phi.size() != n)
+    throw py::value_error("xB, Q2, t and phi must have the same number of points");
+  const TOstrelOptions options = checkedOptions(beamEnergy, 0.0, charge, cff, formulas, dTerm);
+  if (options.formulas != TOstrelFormulas::kExact)
+    throw py::value_error("the target-spin structure needs formulas='exact': bmk2002's target-spin terms are "
+                          "incomplete");
+  const int which = componentIndex(component);
+  const double* x = xB.data();
+  const double* q = Q2.data();
+  const double* tt = t.data();
+  const double* p = phi.data();
+  py::array_t<double> result({n, static_cast<py::ssize_t>(8)});
+  double* out = result.mutable_data();
+  std::string error;
+  {
+    py::gil_scoped_release release;
+    const std::lock_guard<std::mutex> lock(gModelsLock);
+    error = firstDefect(x, q, tt, n, beamEnergy, shape);
+    TOstrel* m = nullptr;
+    if (error.empty()) {
+      try {
+        m = &modelFor(beamEnergy, options);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    }
+    TOstrelSpinStructure st;
+    for (py::ssize_t i = 0; m && i < n; ++i) {
+      m->Kin(x[i], q[i], tt[i]);  // at every point, as evaluate does for a polarised target
+      m->SpinStructureAtPhi(radiansOf(p[i], degrees), st);
+      const std::array<double, 4>* parts[8] = {&st.UU, &st.LU, &st.UL, &st.LL, &st.UT0, &st.UT90, &st.LT0, &st.LT90};
+      for (int k = 0; k < 8; ++k) out[8 * i + k] = (*parts[k])[which];
+    }
+  }
+  if (!error.empty()) throw py::value_error(error);
+  return result;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_tostrel, module) {
   module.doc() = "The cross-section model TOstrel of e p -> e' p' gamma (use the package tostrel).";
-  module.def("evaluate", &evaluate, py::arg("xB"), py::arg("Q2"), py::arg("t"), py::arg("phi"), py::arg("shape"),
-             py::arg("beam_energy"), py::arg("helicity"), py::arg("charge"), py::arg("cff"), py::arg("formulas"),
-             py::arg("d_term"), py::arg("component"), py::arg("degrees"),
-             "One component at each point of four flat float64 arrays of equal length [nb/GeV^4]; "
-             "shape is the broadcast shape, for the index of a bad point in the ValueError.");
+  module.def("evaluate", &evaluate, py::arg("xB"), py::arg("Q2"), py::arg("t"), py::arg("phi"), py::arg("phi_e"),
+             py::arg("shape"), py::arg("beam_energy"), py::arg("helicity"), py::arg("charge"), py::arg("cff"),
+             py::arg("formulas"), py::arg("d_term"), py::arg("component"), py::arg("degrees"), py::arg("sx"),
+             py::arg("sy"), py::arg("sz"),
+             "One component at each point of five flat float64 arrays of equal length [nb/GeV^4], for the "
+             "laboratory target spin (sx, sy, sz); shape is the broadcast shape, for the index of a bad point in "
+             "the ValueError.");
+  module.def("structure", &structure, py::arg("xB"), py::arg("Q2"), py::arg("t"), py::arg("phi"), py::arg("shape"),
+             py::arg("beam_energy"), py::arg("charge"), py::arg("cff"), py::arg("formulas"), py::arg("d_term"),
+             py::arg("component"), py::arg("degrees"),
+             "The spin structure UU, LU, UL, LL, UT0, UT90, LT0, LT90 of one component at each point, (n, 8) "
+             "[nb/GeV^4].");
 }

@@ -15,7 +15,8 @@ import numpy as np  # noqa: E402
 
 import reportpages  # noqa: E402
 from reportinput import ReportInputError, readSample  # noqa: E402
-from reportphysics import fiducial, kColHelicity, kColVolume, runChecks  # noqa: E402
+from reportphysics import (fiducial, kColHelicity, kColTargetSpin, kColVolume,  # noqa: E402
+                           kTargetSpinEventColumns, runChecks)
 
 # Relative rounding allowed when telling an event above the ceiling: twice the
 # largest relative rounding (5e-10) of a weight written with 10 digits, so an
@@ -61,6 +62,10 @@ def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks)
         ceilingLine = (f"unweighted sample: {np.count_nonzero(helicity > 0)} events of beam helicity +1, "
                        f"{np.count_nonzero(helicity < 0)} of -1, {np.count_nonzero(helicity == 0)} unpolarised; "
                        f"{weights.aboveCeiling} above their majorant")
+        if events.shape[1] == kTargetSpinEventColumns:
+            tau = events[:, kColTargetSpin]
+            ceilingLine += (f"; target spin state +1: {np.count_nonzero(tau > 0)} events, "
+                            f"-1: {np.count_nonzero(tau < 0)}")
     else:
         ceilingLine = (f"above the ceiling of {weights.settings.sigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
                        f" (the weights file counts {weights.aboveCeiling})")

@@ -8,7 +8,10 @@ import os
 
 import numpy as np
 
-from reportphysics import Settings, kEventColumns, kUnweightedEventColumns
+from reportphysics import Settings, kEventColumns, kTargetSpinEventColumns, kUnweightedEventColumns
+
+# Numbers on a line of a sample with radiative corrections (run/EventLine.h).
+kRadiativeEventColumns = 17
 
 # First line of a weights file, and the version of its layout (docs/formats.md).
 kWeightsSignature = "# dvcstool weights"
@@ -99,14 +102,21 @@ def _numbers(path, lineNumber, fields):
     return values
 
 
-def readEvents(path):
+def readEvents(path, mode=None):
     """The event file as an (n, 15) array, one row per line, or (n, 16) for an
-    unweighted sample (weight factor and beam helicity in the last two columns)."""
+    unweighted sample (weight factor and beam helicity in the last two columns),
+    (n, 17) for one on a polarised target (its target spin state last); `mode`,
+    the weights file's, tells the latter from a radiative sample's lines."""
     rows = []
     columns = None
     for lineNumber, line in enumerate(_readLines(path), start=1):
         fields = line.split()
-        if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns):
+        # 17 numbers: a polarised target's unweighted line, or a weighted line
+        # with radiative corrections, which the report does not draw yet.
+        if columns is None and len(fields) == kRadiativeEventColumns and mode != "unweighted":
+            raise ReportInputError(f"{path}: a sample with radiative corrections ({kRadiativeEventColumns} numbers "
+                                   "a line): the report does not draw these yet")
+        if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns, kTargetSpinEventColumns):
             columns = len(fields)
         if len(fields) != (columns or kEventColumns):
             raise ReportInputError(
@@ -159,8 +169,9 @@ def readWeights(path):
                 header[fields[1]] = _headerValues(path, lineNumber, fields[1], fields[2:])
             continue
         # Event, w, w_phi and the event's source (run and line); files of
-        # older versions of the tool end after w_phi.
-        if len(fields) not in (3, 5):
+        # older versions of the tool end after w_phi, those of a weighted
+        # sample on a polarised target add w_phi of target spin state -1.
+        if len(fields) not in (3, 5, 6):
             raise ReportInputError(
                 f"{path}:{lineNumber}: {len(fields)} fields where a weight line has 5 "
                 "(event, w, w_phi, run, line)")
@@ -204,9 +215,9 @@ def readWeights(path):
 
 def readSample(eventPath, weightsPath):
     """Both inputs, checked to describe the same events."""
-    events = readEvents(eventPath)
     weights = readWeights(weightsPath)
-    if (events.shape[1] == kUnweightedEventColumns) != (weights.mode == "unweighted"):
+    events = readEvents(eventPath, weights.mode)
+    if (events.shape[1] != kEventColumns) != (weights.mode == "unweighted"):
         raise ReportInputError(
             f"{weightsPath}: weights of the {weights.mode} mode, but {eventPath} has {events.shape[1]} columns")
     if len(events) != weights.events:

@@ -36,6 +36,9 @@ kEventColumns = 15
 # An unweighted sample: column 15 the event's weight factor, 16 its beam helicity state.
 kColWeightFactor, kColHelicity = 14, 15
 kUnweightedEventColumns = 16
+# An unweighted sample on a polarised target: column 17 its target spin state.
+kColTargetSpin = 16
+kTargetSpinEventColumns = 17
 # Significant digits of the numbers of an event file (C++ stream default).
 kWrittenDigits = 6
 
@@ -159,9 +162,9 @@ def xBMismatch(events, s):
 
 def tMismatch(events, s):
     """(p' - target)^2 minus the t column and the final-state shift [GeV^2]; an
-    unweighted sample (16 columns) builds its final state at the drawn t itself."""
+    unweighted sample (16 or 17 columns) builds its final state at the drawn t itself."""
     recoil = 2 * s.targetMass * (s.targetMass - _protonEnergy(events[:, kColProton], s))
-    shift = 0.0 if events.shape[1] == kUnweightedEventColumns else s.edgeMargin
+    shift = 0.0 if events.shape[1] != kEventColumns else s.edgeMargin
     return recoil - (events[:, kColT] + shift)
 
 

@@ -51,7 +51,10 @@ Observables PointModel::at(double xB, double Q2, double t, double phi) {
   Observables o{};
   double sigma[4], plus[4], minus[4];
   fModel->Kin(xB, Q2, t);
-  fModel->SigmaAtPhi(phi, fBeam.polarization, sigma);
+  if (fBeam.targetSpin)
+    fModel->SigmaAtPhi(phi, fBeam.polarization, *fBeam.targetSpin, fBeam.phiE, sigma);
+  else
+    fModel->SigmaAtPhi(phi, fBeam.polarization, sigma);
   fModel->SigmaAtPhi(phi, 1.0, plus);
   fModel->SigmaAtPhi(phi, -1.0, minus);
   o.bh = sigma[0];
@@ -61,6 +64,26 @@ Observables PointModel::at(double xB, double Q2, double t, double phi) {
   o.sigmaUU = (plus[kTotal] + minus[kTotal]) / 2.0;
   o.dsigmaLU = (plus[kTotal] - minus[kTotal]) / 2.0;
   o.aLU = o.dsigmaLU / o.sigmaUU;
+  if (fBeam.targetSpin) {
+    TOstrelSpinStructure st;
+    fModel->SpinStructureAtPhi(phi, st);
+    const std::array<double, 4>* parts[6] = {&st.UL, &st.LL, &st.UT0, &st.UT90, &st.LT0, &st.LT90};
+    for (int i = 0; i < 6; ++i) o.spinRatios[i] = (*parts[i])[kTotal] / st.UU[kTotal];
+    const TOstrelTargetSpin& s = *fBeam.targetSpin;
+    const TOstrelTargetSpin flipped{-s.x, -s.y, -s.z};
+    double value[2][2][4];  // [helicity +1, -1][spin S, -S]: the four components
+    double unpolarisedBeam[2][4];  // [spin S, -S] at helicity 0
+    for (int k = 0; k < 2; ++k) {
+      const TOstrelTargetSpin& spin = k == 0 ? s : flipped;
+      fModel->SigmaAtPhi(phi, 1.0, spin, fBeam.phiE, value[0][k]);
+      fModel->SigmaAtPhi(phi, -1.0, spin, fBeam.phiE, value[1][k]);
+      fModel->SigmaAtPhi(phi, 0.0, spin, fBeam.phiE, unpolarisedBeam[k]);
+    }
+    o.aS = (unpolarisedBeam[0][kTotal] - unpolarisedBeam[1][kTotal]) /
+           (unpolarisedBeam[0][kTotal] + unpolarisedBeam[1][kTotal]);
+    o.aLS = (value[0][0][kTotal] - value[0][1][kTotal] - value[1][0][kTotal] + value[1][1][kTotal]) /
+            (value[0][0][kTotal] + value[0][1][kTotal] + value[1][0][kTotal] + value[1][1][kTotal]);
+  }
   if (fOpposite) {
     double unpolarised[4], other[4];
     fModel->SigmaAtPhi(phi, 0.0, unpolarised);

@@ -6,7 +6,9 @@
 
 #include "TOstrel.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace xsec {
@@ -17,7 +19,15 @@ struct Beam {
   double polarization = 0.0;       // longitudinal polarisation of the components, in [-1, 1]
   TOstrelOptions options{};        // the model, the lepton charge included
   bool chargeAsymmetry = false;    // also evaluate the opposite charge for A_C
+  // The target's laboratory spin (|S| <= 1, exact formulas only), with the
+  // scattered electron's laboratory azimuth phiE [rad]; none: unpolarised.
+  std::optional<TOstrelTargetSpin> targetSpin;
+  double phiE = 0.0;
 };
+
+// The photon-frame spin ratios of Observables::spinRatios, by index: A_UL =
+// UL/UU, A_LL, A_UT at phi_S = 0 and 90 deg, A_LT at phi_S = 0 and 90 deg.
+inline constexpr const char* kSpinRatioNames[6] = {"A_UL", "A_LL", "A_UT0", "A_UT90", "A_LT0", "A_LT90"};
 
 // All at one point, cross-sections d^4 sigma/(dQ^2 dxB dt dphi) [nb/GeV^4].
 struct Observables {
@@ -28,6 +38,14 @@ struct Observables {
   // (sigma(e+) - sigma(e-)) / (sigma(e+) + sigma(e-)), unpolarised totals of
   // the two lepton charges (whatever the beam's charge); 0 unless asked.
   double aC;
+  // With a target spin only (0 otherwise): the totals' ratios of the spin
+  // structure (TOstrelSpinStructure) to UU, per unit photon-frame spin, in
+  // the order of kSpinRatioNames; and the laboratory asymmetries of the given
+  // spin S (its length included): aS = (s(0, S) - s(0, -S))/(s(0, S) + s(0, -S))
+  // on an unpolarised beam, aLS = (s(+, S) - s(+, -S) - s(-, S) + s(-, -S))/sum
+  // with the beam's helicity at +-1, s(h, S) the total.
+  std::array<double, 6> spinRatios;
+  double aS, aLS;
 };
 
 // Why (xB, Q2 [GeV^2], t [GeV^2]) lies outside the physical region of a beam

@@ -1,9 +1,10 @@
 // xsec: the model's cross-section d^4 sigma/(dQ^2 dxB dt dphi) [nb/GeV^4] for
-// a lepton beam on an unpolarised proton. One point from the command line
+// a lepton beam on a proton, unpolarised or with a laboratory target spin. One point from the command line
 // (XB Q2 T [PHI]: its components, the azimuthal average without PHI), or
 // many from a file or standard input (--batch), one CSV line per point.
-#include "PointModel.h"
 #include "PhysicsConstants.h"
+#include "PointModel.h"
+#include "Radiative.h"
 
 #include <algorithm>
 #include <array>
@@ -38,16 +39,28 @@ constexpr const char* kUsage =
     "usage: xsec [OPTIONS] XB Q2 T [PHI]  |  xsec [OPTIONS] --batch FILE|-";
 constexpr const char* kLabels[4] = {"Bethe-Heitler", "DVCS", "interference", "total"};
 constexpr const char* kHelp =
-    "The model's cross-section d^4 sigma/(dQ^2 dxB dt dphi) in nb/GeV^4 for a lepton beam on an\n"
-    "unpolarised proton, at XB, Q2 [GeV^2] and T [GeV^2] (negative): the four components (Bethe-Heitler,\n"
+    "The model's cross-section d^4 sigma/(dQ^2 dxB dt dphi) in nb/GeV^4 for a lepton beam on a\n"
+    "proton (unpolarised, or polarised with --target-spin), at XB, Q2 [GeV^2] and T [GeV^2] (negative): the four components (Bethe-Heitler,\n"
     "DVCS, interference, total) of the azimuthal average, or at the Trento azimuth PHI [deg].\n"
     "  --beam-energy E     lepton beam energy [GeV] (default 5.75)\n"
     "  --beam NAME         electron (default) or positron\n"
     "  --polarization P    longitudinal beam polarisation in [-1, 1] of the components at PHI (default 0)\n"
     "  --cff NAME          CFF model: km15 (default), gk2012 or gk2009\n"
     "  --formulas NAME     exact (default, exact kinematics) or bmk2002 (leading-power formulas)\n"
+    "  --target-spin SX,SY,SZ  the target's laboratory spin (z along the beam, |S| <= 1) of the components\n"
+    "                      at PHI (exact formulas only); with --batch also the columns A_UL, A_LL, A_UT0,\n"
+    "                      A_UT90, A_LT0, A_LT90 (the spin structure over sigma_UU, per unit spin in the\n"
+    "                      virtual-photon frame, phi_S = 0 or 90 deg) and the laboratory asymmetries of\n"
+    "                      this spin A_S = (s(S) - s(-S))/(s(S) + s(-S)) (unpolarised beam) and A_LS\n"
+    "                      (beam helicity +-1 and spin +-S)\n"
+    "  --phi-e PHIE        the scattered electron's laboratory azimuth [deg] for --target-spin (default 0)\n"
     "  --no-d-term         leave the D-term out of the GK models' CFFs\n"
     "  --radians           PHI (and the batch's phi) in radians\n"
+    "  --radiative         with --max-missing-energy DE [GeV], one point only: also the fixed-point QED\n"
+    "                      estimate, the components with vacuum polarisation times e^A (1 + R), the\n"
+    "                      soft-photon factor of a lab missing-energy cut DE at this point. A quick estimate:\n"
+    "                      it ignores the migration of events through the Born shape (a few per cent;\n"
+    "                      dvcsgen --radiative makes the full correction)\n"
     "  --batch FILE|-      points 'XB Q2 T PHI' one a line (blanks or commas between, '#' lines and empty\n"
     "                      lines skipped) from FILE or standard input; one CSV line per point on standard\n"
     "                      output: the point, the components at P, sigma_UU = (s+ + s-)/2, dsigma_LU =\n"
@@ -207,7 +220,8 @@ void inParallel(std::size_t n, unsigned threads, const Job& job) {
 }
 
 // The CSV line of a point.
-void appendLine(std::string& out, const Point& p, const xsec::Observables& o, bool chargeAsymmetry) {
+void appendLine(std::string& out, const Point& p, const xsec::Observables& o, bool chargeAsymmetry,
+                bool targetSpin) {
   for (double v : {p.xB, p.Q2, p.t, p.phi, o.bh, o.dvcs, o.interference, o.total, o.sigmaUU, o.dsigmaLU}) {
     appendNumber(out, v);
     out += ',';
@@ -216,6 +230,16 @@ void appendLine(std::string& out, const Point& p, const xsec::Observables& o, bo
   if (chargeAsymmetry) {
     out += ',';
     appendNumber(out, o.aC);
+  }
+  if (targetSpin) {
+    for (double v : o.spinRatios) {
+      out += ',';
+      appendNumber(out, v);
+    }
+    for (double v : {o.aS, o.aLS}) {
+      out += ',';
+      appendNumber(out, v);
+    }
   }
   out += '\n';
 }
@@ -270,7 +294,10 @@ int runBatch(const std::string& name, const xsec::Beam& beam, bool radians) {
       for (std::size_t i = first; i < last; ++i) {
         const Point& p = (*points)[i];
         const xsec::Observables o = model.at(p.xB, p.Q2, p.t, radians ? p.phi : degreesToRadians(p.phi));
-        const double values[] = {o.bh, o.dvcs, o.interference, o.total, o.sigmaUU, o.dsigmaLU, o.aLU, o.aC};
+        const double values[] = {o.bh,   o.dvcs,          o.interference,  o.total,         o.sigmaUU,
+                                 o.dsigmaLU, o.aLU,   o.aC,            o.spinRatios[0], o.spinRatios[1],
+                                 o.spinRatios[2], o.spinRatios[3], o.spinRatios[4], o.spinRatios[5],
+                                 o.aS,   o.aLS};
         if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })) {
           firstBad[k] = i;
           return;
@@ -290,10 +317,15 @@ int runBatch(const std::string& name, const xsec::Beam& beam, bool radians) {
                    ", Q2 " + format(p.Q2) + " GeV^2, t " + format(p.t) + " GeV^2 (the whole input is refused)");
   }
 
-  const std::string header = std::string("xB,Q2_GeV2,t_GeV2,") + (radians ? "phi_rad" : "phi_deg") +
-                             ",BH_nb_per_GeV4,DVCS_nb_per_GeV4,INT_nb_per_GeV4,total_nb_per_GeV4,"
-                             "sigma_UU_nb_per_GeV4,dsigma_LU_nb_per_GeV4,A_LU" +
-                             (beam.chargeAsymmetry ? ",A_C\n" : "\n");
+  std::string header = std::string("xB,Q2_GeV2,t_GeV2,") + (radians ? "phi_rad" : "phi_deg") +
+                       ",BH_nb_per_GeV4,DVCS_nb_per_GeV4,INT_nb_per_GeV4,total_nb_per_GeV4,"
+                       "sigma_UU_nb_per_GeV4,dsigma_LU_nb_per_GeV4,A_LU" +
+                       (beam.chargeAsymmetry ? ",A_C" : "");
+  if (beam.targetSpin) {
+    for (const char* name : xsec::kSpinRatioNames) header += std::string(",") + name;
+    header += ",A_S,A_LS";
+  }
+  header += '\n';
   bool written = std::fwrite(header.data(), 1, header.size(), stdout) == header.size();
   // Formatted in blocks, one piece per thread, written in order.
   std::vector<std::string> pieces(threads);
@@ -302,7 +334,7 @@ int runBatch(const std::string& name, const xsec::Beam& beam, bool radians) {
     inParallel(size, threads, [&](std::size_t first, std::size_t last, unsigned k) {
       pieces[k].clear();
       for (std::size_t i = block + first; i < block + last; ++i)
-        appendLine(pieces[k], (*points)[i], results[i], beam.chargeAsymmetry);
+        appendLine(pieces[k], (*points)[i], results[i], beam.chargeAsymmetry, beam.targetSpin.has_value());
     });
     for (const std::string& piece : pieces)
       if (written) written = std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
@@ -310,12 +342,17 @@ int runBatch(const std::string& name, const xsec::Beam& beam, bool radians) {
   return flushStdout() ? 0 : kFailure;
 }
 
-int runPoint(const std::vector<std::string>& numbers, const xsec::Beam& beam, bool polarizationGiven, bool radians) {
+// `radiative`: the missing-energy cut [GeV] of the fixed-point radiative estimate, or nothing.
+int runPoint(const std::vector<std::string>& numbers, const xsec::Beam& beam, bool polarizationGiven, bool radians,
+             std::optional<double> radiative) {
   const int count = static_cast<int>(numbers.size());
   if (count < 3 || count > 4)
     return usageError("expected 3 or 4 arguments, got " + std::to_string(count) + " (" + kUsage + ")");
   if (polarizationGiven && count == 3)
     return usageError("--polarization needs PHI: the azimuthal average does not depend on it (" +
+                      std::string(kUsage) + ")");
+  if (beam.targetSpin && count == 3)
+    return usageError("--target-spin needs PHI: the model gives a polarised target at an azimuth only (" +
                       std::string(kUsage) + ")");
   const char* names[4] = {"XB", "Q2", "T", "PHI"};
   double values[4] = {0.0, 0.0, 0.0, 0.0};
@@ -332,8 +369,11 @@ int runPoint(const std::vector<std::string>& numbers, const xsec::Beam& beam, bo
   try {
     TOstrel model(beam.energy, beam.options);
     model.Kin(xB, Q2, t);
-    if (count == 4)
-      model.SigmaAtPhi(radians ? values[3] : degreesToRadians(values[3]), beam.polarization, sigma);
+    const double phi = radians ? values[3] : degreesToRadians(values[3]);
+    if (count == 4 && beam.targetSpin)
+      model.SigmaAtPhi(phi, beam.polarization, *beam.targetSpin, beam.phiE, sigma);
+    else if (count == 4)
+      model.SigmaAtPhi(phi, beam.polarization, sigma);
     else
       model.GetSigma(0.0, 0, sigma);
   } catch (const std::exception& e) {
@@ -346,6 +386,31 @@ int runPoint(const std::vector<std::string>& numbers, const xsec::Beam& beam, bo
                      (count == 4 ? ", phi " + format(values[3]) + (radians ? " rad" : " deg") : ""));
   }
   for (int i = 0; i < 4; ++i) std::printf("%-13s %.9e nb/GeV^4\n", kLabels[i], sigma[i]);
+  if (radiative) {
+    // e^A (1 + R) at the Born's E and E', the lab sphere |l| < DE.
+    namespace rc = dvcsgen::radiative;
+    const double eprime = beam.energy - Q2 / (2.0 * tostrel::kProtonMass * xB);
+    const double factor = std::exp(rc::softLog(Q2, beam.energy, eprime, *radiative)) *
+                          (1.0 + rc::softRemainder(Q2, beam.energy, eprime));
+    double corrected[4];
+    try {
+      TOstrelOptions options = beam.options;
+      options.vacuumPolarisation = true;
+      TOstrel model(beam.energy, options);
+      model.Kin(xB, Q2, t);
+      if (count == 4)
+        model.SigmaAtPhi(radians ? values[3] : degreesToRadians(values[3]), beam.polarization, corrected);
+      else
+        model.GetSigma(0.0, 0, corrected);
+    } catch (const std::exception& e) {
+      return failure(e.what());
+    }
+    std::printf("radiative: e^A (1 + R) = %.9e for a missing energy below %s GeV (migration ignored)\n", factor,
+                format(*radiative).c_str());
+    for (int i = 0; i < 4; ++i)
+      std::printf("%-13s %.9e nb/GeV^4 (with vacuum polarisation, times e^A (1 + R))\n", kLabels[i],
+                  corrected[i] * factor);
+  }
   return flushStdout() ? 0 : kFailure;
 }
 
@@ -355,9 +420,14 @@ int main(int argc, char** argv) {
   // The options, each with its value where it takes one; the numbers besides.
   xsec::Beam beam;
   bool radians = false, polarizationGiven = false;
+  std::optional<double> phiE;  // as given: degrees, or radians with --radians
   std::optional<std::string> batch;
   std::vector<std::string> numbers;
-  const std::string_view valued[] = {"--cff", "--formulas", "--beam-energy", "--beam", "--polarization", "--batch"};
+  const std::string_view valued[] = {"--cff",         "--formulas", "--beam-energy",        "--beam",
+                                     "--polarization", "--batch",   "--max-missing-energy", "--target-spin",
+                                     "--phi-e"};
+  bool radiative = false;
+  std::optional<double> maxMissingEnergy;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -392,11 +462,38 @@ int main(int argc, char** argv) {
         if (!p || *p < -1.0 || *p > 1.0) return usageError("--polarization: '" + value + "' is not in [-1, 1]");
         beam.polarization = *p;
         polarizationGiven = true;
+      } else if (arg == "--max-missing-energy") {
+        const auto e = parseNumber(value);
+        if (!e || *e <= 0.0) return usageError("--max-missing-energy: '" + value + "' is not a positive number of GeV");
+        maxMissingEnergy = *e;
+      } else if (arg == "--target-spin") {
+        // Three finite numbers separated by commas.
+        double c[3];
+        int found = 0;
+        bool good = true;
+        for (std::size_t start = 0; good; ++found) {
+          const std::size_t comma = value.find(',', start);
+          const auto number = parseNumber(std::string_view(value).substr(start, comma - start));
+          good = number && found < 3;
+          if (good) c[found] = *number;
+          if (comma == std::string::npos) break;
+          start = comma + 1;
+        }
+        if (!good || found != 2)  // found: the index of the last number
+          return usageError("--target-spin: '" + value + "' is not three numbers SX,SY,SZ (" + kUsage + ")");
+        if (!(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] <= 1.0))
+          return usageError("--target-spin: '" + value + "' is longer than 1 (a polarisation)");
+        beam.targetSpin = TOstrelTargetSpin{c[0], c[1], c[2]};
+      } else if (arg == "--phi-e") {
+        phiE = parseNumber(value);
+        if (!phiE) return usageError("--phi-e: '" + value + "' is not a finite number (" + kUsage + ")");
       } else {
         batch = value;
       }
     } else if (arg == "--no-d-term") {
       beam.options.dTerm = false;
+    } else if (arg == "--radiative") {
+      radiative = true;
     } else if (arg == "--radians") {
       radians = true;
     } else if (arg == "--charge-asymmetry") {
@@ -407,6 +504,15 @@ int main(int argc, char** argv) {
       numbers.emplace_back(arg);
     }
   }
+  if (radiative != maxMissingEnergy.has_value())
+    return usageError("--radiative and --max-missing-energy go together (" + std::string(kUsage) + ")");
+  if (radiative && batch) return usageError("--radiative takes one point, not --batch (" + std::string(kUsage) + ")");
+  if (phiE && !beam.targetSpin) return usageError("--phi-e needs --target-spin (" + std::string(kUsage) + ")");
+  if (beam.targetSpin && beam.options.formulas != TOstrelFormulas::kExact)
+    return usageError("--target-spin needs the exact formulas: bmk2002's target-spin terms are incomplete");
+  if (phiE) beam.phiE = radians ? *phiE : degreesToRadians(*phiE);
+  if (radiative && beam.targetSpin)
+    return usageError("--radiative takes an unpolarised target, not --target-spin (" + std::string(kUsage) + ")");
   if (batch) {
     if (!numbers.empty())
       return usageError("--batch takes its points from " + *batch + ", not the command line ('" + numbers[0] +
@@ -414,5 +520,6 @@ int main(int argc, char** argv) {
     return runBatch(*batch, beam, radians);
   }
   if (beam.chargeAsymmetry) return usageError("--charge-asymmetry needs --batch (" + std::string(kUsage) + ")");
-  return runPoint(numbers, beam, polarizationGiven, radians);
+  return runPoint(numbers, beam, polarizationGiven, radians,
+                  radiative ? maxMissingEnergy : std::optional<double>{});
 }
