@@ -14,6 +14,7 @@ matplotlib.use("Agg")
 import numpy as np  # noqa: E402
 
 import reportpages  # noqa: E402
+import reportspin  # noqa: E402
 from reportinput import ReportInputError, readSample  # noqa: E402
 from reportphysics import (fiducial, kColHelicity, kColTargetSpin, kColVolume,  # noqa: E402
                            kTargetSpinEventColumns, runChecks)
@@ -127,6 +128,13 @@ def writeReport(eventPath, weightsPath, outputDirectory):
     )
     if unweighted:
         pages = pages[:3]
+    # A polarised target's spin tags: their asymmetry beside the model's.
+    spinLines = []
+    if unweighted and events.shape[1] == kTargetSpinEventColumns:
+        spinRun = reportspin.spinRunOf(settings, weights.text)
+        asymmetry = reportspin.targetSpinAsymmetry(ev, spinRun)
+        spinLines = reportspin.summaryLines(asymmetry, spinRun)
+        pages += (("target_spin.png", lambda path: reportspin.spinPage(path, asymmetry, spinRun)),)
     written = []
     for name, draw in pages:
         path = os.path.join(outputDirectory, name)
@@ -134,8 +142,8 @@ def writeReport(eventPath, weightsPath, outputDirectory):
         written.append(path)
     summaryPath = os.path.join(outputDirectory, kSummaryName)
     with open(summaryPath, "w", encoding="utf-8") as stream:
-        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, inside, checks))
-                     + "\n")
+        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, inside, checks)
+                                + spinLines) + "\n")
     written.append(summaryPath)
     return written
 

@@ -73,6 +73,9 @@ class WeightTable:
     runs: list = dataclasses.field(default_factory=list)
     # The header's values by key, as read.
     header: dict = dataclasses.field(default_factory=dict)
+    # Every header key's text as written ("# key value..."), the settings the
+    # report does not read itself among them.
+    text: dict = dataclasses.field(default_factory=dict)
 
 
 def _openText(path):
@@ -151,7 +154,7 @@ def readWeights(path):
     lines = _readLines(path)
     if not lines or lines[0].strip() != kWeightsSignature:
         raise ReportInputError(f"{path}: not a weights file (first line is not '{kWeightsSignature}')")
-    header, rows, runs = {}, [], []
+    header, rows, runs, text = {}, [], [], {}
     for lineNumber, line in enumerate(lines[1:], start=2):
         fields = line.split()
         if not fields:
@@ -159,6 +162,8 @@ def readWeights(path):
         if fields[0] == "#":
             if rows:
                 raise ReportInputError(f"{path}:{lineNumber}: header line after the first weight")
+            if len(fields) > 2 and fields[1] != "run":
+                text[fields[1]] = " ".join(fields[2:])
             if len(fields) == 3 and fields[1] in kWordKeys:
                 if fields[2] not in kWordKeys[fields[1]][0]:
                     raise ReportInputError(f"{path}:{lineNumber}: unknown {fields[1]} '{fields[2]}'")
@@ -209,7 +214,7 @@ def readWeights(path):
             q2Max=header["q2_max_gev2"], w2Min=header["w2_min_gev2"], xMaxCap=header["xb_max_cap"],
             tLowFloor=header["t_low_floor_gev2"], edgeMargin=header["edge_margin"],
             beam=header.get("beam", kWordKeys["beam"][1])),
-        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", kWordKeys["mode"][1]), runs=runs,
+        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", kWordKeys["mode"][1]), runs=runs, text=text,
         header=header)
 
 
