@@ -25,6 +25,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,6 +316,16 @@ int printAndExit(const CLI::App& app, const CLI::Error& e) {
   return kFailure;
 }
 
+// CLI11's message, with its "--seed: 1 required N missing" for an option
+// given no value said plainly.
+std::string parseErrorMessage(const CLI::ParseError& e) {
+  static const std::regex kNoValue(R"(^(\S+): 1 required (\S+) missing$)");
+  const std::string text = e.what();
+  std::smatch m;
+  if (std::regex_match(text, m, kNoValue)) return m.str(1) + " needs a value " + m.str(2);
+  return text;
+}
+
 // 128 + the signal: the status of a program ended by it, as shells report it.
 int signalStatus(int signal) { return 128 + signal; }
 
@@ -346,7 +357,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return printAndExit(app, e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "dvcsgen: " << e.what() << " (see dvcsgen --help)" << std::endl;
+    std::cerr << "dvcsgen: " << parseErrorMessage(e) << " (see dvcsgen --help)" << std::endl;
     return kUsageError;
   } catch (const SettingsError& e) {
     std::cerr << "dvcsgen: " << e.what() << std::endl;

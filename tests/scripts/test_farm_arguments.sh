@@ -116,6 +116,19 @@ row events_option           "refused are set by the script" 20 2 1 d -n5
 row help_option             "refused would make no events" 20 2 1 d --help
 row too_few_arguments       "refused usage: dvcs-local [--overwrite]" 20 2 1
 
+# --help in the first place: the usage on standard output, exit 0, nothing
+# created (after the four numbers it is a dvcsgen option, refused above).
+row=help
+mkdir -p "$scratch/help" && cd "$scratch/help" || exit 1
+for flag in --help -h; do
+  out="$("$scripts/dvcs-local" "$flag" 2> err)"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$flag: exit $status: $(cat err)"
+  [[ "$out" == *"dvcs-local [--overwrite] TOTAL JOBS BASE_SEED OUTDIR"*"--overwrite empties"* ]] || fail "$flag: not the usage: $out"
+  [ ! -s err ] && [ "$(ls -A)" = err ] || fail "$flag: wrote to stderr or created files: $(ls -A | tr '\n' ' ')"
+  rm -f err
+done
+
 # Old output directories. A stale sample of 15 jobs is refused as it is;
 # --overwrite empties it, and the new merge holds the 3 new runs only.
 row=stale_sample

@@ -272,6 +272,10 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--rng mersenne", "--rng"},
       {"--rng root-lcg --seed 2147483648", "the root-lcg generator takes seeds from 1 to 2147483647"},
       {"--seed -3", "--seed"},
+      // An option given no value: its name and its kind, not a range of 300 digits.
+      {"--seed", "--seed needs a value N (see dvcsgen --help)"},
+      {"--trig", "--events needs a value N (see dvcsgen --help)"},
+      {"--beam-energy", "--beam-energy needs a value"},
       // Integers: exact, decimal, in range, with nothing around them.
       {"--events 0x10", "'0x10' is not an integer written in decimal digits"},
       {"--events ' 6'", "' 6' is not an integer"},

@@ -57,6 +57,8 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("fiducial cross-section"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("NOT a physical total"), std::string::npos) << r.out;
+  // The record's own above-ceiling count, not a recount.
+  EXPECT_NE(r.out.find("above ceiling: 1 events where the model exceeds 20 nb/GeV^4\n"), std::string::npos) << r.out;
 
   const auto events = dvcsio::readEventFile((dir / "eventravu_Vindle.out").string(), fixture::kBounds);
   const auto weighted = dvcsio::weighSample(events, 40, {}, "x");
@@ -119,6 +121,9 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
         << args << ": " << r.err;
     for (const char* setting : {"model full", "cff_model km15", "mode weighted", "sigma_ceiling_nb_per_gev4 20"})
       EXPECT_NE(r.err.find(setting), std::string::npos) << args << ": " << setting;
+    // Without a record the count above the ceiling is the file's own, and says so.
+    EXPECT_NE(r.out.find("nb/GeV^4 (recounted from the file's rounded kinematics)\n"), std::string::npos)
+        << args << ": " << r.out;
   }
   // A note that standard error cannot take fails the run.
   EXPECT_EQ(run(dir, "weights bare.out --trials 40 -o lost.weights 2> /dev/full").status, 1);

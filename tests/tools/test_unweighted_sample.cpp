@@ -385,11 +385,25 @@ TEST_F(UnweightedSample, RunsMergeIntoOneSampleButNotWithAWeightedOne) {
           << "run " << k + 1 << " event " << read + 1;
       ASSERT_TRUE(event.cross_section());
       EXPECT_NEAR(event.cross_section()->xsec("w_phi"), 1e3 * sigma, 1e-6 * 1e3 * sigma);
+      // Accepted and attempted of the merged sample, beside the file's own counts.
+      EXPECT_EQ(event.cross_section()->get_accepted_events(), static_cast<long>(2 * kEvents));
+      EXPECT_EQ(event.cross_section()->get_attempted_events(), trials);
+      const auto info = event.run_info();
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->attribute_as_string("file_event_file"), k == 0 ? "polarised.out" : "polarised2.out");
+      EXPECT_EQ(info->attribute_as_string("file_events"), std::to_string(runs[k]->events.size()));
+      EXPECT_EQ(info->attribute_as_string("file_trials"), std::to_string(runs[k]->run.counts.trialCount));
+      EXPECT_EQ(info->attribute_as_string("file_event_numbers"),
+                k == 0 ? "1-" + std::to_string(kEvents) : std::to_string(kEvents + 1) + "-" + std::to_string(2 * kEvents));
       hepmc3Sum += event.weight("w_phi");
     }
     EXPECT_EQ(read, runs[k]->events.size());
   }
   EXPECT_NEAR(hepmc3Sum, 1e3 * sigma, 1e-6 * 1e3 * sigma);
+  // Its note: w is w_phi here, nothing flat in phi.
+  const std::string note = readFile(dir->path() / "tool.out");
+  EXPECT_NE(note.find(" nb (the same: an unweighted event's w is its w_phi)\n"), std::string::npos) << note;
+  EXPECT_EQ(note.find("no physical meaning"), std::string::npos) << note;
 
   // A merge of one run is its own export, byte for byte, helicities included.
   ASSERT_EQ(tool("lund polarised.out -o one.lund"), 0) << readFile(dir->path() / "tool.err");

@@ -77,6 +77,32 @@ HepMC3::GenParticlePtr makeParticle(const Particle& p, int status) {
   return particle;
 }
 
+// The run attributes of an output that holds the events of one run of the
+// sample only: that file's own counts, while GenCrossSection (cross-sections,
+// accepted and attempted events) stays the whole sample's, which the weights
+// are normalised to.
+void addFileAttributes(HepMC3::GenRunInfo& info, const SampleFigures& sample, ExportedEvents which,
+                       std::size_t file) {
+  const auto text = [](const std::string& s) { return std::make_shared<HepMC3::StringAttribute>(s); };
+  long long first = 1;
+  for (std::size_t k = 0; k < file; ++k) first += sample.runs[k].events;
+  const SampleRun& run = sample.runs[file];
+  const long long exported = which == ExportedEvents::kAll ? run.events : run.fiducialEvents;
+  const ExportTotals totals = exportTotals(sample, which);
+  info.add_attribute("file_event_file", text(run.eventFile));
+  info.add_attribute("file_events", std::make_shared<HepMC3::LongAttribute>(exported));
+  info.add_attribute("file_trials", std::make_shared<HepMC3::LongAttribute>(run.run.counts.trialCount));
+  info.add_attribute("file_event_numbers", text(std::to_string(first) + "-" + std::to_string(first + run.events - 1)));
+  info.add_attribute(
+      "file_scope",
+      text("this file holds " + std::to_string(exported) + " of the sample's " + std::to_string(totals.events) +
+           " exported events (numbers file_event_numbers of " + std::to_string(sample.events) + "), from " +
+           std::to_string(run.run.counts.trialCount) + " of its " + std::to_string(sample.run.counts.trialCount) +
+           " trials; GenCrossSection, its accepted and attempted events, is that of the whole sample of " +
+           std::to_string(sample.runs.size()) +
+           " files, whose trials the weights count: the weights of all the files add up to it"));
+}
+
 std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, ExportedEvents which) {
   auto run = std::make_shared<HepMC3::GenRunInfo>();
   run->tools().push_back(HepMC3::GenRunInfo::ToolInfo{
@@ -147,10 +173,12 @@ std::shared_ptr<HepMC3::GenRunInfo> makeRunInfo(const SampleFigures& sample, Exp
 
 }  // namespace
 
-HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which)
+HepMC3EventWriter::HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which,
+                                     std::optional<std::size_t> file)
     : fOut(out), fBeam(sample.run.settings.beam), fTargetMass(sample.run.settings.targetMass),
       fRadiative(sample.run.settings.radiative), fSettings(sample.run.settings) {
   const auto run = makeRunInfo(sample, which);
+  if (file) addFileAttributes(*run, sample, which, *file);
   const ExportTotals totals = exportTotals(sample, which);
   // Writing to a stream: destroying the writer ends the listing; an explicit
   // close() as well would end it twice.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -36,8 +37,12 @@ inline constexpr const char* kWeightNameFlat = "w";
 // whole-region sum with its warning for ExportedEvents::kAll).
 class HepMC3EventWriter {
 public:
-  // Writes the header. Throws OutputError when the stream fails.
-  HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which);
+  // Writes the header. Throws OutputError when the stream fails. `file`: the
+  // run (from 0) of an output of one event file of the sample (--per-file),
+  // whose own counts the run attributes give beside the sample's
+  // cross-sections; none for an output of the whole sample.
+  HepMC3EventWriter(std::ostream& out, const SampleFigures& sample, ExportedEvents which,
+                    std::optional<std::size_t> file = std::nullopt);
   ~HepMC3EventWriter();
   HepMC3EventWriter(const HepMC3EventWriter&) = delete;
   HepMC3EventWriter& operator=(const HepMC3EventWriter&) = delete;

@@ -241,13 +241,15 @@ private:
 };
 
 // A writer of `format` on `out` for a file of `events` events of the sample,
-// `fiducialEvents` of them inside the fiducial region; an export holds those of `which`.
+// `fiducialEvents` of them inside the fiducial region; an export holds those
+// of `which`. `file`: the run whose events alone the output holds, if not all.
 std::unique_ptr<EventSink> makeSink(OutputFormat format, ExportedEvents which, std::ostream& out,
-                                    const SampleFigures& sample, long long events, long long fiducialEvents) {
+                                    const SampleFigures& sample, long long events, long long fiducialEvents,
+                                    std::optional<std::size_t> file = std::nullopt) {
   switch (format) {
     case OutputFormat::kWeights: return std::make_unique<WeightsSink>(out, sample, events, fiducialEvents);
     case OutputFormat::kHepMC3:
-      return std::make_unique<ExportSink<HepMC3EventWriter>>(out, sample, which, which);
+      return std::make_unique<ExportSink<HepMC3EventWriter>>(out, sample, which, which, file);
     case OutputFormat::kLund: return std::make_unique<ExportSink<LundEventWriter>>(out, sample, which);
   }
   throw OutputError("unknown output format");
@@ -598,7 +600,8 @@ void writeSamplePerRun(const SampleFigures& sample, OutputFormat format, Exporte
   forEachRun(sample.runs.size(), writers, [&](std::size_t k, std::optional<EventWeigher>& weigher) {
     if (!weigher) weigher.emplace(sample.run, sample.run.counts.trialCount, sample.options);
     writeAtomically(outputs[k], [&](std::ostream& out) {
-      const auto sink = makeSink(format, which, out, sample, sample.runs[k].events, sample.runs[k].fiducialEvents);
+      const auto sink = makeSink(format, which, out, sample, sample.runs[k].events, sample.runs[k].fiducialEvents,
+                                 k);
       long long number = first[k];
       weighRun(sample, k, *weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
         sink->add(++number, event, weight, k, line);

@@ -1,5 +1,6 @@
 #include "WeightsReport.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "RunRecord.h"
@@ -90,8 +91,14 @@ void writeSummary(std::ostream& out, const SampleFigures& sample) {
         << "  " << formatNumber(sample.fiducial.value) << " +- " << formatNumber(sample.fiducial.error) << " nb\n";
     return;
   }
+  // A run without its record (--log) has no count of its own: its events
+  // are recounted here, at the file's rounded kinematics, where the model
+  // may fall on the other side of the ceiling than it did in the run.
+  const bool recounted =
+      std::any_of(sample.runs.begin(), sample.runs.end(), [](const SampleRun& run) { return run.run.assumed; });
   out << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
-      << formatNumber(sample.run.settings.sigmaCeiling) << " nb/GeV^4\n"
+      << formatNumber(sample.run.settings.sigmaCeiling) << " nb/GeV^4"
+      << (recounted ? " (recounted from the file's rounded kinematics)" : "") << "\n"
       << "fiducial cross-section (real photon at least "
       << formatNumber(sample.options.minPhotonAngleDeg) << " deg from the beam, beam polarisation "
       << formatNumber(sample.options.beamPolarization) << "):\n"
@@ -113,10 +120,15 @@ void writeExportNote(std::ostream& out, const SampleFigures& sample, ExportedEve
         << sample.events << "; --all-events for all)";
   }
   if (weights == ExportedWeights::kBoth) {
+    // An unweighted event's w is its w_phi: the azimuth was drawn from the
+    // model, so only a weighted sample's w is flat in phi.
+    const char* flatNote = sample.run.settings.unweighted ? " (the same: an unweighted event's w is its w_phi)"
+                           : all                           ? ""
+                                                           : " (flat in phi: no physical meaning inside the cut)";
     out << ";\n  per weight the file's cross-section is the sum of that weight over them:\n"
         << "  w_phi " << formatNumber(totals.wPhi.value) << " nb"
         << (all ? "" : " (the fiducial cross-section)") << ", w " << formatNumber(totals.w.value) << " nb"
-        << (all ? "" : " (flat in phi: no physical meaning inside the cut)") << "\n";
+        << flatNote << "\n";
   } else {
     out << ";\n  their weights w_phi sum to " << (all ? "" : "the fiducial cross-section, ")
         << formatNumber(totals.wPhi.value) << " nb\n";
