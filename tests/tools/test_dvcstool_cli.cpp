@@ -576,15 +576,17 @@ TEST(DvcstoolCli, OneOutputPerEventFileBesideIt) {
   }
   // The second file's events follow the first's: 5 to 8, of which 5 and 6
   // lie inside the fiducial region (the fixture's first two of each file).
-  // Accepted and attempted are those of the whole sample's export.
+  // Accepted and attempted are those of the whole sample's export; the run
+  // attributes give the file's own.
   const struct {
     const char* options;
     const char* last;      // the last event of the second file's output
     const char* absent;    // an event it does not hold
     const char* counts;    // accepted and attempted
+    const char* own;       // the file's own counts
   } cases[] = {
-      {"", "\nE 6 ", "\nE 7 ", " 4 80 "},
-      {" --all-events", "\nE 8 ", "\nE 1 ", " 8 80 "},
+      {"", "\nE 6 ", "\nE 7 ", " 4 80 ", "\nA file_event_numbers 5-8\nA file_events 2\n"},
+      {" --all-events", "\nE 8 ", "\nE 1 ", " 8 80 ", "\nA file_event_numbers 5-8\nA file_events 4\n"},
   };
   for (const auto& c : cases) {
     const ProgramResult r = run(dir, std::string("hepmc3 --per-file") + c.options + " a/events.out b/events.out");
@@ -596,7 +598,18 @@ TEST(DvcstoolCli, OneOutputPerEventFileBesideIt) {
     EXPECT_NE(second.find(c.last), std::string::npos) << c.options;
     EXPECT_EQ(second.find(c.absent), std::string::npos) << c.options;
     EXPECT_NE(second.find(c.counts), std::string::npos) << c.options << ": accepted and attempted of the sample";
+    EXPECT_NE(second.find(c.own), std::string::npos) << c.options << ": the file's own counts";
+    EXPECT_NE(second.find("\nA file_event_file b/events.out\n"), std::string::npos) << c.options;
+    EXPECT_NE(second.find("\nA file_trials 40\n"), std::string::npos) << c.options;
+    // A weighted export's w is flat in phi, which means nothing inside the cut.
+    EXPECT_EQ(r.out.find("(flat in phi: no physical meaning inside the cut)") != std::string::npos,
+              std::string(c.options).empty())
+        << c.options << ": " << r.out;
   }
+  // An output of the whole sample has no counts of a file.
+  const ProgramResult merged = run(dir, "hepmc3 -o merged.hepmc3 a/events.out b/events.out");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(readFile(dir / "merged.hepmc3").find("\nA file_"), std::string::npos);
 
   const ProgramResult both = run(dir, "lund --per-file -o x.lund a/events.out b/events.out");
   EXPECT_EQ(both.status, 2) << "--per-file with one output";
