@@ -55,6 +55,9 @@ struct RunControl {
   std::int64_t trialsWithoutEventLimit = kTrialsWithoutEventLimit;
   double finishTimeLimit = kFinishTimeLimit;        // [s]
   double finishEstimateAfter = kFinishEstimateAfter;  // [s]
+  // Whether the trial loop shows a progress bar on standard error (drawn
+  // only when that is a terminal; never for the run with no arguments).
+  bool progressBar = false;
   // Deviates a root-lcg run may draw before it would repeat itself.
   std::uint64_t randomCycle = TRandom::kPeriod;
 

@@ -25,8 +25,8 @@
 #include <limits>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,11 +319,12 @@ int printAndExit(const CLI::App& app, const CLI::Error& e) {
 // CLI11's message, with its "--seed: 1 required N missing" for an option
 // given no value said plainly.
 std::string parseErrorMessage(const CLI::ParseError& e) {
-  static const std::regex kNoValue(R"(^(\S+): 1 required (\S+) missing$)");
   const std::string text = e.what();
-  std::smatch m;
-  if (std::regex_match(text, m, kNoValue)) return m.str(1) + " needs a value " + m.str(2);
-  return text;
+  static constexpr std::string_view kRequired = ": 1 required ", kMissing = " missing";
+  const std::size_t at = text.find(kRequired);
+  if (at == std::string::npos || !text.ends_with(kMissing)) return text;
+  const std::size_t kind = at + kRequired.size();
+  return text.substr(0, at) + " needs a value " + text.substr(kind, text.size() - kMissing.size() - kind);
 }
 
 // 128 + the signal: the status of a program ended by it, as shells report it.
@@ -383,6 +384,8 @@ int main(int argc, char** argv) {
   RunControl control;
   control.stop = &gStopSignal;
   control.timeLimit = !line.noTimeLimit;
+  // The run with no arguments stays as it always was, on a terminal too.
+  control.progressBar = argc > 1;
   control.start = [&] {
     record->writeRunning();
     started = true;

@@ -2,6 +2,7 @@
 
 #include "CrossSectionGate.h"
 #include "PhiloxRandom.h"
+#include "ProgressBar.h"
 #include "RootLcg.h"
 #include "SystemReason.h"
 #include "buildFinalState.h"
@@ -35,6 +36,7 @@ RunEnd trialLoop(const RunSettings& settings, const RunControl& control, Random&
   std::ostringstream bound;
   bound << "the ceiling " << settings.sigmaCeiling << " nb/GeV^4";
   const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb/GeV^4");
+  ProgressBar bar(settings.eventsWanted, "events", control.progressBar);
   // With a LUND file the wanted events are those it holds, the fiducial ones,
   // judged on the written line as the export judges it.
   const bool countFiducial = !settings.lundFile.empty();
@@ -63,7 +65,11 @@ RunEnd trialLoop(const RunSettings& settings, const RunControl& control, Random&
       now.aboveCeiling = gate.aboveCeilingCount();
       now.notANumber = gate.notANumberCount();
       atLastEvent = now;
-      if (now.accepted % settings.progressInterval == 0) writeProgressLine(out, now.accepted, now.trials - 1);
+      bar.update(counted);
+      if (now.accepted % settings.progressInterval == 0) {
+        bar.clear();
+        writeProgressLine(out, now.accepted, now.trials - 1);
+      }
     }
     watch.check(now.trials, counted, gate.largestCrossSection());
   } while (counted < settings.eventsWanted);
@@ -82,6 +88,7 @@ RunEnd radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, c
   std::ostringstream bound;
   bound << "the radiative ceiling " << r.ceiling << " nb/GeV^4";
   const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb/GeV^4");
+  ProgressBar bar(settings.eventsWanted, "events", control.progressBar);
   const radiative::Pieces pieces = radiativePieces(settings);
   const double E = settings.beamEnergy;
   do {
@@ -114,7 +121,11 @@ RunEnd radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, c
       now.aboveCeiling = gate.aboveCeilingCount();
       now.notANumber = gate.notANumberCount();
       atLastEvent = now;
-      if (now.accepted % settings.progressInterval == 0) writeProgressLine(out, now.accepted, now.trials - 1);
+      bar.update(now.accepted);
+      if (now.accepted % settings.progressInterval == 0) {
+        bar.clear();
+        writeProgressLine(out, now.accepted, now.trials - 1);
+      }
     }
     watch.check(now.trials, now.accepted, gate.largestCrossSection());
   } while (now.accepted < settings.eventsWanted);

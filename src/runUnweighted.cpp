@@ -5,6 +5,7 @@
 #include "ModelAtAzimuth.h"
 #include "PhaseSpaceMap.h"
 #include "PhiloxRandom.h"
+#include "ProgressBar.h"
 #include "TRandom.h"
 
 #include <algorithm>
@@ -149,6 +150,7 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
     const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb (times the map's Jacobian)");
     double largest = 0;
     CubePoint u;
+    ProgressBar bar(settings.eventsWanted, "events", control.progressBar);
     do {
       if (control.stopped()) {
         end = RunEnd::kInterrupted;
@@ -198,7 +200,11 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
       if (tau < 0) ++result.targetSpinMinus;
       ++acceptedCount;
       atLastEvent = {trialCount, result.outsideFiducial, summary.notANumberCount};
-      if (acceptedCount % settings.progressInterval == 0) writeProgressLine(out, acceptedCount, trialCount);
+      bar.update(acceptedCount);
+      if (acceptedCount % settings.progressInterval == 0) {
+        bar.clear();
+        writeProgressLine(out, acceptedCount, trialCount);
+      }
     } while (acceptedCount < settings.eventsWanted);
     };
     if (settings.generator == RandomGenerator::kRootLcg) {

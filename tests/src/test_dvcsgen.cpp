@@ -223,6 +223,53 @@ protected:
   const std::string program = DVCSGEN_SCRIPTED;
 };
 
+// What a terminal shows as standard error, as a pipe would have taken it:
+// the bar's redraws ("\r" line "\033[K") removed, the terminal's "\r\n" a "\n".
+std::string withoutBar(std::string text) {
+  for (std::size_t at = 0; (at = text.find('\r', at)) != std::string::npos;) {
+    if (at + 1 < text.size() && text[at + 1] == '\n') {
+      text.erase(at, 1);
+      continue;
+    }
+    const std::size_t end = text.find("\033[K", at);
+    text.erase(at, end == std::string::npos ? std::string::npos : end + 3 - at);
+  }
+  return text;
+}
+
+// The progress bar goes to standard error only when that is a terminal (a
+// pseudo-terminal of script(1)), never for the run with no arguments, and
+// changes nothing else: standard output, the event file, the messages.
+TEST_F(DvcsgenOptions, AProgressBarOnlyOnATerminal) {
+  // Long enough for several redraws of the bar (some seconds here).
+  const std::string args = "--seed 3 -n 300000";
+  ScratchDir piped, pipedDefault;
+  const Outcome o = run(program, piped, args);
+  const Outcome d = run(program, pipedDefault);
+  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(d.status, 0) << d.err;
+  for (const std::string& err : {o.err, d.err}) {
+    EXPECT_EQ(err.find('\r'), std::string::npos) << "a progress bar in a pipe";
+    EXPECT_EQ(err.find("ETA"), std::string::npos) << err;
+  }
+  if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  ScratchDir tty;
+  const Outcome t = runShell(tty, "script -qec '" + program + " " + args + " > run.log' /dev/null > terminal.txt");
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string terminal = readFile(tty / "terminal.txt");
+  EXPECT_NE(terminal.find("/300000 events, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" events/s, ETA "), std::string::npos) << terminal;
+  EXPECT_EQ(withoutBar(terminal), o.err) << "the bar changed the messages, or was not cleared";
+  EXPECT_EQ(readFile(tty / "run.log"), o.out);
+  EXPECT_TRUE(readFile(tty / kEventFile) == readFile(piped / kEventFile)) << "the bar changed the event file";
+  // The run with no arguments shows no bar: only its messages.
+  ScratchDir plain;
+  ASSERT_EQ(runShell(plain, "script -qec '" + program + " > run.log' /dev/null > terminal.txt").status, 0);
+  const std::string plainTerminal = readFile(plain / "terminal.txt");
+  EXPECT_EQ(plainTerminal.find("ETA"), std::string::npos) << plainTerminal;
+  EXPECT_EQ(withoutBar(plainTerminal), d.err);
+}
+
 TEST_F(DvcsgenOptions, HelpAndVersionPrintAndWriteNothing) {
   for (const char* args : {"--help", "-h", "--version"}) {
     ScratchDir dir;
