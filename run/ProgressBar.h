@@ -22,6 +22,10 @@ public:
   void update(std::int64_t done) {
     if (fShown && (++fCalls & kCallMask) == 0) redraw(done);
   }
+  // The same, looking at the clock on every call: for calls far apart.
+  void show(std::int64_t done) {
+    if (fShown) redraw(done);
+  }
   // Erases the line, if one is drawn, before other text goes to the terminal.
   void clear();
 

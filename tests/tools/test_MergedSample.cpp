@@ -106,6 +106,15 @@ TEST(MergedSample, FiguresAreThoseOfOneSampleOfAllEventsAndTheTrialsOfAllRuns) {
   EXPECT_EQ(threaded.fiducial.error, merged.fiducial.error);
 }
 
+// The text without its "A file_" lines, the run attributes of one file of
+// a sample, which go to `removed`.
+std::string withoutFileAttributes(const std::string& text, std::string& removed) {
+  std::string kept;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) (line.rfind("A file_", 0) == 0 ? removed : kept) += line + "\n";
+  return kept;
+}
+
 TEST(MergedSample, MergeOfOneRunIsItsOwnExportByteForByte) {
   const ScratchDir dir("merge-one");
   const std::string file = writeRun(dir.path(), "run", fixture::standardSpecs(), 40, 7);
@@ -124,7 +133,18 @@ TEST(MergedSample, MergeOfOneRunIsItsOwnExportByteForByte) {
       EXPECT_EQ(readFile(output), expected.str()) << extension(format) << label(which);
       const fs::path perRun = dir / (std::string("per_run") + extension(format));
       dvcsio::writeSamplePerRun(merged, format, which, {perRun.string()}, 2);
-      EXPECT_EQ(readFile(perRun), expected.str()) << extension(format) << label(which) << " per run";
+      // A HepMC3 output per file adds the file's own counts to its header.
+      std::string fileCounts;
+      const std::string perRunText = withoutFileAttributes(readFile(perRun), fileCounts);
+      EXPECT_EQ(perRunText, expected.str()) << extension(format) << label(which) << " per run";
+      if (format == dvcsio::OutputFormat::kHepMC3)
+        EXPECT_NE(fileCounts.find("A file_event_numbers 1-4\nA file_events " +
+                                  std::string(which == dvcsio::ExportedEvents::kAll ? "4" : "2") +
+                                  "\nA file_scope "),
+                  std::string::npos)
+            << fileCounts;
+      else
+        EXPECT_EQ(fileCounts, "") << extension(format);
     }
   }
 }
@@ -178,6 +198,16 @@ TEST(MergedSample, OutputsPerRunAreTheMergedOutputCutAtTheRuns) {
           header = replaced(header, "# events " + std::to_string(events) + "\n", "# events 8\n");
           header = replaced(header, "# fiducial_events " + std::to_string(fiducialPerRun[k]) + "\n",
                             "# fiducial_events 4\n");
+        }
+        std::string fileCounts;
+        header = withoutFileAttributes(header, fileCounts);
+        if (format == dvcsio::OutputFormat::kHepMC3) {
+          const long long own = which == dvcsio::ExportedEvents::kAll ? sample.runs[k].events : fiducialPerRun[k];
+          EXPECT_NE(fileCounts.find("\nA file_events " + std::to_string(own) + "\n"), std::string::npos)
+              << outputs[k] << label(which) << ": " << fileCounts;
+          EXPECT_NE(fileCounts.find("\nA file_trials " + std::to_string(sample.runs[k].run.counts.trialCount) + "\n"),
+                    std::string::npos)
+              << outputs[k] << ": " << fileCounts;
         }
         EXPECT_EQ(header, whole.header) << outputs[k] << label(which);
       }

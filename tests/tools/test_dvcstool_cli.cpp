@@ -565,6 +565,35 @@ TEST(DvcstoolCli, MergesRunsThatDifferOnlyInTheirSeedAndRefusesOthers) {
   }
 }
 
+// An export shows a progress bar on standard error when that is a terminal
+// (a pseudo-terminal of script(1)), and changes nothing else; in a pipe it
+// shows nothing.
+TEST(DvcstoolCli, AProgressBarOnlyOnATerminal) {
+  const ScratchDir scratch("cli-progress");
+  const fs::path& dir = scratch.path();
+  // Enough events for some redraws of the bar (a second or so here).
+  std::vector<fixture::EventSpec> specs;
+  for (int k = 0; k < 50000; ++k)
+    for (const auto& spec : fixture::standardSpecs()) specs.push_back(spec);
+  const std::string events = fixture::text(specs);
+  testsupport::writeFile(dir / "eventravu_Vindle.out", events);
+  testsupport::writeFile(dir / "eventravu_Vindle.out.json", fixture::runRecord(events, 400000));
+  const ProgramResult piped = run(dir, "lund -o x.lund");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "") << "a progress bar in a pipe";
+  const std::string lund = readFile(dir / "x.lund");
+  if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  const ProgramResult t = testsupport::runShell(
+      "script -qec \"" + testsupport::shellQuote(DVCSTOOL_PATH) + " lund -o x.lund > tty.out\" /dev/null > terminal.txt", dir);
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string terminal = readFile(dir / "terminal.txt");
+  EXPECT_NE(terminal.find("/200000 events, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" events/s, ETA "), std::string::npos) << terminal;
+  EXPECT_TRUE(terminal.ends_with("\r\033[K")) << "the line was not cleared at the end";
+  EXPECT_EQ(readFile(dir / "tty.out"), piped.out);
+  EXPECT_TRUE(readFile(dir / "x.lund") == lund) << "the bar changed the export";
+}
+
 TEST(DvcstoolCli, OneOutputPerEventFileBesideIt) {
   const std::string events = fixture::text(fixture::standardSpecs());
   const ScratchDir scratch("cli-per-file");

@@ -27,6 +27,7 @@
 #include "EventReader.h"
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
+#include "ProgressBar.h"
 #include "WeightsReport.h"
 
 namespace dvcsio {
@@ -340,7 +341,7 @@ struct WritingStopped {};
 // piece is rethrown when the output reaches it: the first in sample order,
 // as with one thread.
 void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedEvents which, std::ostream& out,
-                     unsigned threads) {
+                     unsigned threads, dvcsgen::ProgressBar& bar) {
   const std::vector<Piece> pieces = samplePieces(sample);
   const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, pieces.size()));
   const std::size_t ahead = kPiecesAheadPerThread * count;
@@ -417,6 +418,7 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
       if (!out) {
         throw OutputError("write failed at event " + std::to_string(pieces[u].firstNumber + pieces[u].lines - 1));
       }
+      bar.show(pieces[u].firstNumber + pieces[u].lines - 1);
       std::lock_guard lock(mutex);
       ++written;
       changed.notify_all();
@@ -576,15 +578,20 @@ void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvent
                  unsigned threads) {
   writeAtomically(output, [&](std::ostream& out) {
     const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
+    // Only when standard error is a terminal: the events of the sample weighed and written.
+    dvcsgen::ProgressBar bar(sample.events, "events");
     if (format != OutputFormat::kHepMC3) {
-      writeInParallel(sample, format, which, out, threads);
+      writeInParallel(sample, format, which, out, threads, bar);
       sink->finish();
       return;
     }
     // HepMC3's own writer keeps the state of the listing: one thread formats.
     EventWeigher weigher(sample.run, sample.run.counts.trialCount, sample.options);
     long long number = 0;
-    weighAhead(sample, weigher, [&](const WeighedEvent& e) { sink->add(++number, e.event, e.weight, e.run, e.line); });
+    weighAhead(sample, weigher, [&](const WeighedEvent& e) {
+      sink->add(++number, e.event, e.weight, e.run, e.line);
+      bar.update(number);
+    });
     sink->finish();
   });
 }
