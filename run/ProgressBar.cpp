@@ -45,12 +45,13 @@ std::string ProgressBar::line(std::int64_t done, std::int64_t total, const std::
   const double fraction = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 0.0;
   const auto cells = static_cast<std::size_t>(fraction * kBarCells);
   std::string text = "[" + std::string(cells, '#') + std::string(kBarCells - cells, '.') + "] ";
-  char figures[160];
+  // The time to go before the counts: a narrow terminal cuts the line's end.
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-  std::snprintf(figures, sizeof figures, "%3.0f%% %lld/%lld %s, %.0f %s/s, ", 100 * fraction,
-                static_cast<long long>(done), static_cast<long long>(total), unit.c_str(), rate, unit.c_str());
+  char figures[160];
+  std::snprintf(figures, sizeof figures, "%3.0f%% ETA %s, %.0f/s, %lld/%lld %s", 100 * fraction,
+                rate > 0 ? duration(static_cast<double>(total - done) / rate).c_str() : "-", rate,
+                static_cast<long long>(done), static_cast<long long>(total), unit.c_str());
   text += figures;
-  text += rate > 0 ? "ETA " + duration(static_cast<double>(total - done) / rate) : std::string("ETA -");
   if (text.size() > width) text.resize(width);
   return text;
 }

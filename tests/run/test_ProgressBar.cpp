@@ -15,14 +15,14 @@ TEST(ProgressBar, LineShowsFillCountRateAndTimeToGo) {
     double seconds;
     const char* expected;
   } cases[] = {
-      {"half, 250 a second, 2 s to go", 500, 1000, 2.0, "[############............]  50% 500/1000 events, 250 events/s, ETA 0:02"},
-      {"nothing yet: no rate", 0, 1000, 0.0, "[........................]   0% 0/1000 events, 0 events/s, ETA -"},
-      {"done", 1000, 1000, 4.0, "[########################] 100% 1000/1000 events, 250 events/s, ETA 0:00"},
-      {"hours to go", 1, 10000, 1.0, "[........................]   0% 1/10000 events, 1 events/s, ETA 2:46:39"},
+      {"half, 250 a second, 2 s to go", 500, 1000, 2.0, "[############............]  50% ETA 0:02, 250/s, 500/1000 events"},
+      {"nothing yet: no rate", 0, 1000, 0.0, "[........................]   0% ETA -, 0/s, 0/1000 events"},
+      {"done", 1000, 1000, 4.0, "[########################] 100% ETA 0:00, 250/s, 1000/1000 events"},
+      {"hours to go", 1, 10000, 1.0, "[........................]   0% ETA 2:46:39, 1/s, 1/10000 events"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(dvcsgen::ProgressBar::line(c.done, c.total, "events", c.seconds, 200), c.expected) << c.name;
-  // A narrow terminal cuts the line rather than wrapping it.
+  // A narrow terminal cuts the line (its counts first) rather than wrapping it.
   EXPECT_EQ(dvcsgen::ProgressBar::line(500, 1000, "events", 2.0, 10), "[#########");
 }
 

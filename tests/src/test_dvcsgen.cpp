@@ -257,8 +257,8 @@ TEST_F(DvcsgenOptions, AProgressBarOnlyOnATerminal) {
   const Outcome t = runShell(tty, "script -qec '" + program + " " + args + " > run.log' /dev/null > terminal.txt");
   ASSERT_EQ(t.status, 0) << t.err;
   const std::string terminal = readFile(tty / "terminal.txt");
-  EXPECT_NE(terminal.find("/300000 events, "), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find(" events/s, ETA "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("/300000 events\033[K"), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("% ETA "), std::string::npos) << terminal;
   EXPECT_EQ(withoutBar(terminal), o.err) << "the bar changed the messages, or was not cleared";
   EXPECT_EQ(readFile(tty / "run.log"), o.out);
   EXPECT_TRUE(readFile(tty / kEventFile) == readFile(piped / kEventFile)) << "the bar changed the event file";

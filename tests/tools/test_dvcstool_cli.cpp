@@ -587,8 +587,11 @@ TEST(DvcstoolCli, AProgressBarOnlyOnATerminal) {
       "script -qec \"" + testsupport::shellQuote(DVCSTOOL_PATH) + " lund -o x.lund > tty.out\" /dev/null > terminal.txt", dir);
   ASSERT_EQ(t.status, 0) << t.err;
   const std::string terminal = readFile(dir / "terminal.txt");
-  EXPECT_NE(terminal.find("/200000 events, "), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find(" events/s, ETA "), std::string::npos) << terminal;
+  // The first pass (sums) and the second (writing) each have their bar.
+  EXPECT_TRUE(terminal.find("/200000 events summed\033[K") != std::string::npos ||
+              terminal.find("/200000 events written\033[K") != std::string::npos)
+      << terminal;
+  EXPECT_NE(terminal.find("% ETA "), std::string::npos) << terminal;
   EXPECT_TRUE(terminal.ends_with("\r\033[K")) << "the line was not cleared at the end";
   EXPECT_EQ(readFile(dir / "tty.out"), piped.out);
   EXPECT_TRUE(readFile(dir / "x.lund") == lund) << "the bar changed the export";

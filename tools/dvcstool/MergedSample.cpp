@@ -550,13 +550,26 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
 
   std::vector<WeightSums> sums(sample.runs.size());
   std::vector<WeightFactors> factors(sample.runs.size());
+  // The first pass on a terminal's progress bar: the threads add their
+  // events every kBarEvents, and whichever holds the bar's lock draws it.
+  constexpr long long kBarEvents = 4096;
+  long long total = 0;
+  for (const SampleRun& run : sample.runs) total += run.events;
+  dvcsgen::ProgressBar bar(total, "events summed");
+  std::atomic<long long> summed{0};
+  std::mutex barLock;
   forEachRun(sample.runs.size(), threads, [&](std::size_t k, std::optional<EventWeigher>& weigher) {
     if (!weigher) weigher.emplace(sample.run, trials, options);
     WeightSums& s = sums[k];
     WeightFactors& f = factors[k];
-    weighRun(sample, k, *weigher, [&s, &f](const EventRecord& event, const EventWeight& weight, long long) {
+    long long own = 0;
+    weighRun(sample, k, *weigher, [&](const EventRecord& event, const EventWeight& weight, long long) {
       s.add(weight);
       f.add(event.volume);
+      if (bar.shown() && ++own % kBarEvents == 0) {
+        const long long now = summed += kBarEvents;
+        if (std::unique_lock lock(barLock, std::try_to_lock); lock) bar.show(now);
+      }
     });
     if (sample.runs[k].run.settings.unweighted) requireRecordedFactors(sample.runs[k], f);
   });
@@ -579,7 +592,7 @@ void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvent
   writeAtomically(output, [&](std::ostream& out) {
     const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
     // Only when standard error is a terminal: the events of the sample weighed and written.
-    dvcsgen::ProgressBar bar(sample.events, "events");
+    dvcsgen::ProgressBar bar(sample.events, "events written");
     if (format != OutputFormat::kHepMC3) {
       writeInParallel(sample, format, which, out, threads, bar);
       sink->finish();
