@@ -44,7 +44,12 @@ std::string ProgressBar::line(std::int64_t done, std::int64_t total, const std::
                               std::size_t width) {
   const double fraction = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 0.0;
   const auto cells = static_cast<std::size_t>(fraction * kBarCells);
-  std::string text = "[" + std::string(cells, '#') + std::string(kBarCells - cells, '.') + "] ";
+  // Appended piece by piece: "literal" + std::string trips a false
+  // -Wrestrict of GCC 12 in optimised builds.
+  std::string text = "[";
+  text.append(cells, '#');
+  text.append(kBarCells - cells, '.');
+  text += "] ";
   // The time to go before the counts: a narrow terminal cuts the line's end.
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
   char figures[160];
@@ -63,8 +68,9 @@ void ProgressBar::redraw(std::int64_t done) {
   std::size_t width = kDefaultWidth;
   winsize size{};
   if (::ioctl(fFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) width = size.ws_col - 1u;
-  const std::string text =
-      "\r" + line(done, fTotal, fUnit, std::chrono::duration<double>(now - fStart).count(), width) + "\033[K";
+  std::string text = "\r";
+  text += line(done, fTotal, fUnit, std::chrono::duration<double>(now - fStart).count(), width);
+  text += "\033[K";
   [[maybe_unused]] const auto n = ::write(fFd, text.data(), text.size());
   fDrawn = true;
 }
