@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "EventReader.h"
 #include "ModelOptions.h"
+#include "GeneratedSample.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
 
@@ -50,11 +51,7 @@ constexpr double kLeastPull = 4.0;
 // Relative rounding of the weights file's ten significant digits.
 constexpr double kTenDigits = 5e-10;
 
-struct Sample {
-  std::vector<dvcsio::EventRecord> events;
-  dvcsio::RunInfo run;
-  nlohmann::json record;
-};
+using Sample = fixture::GeneratedSample;
 
 class PositronSample : public ::testing::Test {
 protected:
@@ -75,13 +72,7 @@ protected:
 
   // Runs dvcsgen with `arguments` into `name`, and reads the sample.
   static Sample generate(const std::string& name, const std::string& arguments) {
-    run(DVCSGEN_PATH, "-o " + name + " " + arguments, name + ".log");
-    Sample s;
-    const auto path = (dir->path() / name).string();
-    s.record = nlohmann::json::parse(readFile(path + ".json"));
-    s.run = dvcsio::readRunRecord(path + ".json");
-    s.events = dvcsio::parseEvents(readFile(path), path, dvcsio::eventBounds(s.run.settings));
-    return s;
+    return fixture::generateSample(DVCSGEN_PATH, dir->path(), name, arguments);
   }
 
   // Runs `program` with `arguments` in the scratch directory; throws with its

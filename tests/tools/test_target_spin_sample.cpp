@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "EventReader.h"
 #include "HepMC3Writer.h"
+#include "GeneratedSample.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
 #include "Weights.h"
@@ -55,24 +56,10 @@ constexpr int kBins = 12;
 // unweighted mode's own warning level.
 constexpr double kOverweightShare = 1e-4;
 
-struct Sample {
-  std::vector<dvcsio::EventRecord> events;
-  dvcsio::RunInfo run;
-  nlohmann::json record;
-};
+using Sample = fixture::GeneratedSample;
 
 Sample generate(const ScratchDir& dir, const std::string& name, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path().string() + "' && '" DVCSGEN_PATH "' -o " + name + " " +
-                              arguments + " > " + name + ".log 2>&1";
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(command + " failed: " + readFile(dir.path() / (name + ".log")));
-  Sample s;
-  const auto path = (dir.path() / name).string();
-  s.record = nlohmann::json::parse(dvcsio::readTextFile(path + ".json"));
-  s.run = dvcsio::readRunRecord(path + ".json");
-  s.events = dvcsio::parseEvents(dvcsio::readTextFile(path), path, dvcsio::eventBounds(s.run.settings));
-  return s;
+  return fixture::generateSample(DVCSGEN_PATH, dir.path(), name, arguments);
 }
 
 double chi2Probability(double chi2, int degrees) { return boost::math::gamma_q(0.5 * degrees, 0.5 * chi2); }

@@ -8,6 +8,7 @@
 #include "HepMC3Writer.h"
 #include "LundWriter.h"
 #include "EventReader.h"
+#include "GeneratedSample.h"
 #include "RunInfo.h"
 #include "TOstrel.h"
 #include "Weights.h"
@@ -50,26 +51,11 @@ constexpr int kBins = 10;
 // phi bins of the beam-spin asymmetry.
 constexpr int kPhiBins = 12;
 
-struct Sample {
-  std::vector<dvcsio::EventRecord> events;
-  dvcsio::RunInfo run;
-  nlohmann::json record;
-};
+using Sample = fixture::GeneratedSample;
 
 // Runs dvcsgen with `arguments` in `dir` into `name`, and reads the sample.
 Sample generate(const ScratchDir& dir, const std::string& name, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path().string() + "' && '" DVCSGEN_PATH "' -o " + name + " " +
-                              arguments + " > " + name + ".log 2>&1";
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(command + " failed: " + readFile(dir.path() / (name + ".log")));
-  Sample s;
-  const auto path = (dir.path() / name).string();
-  const std::string text = dvcsio::readTextFile(path);
-  s.record = nlohmann::json::parse(dvcsio::readTextFile(path + ".json"));
-  s.run = dvcsio::readRunRecord(path + ".json");
-  s.events = dvcsio::parseEvents(text, path, dvcsio::eventBounds(s.run.settings));
-  return s;
+  return fixture::generateSample(DVCSGEN_PATH, dir.path(), name, arguments);
 }
 
 double chi2Probability(double chi2, int degrees) { return boost::math::gamma_q(0.5 * degrees, 0.5 * chi2); }

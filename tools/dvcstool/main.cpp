@@ -79,6 +79,22 @@ CLI::Validator numberIn(T low, T high, const char* kind) {
       range);
 }
 
+// A validator for a cut angle already in [0, 180] deg: its ends leave no
+// region to weigh. `name` names the angle, `peak` what the photon is
+// collinear with at 0.
+CLI::Validator openAngle(const std::string& name, const std::string& peak) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const double angle = std::stod(text);
+        if (angle > 0.0 && angle < 180.0) return {};
+        return "the minimum " + name + " angle " + text + " deg does not lie strictly between 0 and 180" +
+               (angle == 0.0 ? " (with no cut, the collinear Bethe-Heitler peak along the " + peak +
+                                   " is not integrable)"
+                             : std::string(" (no photon direction is left)"));
+      },
+      "");
+}
+
 CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::string& what,
                         std::string& output, const std::string& defaultOutput, Inputs& in) {
   CLI::App* sub = app.add_subcommand(name, what);
@@ -107,31 +123,12 @@ CLI::App* addSubcommand(CLI::App& app, const std::string& name, const std::strin
                   "fiducial region: real photon at least this angle from the beam [deg]")
       ->capture_default_str()
       ->check(numberIn(0.0, 180.0, "a number"))
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            // Past the range check: a number in [0, 180]; its ends leave no region to weigh.
-            const double angle = std::stod(text);
-            if (angle > 0.0 && angle < 180.0) return {};
-            return "the minimum photon angle " + text + " deg does not lie strictly between 0 and 180" +
-                   (angle == 0.0 ? " (with no cut, the collinear Bethe-Heitler peak along the beam is not integrable)"
-                                 : " (no photon direction is left)");
-          },
-          ""));
+      ->check(openAngle("photon", "beam"));
   sub->add_option("--min-photon-electron-angle", in.options.minPhotonElectronAngleDeg,
                   "fiducial region: real photon at least this angle from the scattered lepton [deg]")
       ->capture_default_str()
       ->check(numberIn(0.0, 180.0, "a number"))
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            // Past the range check: a number in [0, 180]; its ends leave no region to weigh.
-            const double angle = std::stod(text);
-            if (angle > 0.0 && angle < 180.0) return {};
-            return "the minimum photon-lepton angle " + text + " deg does not lie strictly between 0 and 180" +
-                   (angle == 0.0 ? " (with no cut, the collinear Bethe-Heitler peak along the scattered lepton is "
-                                   "not integrable)"
-                                 : " (no photon direction is left)");
-          },
-          ""));
+      ->check(openAngle("photon-lepton", "scattered lepton"));
   in.polarizationOptions.push_back(
       sub->add_option("--beam-polarization", in.options.beamPolarization,
                       "longitudinal beam polarisation for the azimuthal shape of w_phi (an unweighted sample: "
