@@ -33,6 +33,12 @@ constexpr const char* kTargetSpinNames[kTargetSpinEventColumns] = {
     "electron_px_gev", "electron_py_gev", "electron_pz_gev",
     "photon_px_gev", "photon_py_gev", "photon_pz_gev",
     "proton_px_gev", "proton_py_gev", "proton_pz_gev", "weight_factor", "beam_helicity", "target_spin"};
+constexpr const char* kUnweightedRadiativeNames[kUnweightedRadiativeEventColumns] = {
+    "xB", "Q2_gev2", "t_gev2", "phi_hadron_rad", "phi_beam_rad",
+    "electron_px_gev", "electron_py_gev", "electron_pz_gev",
+    "photon_px_gev", "photon_py_gev", "photon_pz_gev",
+    "proton_px_gev", "proton_py_gev", "proton_pz_gev", "weight_factor", "beam_helicity",
+    "isr_one_minus_z1", "fsr_one_minus_z3"};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -44,6 +50,7 @@ std::span<const char* const> columnNames(EventLayout layout) {
     case EventLayout::kUnweighted: return kUnweightedNames;
     case EventLayout::kRadiative: return kRadiativeNames;
     case EventLayout::kUnweightedTargetSpin: return kTargetSpinNames;
+    case EventLayout::kUnweightedRadiative: return kUnweightedRadiativeNames;
   }
   return kWeightedNames;
 }
@@ -189,7 +196,7 @@ void appendEventLine(std::string& out, const EventRecord& e, EventLayout layout)
     appendGeneral(out, e.helicity);
     out += ' ';
   }
-  if (layout == EventLayout::kRadiative) {
+  if (isRadiative(layout)) {
     appendGeneral(out, e.oneMinusZ1);
     out += ' ';
     appendGeneral(out, e.oneMinusZ3);
@@ -229,9 +236,13 @@ LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord&
     if (ec != std::errc() || !whole) return {LineFault::kNotANumber, c + 1, f};
     if (!std::isfinite(v[c])) return {LineFault::kNotFinite, c + 1, f};
   }
-  const bool radiative = layout == EventLayout::kRadiative;
+  // The columns after the 15th: the helicity of the unweighted layouts, then
+  // 1 - z1 and 1 - z3 of the radiative ones or the target spin state.
+  const int helicityColumn = isUnweighted(layout) ? 15 : -1;
+  const int isrColumn = !isRadiative(layout) ? -1 : isUnweighted(layout) ? 16 : 15;
+  const auto column = [&](int c) { return c < 0 ? 0.0 : v[c]; };
   e = EventRecord{v[0], v[1], v[2], v[3], v[4], {v[5], v[6], v[7]}, {v[8], v[9], v[10]}, {v[11], v[12], v[13]},
-                  v[14], radiative ? 0.0 : v[15], radiative ? v[15] : 0.0, radiative ? v[16] : 0.0,
+                  v[14], column(helicityColumn), column(isrColumn), column(isrColumn < 0 ? -1 : isrColumn + 1),
                   layout == EventLayout::kUnweightedTargetSpin ? v[16] : 0.0};
   if (isUnweighted(layout) && e.helicity != 1.0 && e.helicity != -1.0 && e.helicity != 0.0)
     return {LineFault::kBadHelicity, kUnweightedEventColumns, fields[kUnweightedEventColumns - 1]};

@@ -24,6 +24,10 @@ enum class EventLayout {
   // 17 numbers: the unweighted line of a polarised target, the target spin
   // state after the beam helicity.
   kUnweightedTargetSpin,
+  // 18 numbers: the unweighted line of a radiative run, columns 1-14 as in
+  // kRadiative, 15 and 16 the weight factor and the beam helicity state, 17
+  // and 18 the drawn 1 - z1 (ISR) and 1 - z3 (FSR).
+  kUnweightedRadiative,
 };
 
 // Numbers on a line of each layout.
@@ -31,26 +35,34 @@ inline constexpr int kEventColumns = 15;
 inline constexpr int kUnweightedEventColumns = 16;
 inline constexpr int kRadiativeEventColumns = 17;
 inline constexpr int kTargetSpinEventColumns = 17;
+inline constexpr int kUnweightedRadiativeEventColumns = 18;
 // The most numbers a line of any layout has.
-inline constexpr int kMostEventColumns = 17;
+inline constexpr int kMostEventColumns = 18;
 inline constexpr int columnCount(EventLayout layout) {
   switch (layout) {
     case EventLayout::kWeighted: break;
     case EventLayout::kUnweighted: return kUnweightedEventColumns;
     case EventLayout::kRadiative: return kRadiativeEventColumns;
     case EventLayout::kUnweightedTargetSpin: return kTargetSpinEventColumns;
+    case EventLayout::kUnweightedRadiative: return kUnweightedRadiativeEventColumns;
   }
   return kEventColumns;
 }
 // Whether a layout carries the beam helicity (and the weight factor).
 inline constexpr bool isUnweighted(EventLayout layout) {
-  return layout == EventLayout::kUnweighted || layout == EventLayout::kUnweightedTargetSpin;
+  return layout == EventLayout::kUnweighted || layout == EventLayout::kUnweightedTargetSpin ||
+         layout == EventLayout::kUnweightedRadiative;
+}
+// Whether a layout carries the drawn 1 - z1 and 1 - z3 (its columns 1-5 the
+// vertex, its momenta the observed particles).
+inline constexpr bool isRadiative(EventLayout layout) {
+  return layout == EventLayout::kRadiative || layout == EventLayout::kUnweightedRadiative;
 }
 
 // The layout of a run's event file: an unweighted run on a polarised target
 // tags each event with its target spin state.
 inline EventLayout eventLayout(const RunSettings& s) {
-  if (s.radiative) return EventLayout::kRadiative;
+  if (s.radiative) return s.unweighted ? EventLayout::kUnweightedRadiative : EventLayout::kRadiative;
   if (!s.unweighted) return EventLayout::kWeighted;
   return s.targetPolarization ? EventLayout::kUnweightedTargetSpin : EventLayout::kUnweighted;
 }
@@ -74,8 +86,8 @@ struct EventRecord {
   // event above its cell's bound).
   double volume;
   double helicity = 0;  // column 16 of the unweighted layout: beam helicity state +1, -1, or 0 unpolarised
-  double oneMinusZ1 = 0;  // column 16 of the radiative layout: the drawn ISR 1 - z1
-  double oneMinusZ3 = 0;  // column 17 of the radiative layout: the drawn FSR 1 - z3
+  double oneMinusZ1 = 0;  // the drawn ISR 1 - z1: column 16 of kRadiative, 17 of kUnweightedRadiative
+  double oneMinusZ3 = 0;  // the drawn FSR 1 - z3: column 17 of kRadiative, 18 of kUnweightedRadiative
   // Column 17 of kUnweightedTargetSpin: the target spin state tau = +1 (spin
   // along the run's target direction) or -1; 0 on an unpolarised target.
   double targetSpin = 0;

@@ -50,6 +50,14 @@ double radiativeCeiling(const RunSettings& s, double vacuumFactor) {
   return s.sigmaCeiling * box.weightProductBound() * (v * v);
 }
 
+EnergyRange isrBandEnergies(const RunSettings& s, int band) {
+  const radiative::VertexBox box = vertexBox(s);
+  const double low = kIsrBandEdges[static_cast<std::size_t>(band)];
+  const double high = kIsrBandEdges[static_cast<std::size_t>(band) + 1];
+  const double E = s.beamEnergy;
+  return {E * (1.0 - radiative::drawOneMinusZ(high, box.betaMax)), E * (1.0 - radiative::drawOneMinusZ(low, box.betaMin))};
+}
+
 TOstrelComponent sampledComponent(const RunSettings& s) {
   return s.components == ModelComponents::kBetheHeitler ? TOstrelComponent::kBetheHeitler : TOstrelComponent::kTotal;
 }

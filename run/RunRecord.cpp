@@ -122,6 +122,8 @@ void forEachUnweightedFigure(Result& u, Visit&& visit) {
   visit("target_spin_minus", u.targetSpinMinus);
   visit("cross_section_nb", u.crossSection);
   visit("cross_section_error_nb", u.crossSectionError);
+  visit("majorant_checksum", u.majorantChecksum);
+  visit("band_integrals_nb", u.bandIntegrals);
 }
 
 // The figures of a radiative run, likewise.
@@ -193,6 +195,15 @@ public:
   void read(const Json& j, const std::string& key, std::string& out) const {
     if (!j.is_string()) fail(key, j.dump() + " is not a string");
     out = j.get<std::string>();
+  }
+  void read(const Json& j, const std::string& key, std::vector<double>& out) const {
+    if (!j.is_array()) fail(key, j.dump() + " is not a list");
+    out.clear();
+    for (const Json& v : j) {
+      double x = 0;
+      read(v, key, x);
+      out.push_back(x);
+    }
   }
   void read(const Json& j, const std::string& key, std::optional<double>& out) const {
     if (j.is_null()) {
@@ -273,11 +284,20 @@ OrderedJson contentJson(const RunRecordContent& c) {
     r["beta"] = "2 (alpha/pi) (ln(Q2/m_e^2) - 1) at the vertex Q2";
     r["vacuum_polarisation"] = s.vacuumPolarisation ? kVacuumPolarisationName : "off";
     r["domain"] = kRadiativeDomain;
-    r["draws_per_trial"] = kRadiativeDrawsPerTrial;
+    r["draws_per_trial"] = !s.unweighted ? kRadiativeDrawsPerTrial
+                                         : kUnweightedRadiativeDrawsPerTrial + (s.beamPolarization ? 1 : 0);
     r["box_q2_min_gev2"] = box.q2Min;
     r["box_q2_max_gev2"] = box.q2Max;
     r["box_w2_min_gev2"] = box.w2Min;
     r["box_xb_max"] = box.xBMax;
+    if (s.unweighted) {
+      r["majorant_isr_bands"] = kIsrBandEdges;
+      OrderedJson& energies = r["majorant_band_vertex_beam_energy_gev"] = OrderedJson::array();
+      for (int b = 0; b < kIsrBands; ++b) {
+        const EnergyRange e = isrBandEnergies(s, b);
+        energies.push_back({e.low, e.high});
+      }
+    }
   }
   OrderedJson& columns = j["event_columns"] = OrderedJson::array();
   for (const char* column : columnNames(eventLayout(s))) columns.push_back(column);

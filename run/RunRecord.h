@@ -58,6 +58,13 @@ struct UnweightedResult {
   std::int64_t helicityMinus = 0;      // and -1
   std::int64_t targetSpinPlus = 0;     // events of target spin state +1 (a polarised target)
   std::int64_t targetSpinMinus = 0;    // and -1
+  // XXH3-128 of the majorant's table (majorantTableText), so that two runs
+  // of one majorant are recognised as such.
+  std::string majorantChecksum;
+  // A radiative run: each ISR band's share of majorantIntegral, (u1 width) x
+  // its cells' sum of bound x volume, in the order of kIsrBandEdges [nb];
+  // empty in a Born run.
+  std::vector<double> bandIntegrals;
 
   friend bool operator==(const UnweightedResult&, const UnweightedResult&) = default;
 };
@@ -65,14 +72,21 @@ struct UnweightedResult {
 // What the radiative corrections add to the counts of a run: their draws
 // over all trials (the sampler weights' means must be 1 within errors).
 struct RadiativeResult {
-  double ceiling = 0;                 // upper end of the acceptance draw (radiativeCeiling) [nb/GeV^4]
+  // Upper end of the acceptance draw (radiativeCeiling) [nb/GeV^4]; 0 in
+  // the unweighted mode, whose bounds are its majorant's.
+  double ceiling = 0;
   std::int64_t unphysicalTrials = 0;  // trials of weight 0: the vertex unphysical at E^ = z1 E, or no t range in the box
   std::int64_t isrPhotons = 0;        // events with an ISR photon above omega_min
   std::int64_t fsrPhotons = 0;        // events with an FSR photon above omega_min
-  double w1Sum = 0;                   // sum over the trials of the ISR sampler weight w1
-  double w3Sum = 0;                   // and of the FSR weight w3
-  double factorSum = 0;               // sum over the trials of w1 w3 (1 + delta_K) (0 if unphysical)
-  double factorSquares = 0;           // sum of its squares
+  // Sum over the trials of the ISR sampler weight w1; in the unweighted
+  // mode, whose bands are not drawn in proportion to their width, of w1 x
+  // (band width / band probability), which has the same mean 1.
+  double w1Sum = 0;
+  double w3Sum = 0;                   // and of the FSR weight w3 (u3 is uniform in both modes)
+  // Sum over the trials of w1 w3 (1 + delta_K) (0 if unphysical), and of
+  // its square: weighted mode only (0 in the unweighted one).
+  double factorSum = 0;
+  double factorSquares = 0;
 
   friend bool operator==(const RadiativeResult&, const RadiativeResult&) = default;
 };

@@ -92,7 +92,7 @@ void checkSettings(const RunSettings& s) {
           "the widening cut omega_max " + show(s.omegaMax) + " GeV does not lie in [0, beam energy)");
   require(positive(s.eprimeMin), "the lowest electron energy E'_min " + show(s.eprimeMin) +
                                      " GeV is not positive and finite");
-  require(!(s.radiative && s.unweighted), "the radiative corrections are made in the weighted mode only");
+  require(!(s.radiative && s.targetPolarization), "the radiative corrections are made on an unpolarised target only");
   if (s.radiative) {
     try {
       radiative::widenedBox(s.q2Min, s.q2Max, s.w2Min, s.beamEnergy, s.targetMass, s.omegaMax, s.eprimeMin);

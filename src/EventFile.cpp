@@ -100,6 +100,17 @@ void EventFile::writeRadiativeLine(const TrialKinematics& k, const FinalState& o
   writeLine();
 }
 
+void EventFile::writeUnweightedRadiativeLine(const TrialKinematics& k, const FinalState& observed,
+                                             double weightFactor, int helicity, double oneMinusZ1,
+                                             double oneMinusZ3) {
+  fLine.clear();
+  EventRecord e = eventOf(k, observed, weightFactor, helicity);
+  e.oneMinusZ1 = oneMinusZ1;
+  e.oneMinusZ3 = oneMinusZ3;
+  appendEventLine(fLine, e, EventLayout::kUnweightedRadiative);
+  writeLine();
+}
+
 void EventFile::writeTargetSpinLine(const TrialKinematics& k, const FinalState& f, double weightFactor,
                                     int helicity, int tau) {
   fLine.clear();

@@ -70,6 +70,11 @@ public:
   // EventFileError.
   void writeRadiativeLine(const TrialKinematics& k, const FinalState& observed, double oneMinusZ1,
                           double oneMinusZ3);
+  // The line of an unweighted radiative event: the first 14 numbers of the
+  // radiative line, the weight factor and the beam helicity state as in the
+  // unweighted line, then the drawn 1 - z1 and 1 - z3. Throws EventFileError.
+  void writeUnweightedRadiativeLine(const TrialKinematics& k, const FinalState& observed, double weightFactor,
+                                    int helicity, double oneMinusZ1, double oneMinusZ3);
 
   // Ends the writing; the descriptor and the lock stay until destruction, so
   // that the record of the run is written under the lock. Throws

@@ -4,6 +4,7 @@
 #include "TRandom.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <queue>
 #include <stdexcept>
@@ -242,6 +243,23 @@ double Majorant::draw(Random& random, CubePoint& u) const {
   const Cell& c = fCells[drawCell(random)];
   for (int d = 0; d < kCubeDimensions; ++d) u[d] = random.Uniform(c.low[d], c.low[d] + c.width[d]);
   return c.bound;
+}
+
+std::string majorantTableText(const Majorant& majorant) {
+  std::string text;
+  // The shortest round-trip form of a double has at most 24 characters.
+  constexpr std::size_t kNumberText = 32;
+  char number[kNumberText];
+  const auto add = [&](double v, char after) {
+    text.append(number, std::to_chars(number, number + kNumberText, v).ptr);
+    text += after;
+  };
+  for (const Majorant::Cell& c : majorant.cells()) {
+    for (double v : c.low) add(v, ' ');
+    for (double v : c.width) add(v, ' ');
+    add(c.bound, '\n');
+  }
+  return text;
 }
 
 template Majorant::Majorant(const Function&, const MajorantPlan&, TRandom&);

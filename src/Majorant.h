@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace dvcsgen {
@@ -65,12 +66,15 @@ public:
   // Evaluations of f made by the pre-scan.
   std::int64_t scanPoints() const { return fScanPoints; }
 
-private:
+  // A cell: its lower corner, its edges and its bound.
   struct Cell {
     CubePoint low;
     CubePoint width;
     double bound;
   };
+  const std::vector<Cell>& cells() const { return fCells; }
+
+private:
   std::vector<Cell> fCells;
   std::vector<double> fCumulative;  // running sum of bound x volume, cell by cell
   double fScanEstimate = 0.0;
@@ -80,5 +84,10 @@ private:
   template <class Random>
   std::size_t drawCell(Random& random) const;
 };
+
+// The cells of a majorant as text, one line per cell: its lower corner, its
+// edges and its bound, each in the shortest form that reads back to the
+// same double. Its checksum tells one majorant from another.
+std::string majorantTableText(const Majorant& majorant);
 
 }  // namespace dvcsgen

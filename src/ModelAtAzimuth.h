@@ -20,6 +20,8 @@ public:
 
   // Kin at the trial's (xB, Q2, t).
   void setKinematics(const TrialKinematics& k) { fModel.Kin(k.xB, k.Q2, k.t); }
+  // The same at the beam energy beamEnergy [GeV]: the vertex of a radiative trial.
+  void setKinematics(const TrialKinematics& k, double beamEnergy) { fModel.Kin(k.xB, k.Q2, k.t, beamEnergy); }
   // d^4 sigma / (dQ2 dxB dt dphi) at the Trento azimuth phi [rad] for a beam
   // of longitudinal polarisation `polarization` [nb/GeV^4], at the last
   // setKinematics.

@@ -1,5 +1,7 @@
 #include "PhaseSpaceMap.h"
 
+#include "ModelOptions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -35,6 +37,9 @@ MappedTrial mapTrial(const RunSettings& s, const CubePoint& u, double phiBeam) {
   double dQ2 = 0, dxB = 0, dTheta = 0;
   k.Q2 = logMap(s.q2Min, s.q2Max, u[0], dQ2);
   const DrawBounds x = xBBounds(s, k.Q2);
+  // Never in a region that passed checkRegion; at a radiative trial's E^ the
+  // backward-electron bound may close the range.
+  if (!(x.low < x.high)) return m;
   k.xMin = x.low;
   k.xMax = x.high;
   k.xB = logMap(x.low, x.high, u[1], dxB);
@@ -105,6 +110,38 @@ MappedTrial mapTrial(const RunSettings& s, const CubePoint& u, double phiBeam) {
   m.photonElectronAngle = angleBetween(photon, electron.X(), electron.Y(), electron.Z());
   m.fiducial = m.photonAngle >= thetaMin && m.photonElectronAngle >= s.minPhotonElectronAngleDeg * kRadiansPerDegree;
   return m;
+}
+
+double mappedQ2(const RunSettings& s, const CubePoint& u) {
+  double derivative = 0;
+  return logMap(s.q2Min, s.q2Max, u[0], derivative);
+}
+
+RadiativePhaseSpaceMap::RadiativePhaseSpaceMap(const RunSettings& settings)
+    : fSettings(settings), fBox(vertexBoxSettings(settings)), fPieces(radiativePieces(settings)) {}
+
+MappedRadiativeTrial RadiativePhaseSpaceMap::operator()(const CubePoint& u, double u1, double u3, double phiBeam) {
+  MappedRadiativeTrial r;
+  const double E = fSettings.beamEnergy;
+  const double Q2 = mappedQ2(fBox, u);
+  // E^, 1 - z and the weights depend on u1, u3 and beta(Q2^) alone, not on
+  // nu^: what a vertex that does not exist keeps (the second call fills in the rest).
+  r.collinear = radiative::collinearTrial(u1, u3, Q2, 0.0, E, fSettings.omegaMin, fPieces);
+  r.collinear.physical = r.collinear.fsrPhoton = false;
+  r.collinear.z3 = 1.0;
+  r.collinear.kFactor = 0.0;
+  const double vertexEnergy = r.collinear.vertexBeamEnergy;
+  // Below 4 E^2 no electron scattering angle reaches Q2^, and the xB bounds
+  // at E^ are not defined.
+  if (!(4.0 * vertexEnergy * vertexEnergy > Q2)) return r;
+  fBox.beamEnergy = vertexEnergy;
+  r.vertex = mapTrial(fBox, u, phiBeam);
+  if (r.vertex.kinematics.xMin < r.vertex.kinematics.xMax) {
+    r.collinear = radiative::collinearTrial(u1, u3, Q2, r.vertex.kinematics.nu, E, fSettings.omegaMin, fPieces);
+    r.physical = r.collinear.physical;
+  }
+  r.vertex.fiducial = r.vertex.fiducial && r.physical;
+  return r;
 }
 
 }  // namespace dvcsgen

@@ -18,6 +18,7 @@
 // (scattering, final state) is the generator's own code.
 
 #include "Majorant.h"
+#include "Radiative.h"
 #include "RunSettings.h"
 #include "buildFinalState.h"
 #include "sampleKinematics.h"
@@ -40,5 +41,42 @@ struct MappedTrial {
 
 // The trial at cube point u with electron azimuth phiBeam [rad].
 MappedTrial mapTrial(const RunSettings& s, const CubePoint& u, double phiBeam);
+
+// The Q2 of cube point u as mapTrial maps it [GeV^2]: it needs no other coordinate.
+double mappedQ2(const RunSettings& s, const CubePoint& u);
+
+// One trial of the unweighted mode with radiative corrections.
+struct MappedRadiativeTrial {
+  // The Born trial at the vertex: the cube mapped onto the vertex box at the
+  // trial's vertex beam energy E^ = z1 E, so that its variables are the
+  // vertex's (Q2^, xB^, t^, phi^) and its Jacobian that of a Born run at E^.
+  // Its final state is the vertex's; its fiducial cut, made on that photon
+  // and electron, is that of the observed ones: ISR leaves the photon and
+  // the laboratory frame alone, FSR the electron's direction.
+  MappedTrial vertex;
+  // The ISR and FSR of the trial; where the vertex does not exist, its draws
+  // and weights alone (physical false, no photons, kFactor 0).
+  radiative::CollinearTrial collinear;
+  // The vertex exists at E^: Q2^ < 4 E^2 with an xB^ range there, and a
+  // physical collinear trial. Otherwise vertex.fiducial is false as well.
+  bool physical = false;
+};
+
+// The map of a radiative run: the cube onto the vertex box at each trial's
+// own E^. Holds a copy of the box's settings whose beam energy it sets per
+// trial: one map per thread.
+class RadiativePhaseSpaceMap {
+public:
+  explicit RadiativePhaseSpaceMap(const RunSettings& settings);
+  // The trial at cube point u, ISR draw u1, FSR draw u3 in [0, 1) and
+  // electron azimuth phiBeam [rad]. E^ follows from u1 and the radiator at
+  // Q2^ = mappedQ2(u), before the rest of the map, which depends on it.
+  MappedRadiativeTrial operator()(const CubePoint& u, double u1, double u3, double phiBeam);
+
+private:
+  const RunSettings& fSettings;
+  RunSettings fBox;  // vertexBoxSettings(settings), at the trial's E^
+  radiative::Pieces fPieces;
+};
 
 }  // namespace dvcsgen

@@ -108,9 +108,11 @@ private:
 };
 
 // Throws RandomCycleError when a root-lcg run, having drawn `draws`
-// deviates, could pass the end of its cycle in the next trial.
-inline void requireFreshDraws(const RunControl& control, std::uint64_t draws) {
-  if (draws + kMostDrawsPerTrial <= control.randomCycle) return;
+// deviates, could pass the end of its cycle in the next trial, of at most
+// `drawsPerTrial` deviates.
+inline void requireFreshDraws(const RunControl& control, std::uint64_t draws,
+                              std::uint64_t drawsPerTrial = kMostDrawsPerTrial) {
+  if (draws + drawsPerTrial <= control.randomCycle) return;
   throw RandomCycleError("the root-lcg generator has drawn " + std::to_string(draws) + " of the " +
                          std::to_string(control.randomCycle) +
                          " numbers of its cycle: further trials would repeat the run's own events; make "

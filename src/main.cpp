@@ -12,6 +12,7 @@
 #include "TROOT.h"
 #include "runGenerator.h"
 #include "runUnweighted.h"
+#include "runUnweightedRadiative.h"
 #include "sampleKinematics.h"
 
 #include <CLI/CLI.hpp>
@@ -215,8 +216,8 @@ void addOptions(CLI::App& app, CommandLine& line) {
       app.add_flag("--radiative", s.radiative,
                    "QED radiative corrections on the lepton side: collinear ISR and FSR, the Born at the vertex "
                    "beam energy, the K-factor and vacuum polarisation, in the widened vertex box; 17 columns, the "
-                   "last two the drawn 1 - z1 and 1 - z3 (weighted mode only)")
-          ->excludes(unweighted);
+                   "last two the drawn 1 - z1 and 1 - z3 (18 with --unweighted, the weight factor and the beam "
+                   "helicity before them)");
   app.add_option("--omega-min", s.omegaMin, "--radiative: photon threshold; softer ISR or FSR photons are not made [GeV]")
       ->capture_default_str()
       ->needs(radiative);
@@ -403,7 +404,8 @@ int main(int argc, char** argv) {
     // ends in the summary line.
     RunEnd end;
     if (settings.unweighted) {
-      end = runUnweighted(settings, *eventFile, std::cout, run, control);
+      end = settings.radiative ? runUnweightedRadiative(settings, *eventFile, std::cout, run, control)
+                               : runUnweighted(settings, *eventFile, std::cout, run, control);
       warnAboutOverweight(run);
     } else {
       end = runGenerator(settings, *eventFile, std::cout, run, control);

@@ -1,5 +1,6 @@
 #include "runUnweighted.h"
 
+#include "Checksum.h"
 #include "EventFile.h"
 #include "Majorant.h"
 #include "ModelAtAzimuth.h"
@@ -131,6 +132,7 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
     result.cells = static_cast<std::int64_t>(majorant.cellCount());
     result.majorantIntegral = majorant.integral();
     result.scanEstimate = majorant.scanEstimate();
+    result.majorantChecksum = checksumOf(majorantTableText(majorant));
     result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
     // The majorant before the events: a long run shows at once what it samples with.
     errno = 0;

@@ -30,14 +30,19 @@ EventRecord sixDigitEvent() {
 }
 
 TEST(EventLine, RoundTripIsExactInEveryLayout) {
-  for (const EventLayout layout :
-       {EventLayout::kWeighted, EventLayout::kUnweighted, EventLayout::kUnweightedTargetSpin}) {
+  for (const EventLayout layout : {EventLayout::kWeighted, EventLayout::kUnweighted, EventLayout::kUnweightedTargetSpin,
+                                   EventLayout::kRadiative, EventLayout::kUnweightedRadiative}) {
     EventRecord e = sixDigitEvent();
-    if (layout != EventLayout::kWeighted) {
+    if (dvcsgen::isUnweighted(layout)) {
       e.volume = 1.04;
       e.helicity = -1;
     }
     if (layout == EventLayout::kUnweightedTargetSpin) e.targetSpin = -1;
+    // Soft photons keep their six digits: 1 - z is written as drawn.
+    if (dvcsgen::isRadiative(layout)) {
+      e.oneMinusZ1 = 1.23457e-13;
+      e.oneMinusZ3 = 0.0456789;
+    }
     std::string line;
     dvcsgen::appendEventLine(line, e, layout);
     ASSERT_EQ(line.back(), '\n');
@@ -131,6 +136,12 @@ TEST(EventLine, EachFaultIsToldApart) {
   u.helicity = 1;
   dvcsgen::appendEventLine(unweighted, u, EventLayout::kUnweighted);
   unweighted.pop_back();
+  std::string radiative;
+  u.oneMinusZ1 = 0.25;
+  u.oneMinusZ3 = 0.5;
+  dvcsgen::appendEventLine(radiative, u, EventLayout::kUnweightedRadiative);
+  radiative.pop_back();
+  u.oneMinusZ1 = u.oneMinusZ3 = 0;
   std::string tagged;
   u.targetSpin = -1;
   dvcsgen::appendEventLine(tagged, u, EventLayout::kUnweightedTargetSpin);
@@ -166,6 +177,10 @@ TEST(EventLine, EachFaultIsToldApart) {
        LineFault::kBadTargetSpin, 17},
       {"a helicity of 2 in a spin-tagged line", replaced(tagged, " 1 -1", " 2 -1"), EventLayout::kUnweightedTargetSpin,
        LineFault::kBadHelicity, 16},
+      {"a helicity of 2 in an unweighted radiative line", replaced(radiative, " 1 0.25", " 2 0.25"),
+       EventLayout::kUnweightedRadiative, LineFault::kBadHelicity, 16},
+      {"an unweighted radiative line read as radiative", radiative, EventLayout::kRadiative, LineFault::kFieldCount,
+       18},
   };
   for (const auto& row : rows) {
     EventRecord e{};

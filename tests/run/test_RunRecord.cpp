@@ -103,6 +103,7 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"photon threshold", [](RunSettings& s) { s.radiative = true; s.omegaMin = 2.5e-3; }},
       {"widening cut", [](RunSettings& s) { s.radiative = true; s.omegaMax = 0.45; }},
       {"lowest electron energy", [](RunSettings& s) { s.radiative = true; s.eprimeMin = 1.5; }},
+      {"radiative unweighted", [](RunSettings& s) { s.radiative = s.unweighted = true; s.beamPolarization = 0.5; }},
   };
   for (const auto& row : rows) {
     RunRecordContent c = completedRun();
@@ -120,7 +121,8 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   c.settings.unweighted = true;
   c.settings.beamPolarization = 0.8;
   dvcsgen::UnweightedResult& u = c.summary->unweighted.emplace();
-  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988, 10101, 9899};
+  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988, 10101, 9899,
+       dvcsgen::checksumOf("the cells"), {1.25, 0.125, 0.0625, 0.03125, 0.0078125}};
 
   const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), "completed");
   EXPECT_EQ(back.version, c.version);

@@ -58,9 +58,11 @@ void checkRanges(const EventRecord& e, std::string_view line, const EventBounds&
   if (!(e.phiHadron >= 0.0 && e.phiHadron <= turn)) refuse(4, "is not an azimuth in [0, 2 pi]");
   if (!(e.phiBeam >= 0.0 && e.phiBeam <= turn)) refuse(5, "is not an azimuth in [0, 2 pi]");
   if (!(e.volume > 0.0)) refuse(15, "is not a positive generation volume");
-  if (bounds.layout == EventLayout::kRadiative) {
-    if (!(e.oneMinusZ1 >= 0.0 && e.oneMinusZ1 < 1.0)) refuse(16, "is not an ISR 1 - z1 in [0, 1)");
-    if (!(e.oneMinusZ3 >= 0.0 && e.oneMinusZ3 < 1.0)) refuse(17, "is not an FSR 1 - z3 in [0, 1)");
+  if (dvcsgen::isRadiative(bounds.layout)) {
+    // The last two columns of either radiative layout.
+    const int fsr = dvcsgen::columnCount(bounds.layout);
+    if (!(e.oneMinusZ1 >= 0.0 && e.oneMinusZ1 < 1.0)) refuse(fsr - 1, "is not an ISR 1 - z1 in [0, 1)");
+    if (!(e.oneMinusZ3 >= 0.0 && e.oneMinusZ3 < 1.0)) refuse(fsr, "is not an FSR 1 - z3 in [0, 1)");
   }
   const struct {
     const char* what;

@@ -294,6 +294,8 @@ void HepMC3EventWriter::writeRadiative(int number, const EventRecord& record, co
   event.add_attribute("w1", number_(v.w1));
   event.add_attribute("w3", number_(v.w3));
   event.add_attribute("k_factor", number_(v.kFactor));
+  if (fSettings.unweighted)
+    event.add_attribute("beam_helicity", std::make_shared<HepMC3::IntAttribute>(static_cast<int>(record.helicity)));
   fWriter->write_event(event);
   if (fWriter->failed()) throw OutputError("write failed at event " + std::to_string(number));
 }

@@ -125,7 +125,12 @@ EventWeight EventWeigher::weigh(const EventRecord& e, const std::string& name, l
     // The events follow the model already: w and w_phi alike, 1 (or the
     // factor sigma/bound of an event above its bound) times the scale.
     const double w = fScale * e.volume;
-    return EventWeight{w, w, e.volume > 1.0, fOwnCut || isFiducial(e, fCut), 0.0};
+    EventWeight weight{w, w, e.volume > 1.0, fOwnCut || isFiducial(e, fCut), 0.0};
+    // A radiative sample's vertex box is wider than the analysis region: its
+    // Born box is applied to the observed variables, as are the exclusivity cuts.
+    if (fSettings.radiative || fOptions.maxMissingEnergy || fOptions.maxMissingMass2)
+      weight.fiducial = weight.fiducial && observedInside(e);
+    return weight;
   }
   double average = 0.0, atPhi = 0.0, atPhiMinus = 0.0;
   if (fSettings.radiative) {

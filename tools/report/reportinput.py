@@ -10,8 +10,10 @@ import numpy as np
 
 from reportphysics import Settings, kEventColumns, kTargetSpinEventColumns, kUnweightedEventColumns
 
-# Numbers on a line of a sample with radiative corrections (run/EventLine.h).
+# Numbers on a line of a sample with radiative corrections (run/EventLine.h),
+# weighted and unweighted.
 kRadiativeEventColumns = 17
+kUnweightedRadiativeEventColumns = 18
 
 # First line of a weights file, and the version of its layout (docs/formats.md).
 kWeightsSignature = "# dvcstool weights"
@@ -116,8 +118,9 @@ def readEvents(path, mode=None):
         fields = line.split()
         # 17 numbers: a polarised target's unweighted line, or a weighted line
         # with radiative corrections, which the report does not draw yet.
-        if columns is None and len(fields) == kRadiativeEventColumns and mode != "unweighted":
-            raise ReportInputError(f"{path}: a sample with radiative corrections ({kRadiativeEventColumns} numbers "
+        if columns is None and ((len(fields) == kRadiativeEventColumns and mode != "unweighted")
+                                or len(fields) == kUnweightedRadiativeEventColumns):
+            raise ReportInputError(f"{path}: a sample with radiative corrections ({len(fields)} numbers "
                                    "a line): the report does not draw these yet")
         if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns, kTargetSpinEventColumns):
             columns = len(fields)

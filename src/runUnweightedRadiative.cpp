@@ -1,0 +1,193 @@
+#include "runUnweightedRadiative.h"
+
+#include "Checksum.h"
+#include "EventFile.h"
+#include "IsrBandMajorant.h"
+#include "ModelOptions.h"
+#include "PhiloxRandom.h"
+#include "ProgressBar.h"
+#include "RadiativeDensity.h"
+#include "TRandom.h"
+#include "buildFinalState.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+#include <type_traits>
+
+namespace dvcsgen {
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+// Most root-lcg deviates a trial draws: kUnweightedRadiativeDrawsPerTrial
+// and the helicity state.
+constexpr std::uint64_t kMostDraws = kUnweightedRadiativeDrawsPerTrial + 1;
+
+}  // namespace
+
+RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile, std::ostream& out,
+                              RunSummary& summary, const RunControl& control) {
+  summary = RunSummary{};
+  UnweightedResult& result = summary.unweighted.emplace();
+  RadiativeResult& radiative = summary.radiative.emplace();
+  std::int64_t trialCount = 0;
+  std::int64_t acceptedCount = 0;
+  RunEnd end = RunEnd::kCompleted;
+  // The counts that change between events, at the last event: an interrupted
+  // run ends with its last event's trial.
+  struct {
+    std::int64_t trials = 0, outsideFiducial = 0, notANumber = 0;
+    RadiativeResult radiative;
+  } atLastEvent;
+  const auto keepCounts = [&] {
+    if (end == RunEnd::kInterrupted) {
+      trialCount = atLastEvent.trials;
+      result.outsideFiducial = atLastEvent.outsideFiducial;
+      summary.notANumberCount = atLastEvent.notANumber;
+      radiative = atLastEvent.radiative;
+    }
+    summary.trialCount = trialCount;
+    summary.acceptedCount = acceptedCount;
+    summary.eventLines = eventFile.lineCount();
+    summary.eventBytes = eventFile.byteCount();
+    summary.eventChecksum = eventFile.checksum();
+    // As in the Born run: each trial contributes majorantIntegral x its
+    // weight factor if accepted, 0 otherwise.
+    if (trialCount > 1) {
+      const double n = static_cast<double>(trialCount);
+      const double scale = result.majorantIntegral / n;
+      const double sum = scale * result.weightSum;
+      const double squares = scale * scale * result.weightSquares;
+      result.crossSection = sum;
+      result.crossSectionError = std::sqrt(std::max((squares - sum * sum / n) * n / (n - 1.0), 0.0));
+    }
+  };
+  try {
+    RadiativeDensity density(settings);
+    const double E = settings.beamEnergy;
+    const auto sample = [&](auto& random) {
+      // Pre-scan: the density's bound over u3 and the helicity states, 0
+      // outside the fiducial region and for a vertex unphysical at E^.
+      const auto scanStart = std::chrono::steady_clock::now();
+      double closest = std::numbers::pi;
+      const auto integrand = [&](const CubePoint& u, double u1) { return density.bound(u, u1, closest); };
+      const IsrBandMajorant majorant = [&] {
+        try {
+          return IsrBandMajorant(integrand, kIsrBandEdges,
+                                 MajorantPlan{settings.majorantCells, settings.scanPointsPerCell,
+                                              settings.majorantMargin},
+                                 random);
+        } catch (const std::invalid_argument& e) {
+          std::ostringstream message;
+          message << "no point of the pre-scan lies in the fiducial region (real photon at least "
+                  << settings.minPhotonAngleDeg << " deg from the beam and " << settings.minPhotonElectronAngleDeg
+                  << " deg from the scattered electron) with a vertex physical at its beam energy: " << e.what();
+          throw std::invalid_argument(message.str());
+        }
+      }();
+      result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
+      result.scanPoints = majorant.scanPoints();
+      result.cells = static_cast<std::int64_t>(majorant.cellCount());
+      result.majorantIntegral = majorant.integral();
+      result.scanEstimate = majorant.scanEstimate();
+      result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
+      result.majorantChecksum = checksumOf(majorant.tableText());
+      for (int b = 0; b < majorant.bandCount(); ++b) result.bandIntegrals.push_back(majorant.bandIntegral(b));
+      atLastEvent.radiative = radiative;
+      errno = 0;
+      out << " majorant: " << result.cells << " cells in " << majorant.bandCount() << " ISR bands from "
+          << result.scanPoints << " points in " << result.prescanSeconds << " s" << std::endl;
+      requireWritten(out);
+
+      // The run begins here: the pre-scan was the last that could refuse it.
+      if (control.stopped()) {
+        end = RunEnd::kInterrupted;
+        return;
+      }
+      if (control.start) control.start();
+      eventFile.start();
+      std::ostringstream bound;
+      bound << "the majorant (" << result.cells << " cells in " << majorant.bandCount() << " ISR bands, integral "
+            << result.majorantIntegral << " nb)";
+      const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb (times the map's Jacobian)");
+      double largest = 0;
+      CubePoint u;
+      ProgressBar bar(settings.eventsWanted, "events", control.progressBar);
+      do {
+        if (control.stopped()) {
+          end = RunEnd::kInterrupted;
+          return;
+        }
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(random)>, TRandom>)
+          requireFreshDraws(control, random.Draws(), kMostDraws);
+        watch.check(trialCount, acceptedCount, largest);
+        // Draws: band, cell and point, u1 in the band (seven), electron
+        // azimuth, helicity state if the beam is polarised, u3, and the
+        // acceptance draw for fiducial trials.
+        double u1 = 0;
+        int band = 0;
+        const double bound = majorant.draw(random, u, u1, band);
+        const double phiBeam = random.Uniform(0.0, kTwoPi);
+        const int helicity = settings.beamPolarization ? (random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1) : 0;
+        const double u3 = random.Uniform(0.0, 1.0);
+        ++trialCount;
+        const MappedRadiativeTrial t = density.map(u, u1, u3, phiBeam);
+        // u1 is drawn with density bandProbability / width in its band: w1
+        // times the inverse has the mean of w1 over a uniform u1, 1.
+        const double width = majorant.bandHigh(band) - majorant.bandLow(band);
+        radiative.w1Sum += t.collinear.w1 * width / majorant.bandProbability(band);
+        radiative.w3Sum += t.collinear.w3;
+        if (!t.physical) ++radiative.unphysicalTrials;
+        if (!t.vertex.fiducial) {
+          ++result.outsideFiducial;
+          continue;
+        }
+        const double f = density.at(t, helicity);
+        if (std::isnan(f)) ++summary.notANumberCount;
+        if (f > largest) largest = f;
+        if (!(f > random.Uniform(0.0, bound))) continue;
+        // Not clipped: an event above its cell's bound keeps the weight f / bound.
+        const double weight = f > bound ? f / bound : 1.0;
+        if (f > bound) {
+          ++result.overweightCount;
+          result.largestOverweight = std::max(result.largestOverweight, weight);
+        }
+        const RadiativeFinalState final = buildRadiativeFinalState(t.vertex.kinematics, t.collinear, E);
+        eventFile.writeUnweightedRadiativeLine(t.vertex.kinematics, final.observed, weight, helicity,
+                                               t.collinear.oneMinusZ1, t.collinear.oneMinusZ3);
+        radiative.isrPhotons += final.hasIsrPhoton;
+        radiative.fsrPhotons += final.hasFsrPhoton;
+        result.weightSum += weight;
+        result.weightSquares += weight * weight;
+        if (helicity > 0) ++result.helicityPlus;
+        if (helicity < 0) ++result.helicityMinus;
+        ++acceptedCount;
+        atLastEvent = {trialCount, result.outsideFiducial, summary.notANumberCount, radiative};
+        bar.update(acceptedCount);
+        if (acceptedCount % settings.progressInterval == 0) {
+          bar.clear();
+          writeProgressLine(out, acceptedCount, trialCount);
+        }
+      } while (acceptedCount < settings.eventsWanted);
+    };
+    if (settings.generator == RandomGenerator::kRootLcg) {
+      TRandom random(static_cast<std::uint32_t>(settings.seed));
+      sample(random);
+    } else {
+      PhiloxRandom random(settings.seed);
+      sample(random);
+    }
+    eventFile.close();
+  } catch (...) {
+    keepCounts();
+    throw;
+  }
+  keepCounts();
+  return end;
+}
+
+}  // namespace dvcsgen
