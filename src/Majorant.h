@@ -35,20 +35,30 @@ struct MajorantPlan {
 class Majorant {
 public:
   using Function = std::function<double(const CubePoint&)>;
+  // Makes the function for one thread of the pre-scan, called on that thread
+  // (each may hold a model of its own).
+  using FunctionMaker = std::function<Function()>;
 
-  // Builds the partition from scan points drawn from `random`. Starting from
-  // the whole cube, it splits, again and again, the cell that wastes the most
-  // trials, (largest - mean scanned value) x volume, at a quarter, half or
-  // three quarters of the edge where the means of the two parts differ the
-  // most; each part is filled up with new scan points. The bound of a cell is
-  // margin x the larger of its largest scanned value and the top of a plane
-  // fitted to its points (to log f where all are positive). A cell none of
-  // whose points has f > 0 takes the largest value of its parent, so that no
-  // part of the cube gets bound 0. f must be finite and >= 0. Throws
-  // std::invalid_argument when every scan point gives 0.
-  // Random: TRandom or PhiloxRandom, the two instantiated.
-  template <class Random>
-  Majorant(const Function& f, const MajorantPlan& plan, Random& random);
+  // Builds the partition from scan points. Starting from the whole cube, it
+  // splits, again and again, the cell that wastes the most trials, (largest
+  // - mean scanned value) x volume, at a quarter, half or three quarters of
+  // the edge where the means of the two parts differ the most; each part is
+  // filled up with new scan points. The bound of a cell is margin x the
+  // larger of its largest scanned value and the top of a plane fitted to its
+  // points (to log f where all are positive and lie close to a plane, else
+  // to f). A cell none of whose points has
+  // f > 0 takes the largest value of its parent, so that no part of the cube
+  // gets bound 0. f must be finite and >= 0. Throws std::invalid_argument
+  // when every scan point gives 0.
+  //
+  // The points of a cell come from a stream of its own, keyed by `seed` and
+  // the cell, so that a split is the same whenever it is made: the splits of
+  // several cells at the top of the queue are made ahead on up to `threads`
+  // threads, and the partition, its points and the evaluations of f (the
+  // same set, kSplitsAhead at a time) do not depend on the number of threads.
+  Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, std::uint64_t seed, unsigned threads);
+  // The same on one thread with one function.
+  Majorant(const Function& f, const MajorantPlan& plan, std::uint64_t seed);
 
   // Draws a cell in proportion to bound x volume (one draw) and a point
   // uniformly inside it (four draws, in the order of the dimensions); returns
