@@ -87,6 +87,12 @@ inline constexpr int kMajorantCells = 4096;
 // factors 24 points missed narrow maxima (26 events above their bound in
 // 2e5); 36 give 1 to 2 in 2e5 with a pre-scan of 0.165 s.
 inline constexpr int kScanPointsPerCell = 36;
+// Scan points per cell of a radiative unweighted run, whose cells have a
+// fifth edge, the ISR draw u1: with 36 the largest of a cell's points missed
+// its maximum often (6 to 38 events above their bound in 1e5, at 5.75 and
+// 10.6 GeV, seeds 12 and 13); 100 give 0 to 3, as the Born run's 36 do
+// in four dimensions, with a pre-scan of 0.33 s on the machine's 15 cores.
+inline constexpr int kRadiativeScanPointsPerCell = 100;
 // Safety factor on the largest scanned value of a cell: the largest value
 // of the random points lies below the cell's true maximum. With 36 points, 2
 // keeps the events above their bound below 1e-4 of the sample (measured: 1

@@ -34,15 +34,16 @@ inline constexpr const char* kVacuumPolarisationName =
     "leptons (e, mu, tau) at one loop, hadrons by Burkhardt and Pietrzyk 2001";
 // Random draws of one trial: five Born draws, u1 (ISR), u3 (FSR), the acceptance draw.
 inline constexpr int kRadiativeDrawsPerTrial = 8;
-// Random draws of a trial of the unweighted mode: the ISR band, the cell, its
-// four coordinates, u1 in the band, the electron azimuth, u3 (FSR) and the
+// Random draws of a trial of the unweighted mode: the cell, its five
+// coordinates (the fifth u1), the electron azimuth, u3 (FSR) and the
 // acceptance draw, and one more for the helicity state of a polarised beam.
-inline constexpr int kUnweightedRadiativeDrawsPerTrial = 10;
+inline constexpr int kUnweightedRadiativeDrawsPerTrial = 9;
 
-// The bands of the ISR draw u1 that the unweighted mode's majorant bounds
-// separately (the radiative-corrections notes, section 3.5): at beta = 0.069
-// they hold 1 - z1 = u1^(2/beta) below 1e-3, 1e-2, 1e-1, 1/2 and 1, so that
-// the widest band, four fifths of the draws, keeps E^ within 1e-3 of E.
+// The bands of the ISR draw u1 from which the unweighted mode's majorant
+// starts its cells, u1 being their fifth coordinate (the radiative-corrections
+// notes, section 3.5): at beta = 0.069 they hold 1 - z1 = u1^(2/beta) below
+// 1e-3, 1e-2, 1e-1, 1/2 and 1, so that no cell mixes the four fifths of the
+// draws that keep E^ within 1e-3 of E with those far below it.
 inline constexpr std::array<double, 6> kIsrBandEdges = {0.0, 0.79, 0.85, 0.92, 0.976, 1.0};
 inline constexpr int kIsrBands = static_cast<int>(kIsrBandEdges.size()) - 1;
 

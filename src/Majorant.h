@@ -1,6 +1,6 @@
 #pragma once
 // An adaptive, cell-wise majorant of a non-negative function on the unit cube
-// [0, 1)^4, for accept-reject sampling: a pre-scan splits the cube into cells
+// [0, 1)^4 (or [0, 1)^5), for accept-reject sampling: a pre-scan splits the cube into cells
 // where the function varies little, each with a bound; trials pick a cell in
 // proportion to bound x volume and a point uniformly inside it, and keep it
 // with probability f / bound.
@@ -21,10 +21,21 @@
 
 namespace dvcsgen {
 
-// Dimensions of the cube.
+// Dimensions of the cube of the Born run's map (PhaseSpaceMap.h).
 inline constexpr int kCubeDimensions = 4;
-// A point of the unit cube.
-using CubePoint = std::array<double, kCubeDimensions>;
+// The most dimensions of a cube: a radiative run adds the ISR draw u1.
+inline constexpr int kMostCubeDimensions = 5;
+// A point of the unit cube; the coordinates beyond the cube's dimensions are 0.
+using CubePoint = std::array<double, kMostCubeDimensions>;
+
+// The cube of a majorant: its dimensions, and the edges along its last
+// dimension, rising from 0 to 1, of the cells the partition starts from (the
+// bands of a radiative run's u1: the partition refines within them, never
+// across); one band, the whole cube, by default.
+struct CubeShape {
+  int dimensions = kCubeDimensions;  // kCubeDimensions or kMostCubeDimensions
+  std::vector<double> bands = {0.0, 1.0};
+};
 
 // How fine the majorant is made.
 struct MajorantPlan {
@@ -36,26 +47,44 @@ struct MajorantPlan {
 class Majorant {
 public:
   using Function = std::function<double(const CubePoint&)>;
+  // Makes the function for one thread of the pre-scan, called on that thread
+  // (each may hold a model of its own).
+  using FunctionMaker = std::function<Function()>;
 
-  // Builds the partition from scan points drawn from `random`. Starting from
-  // the whole cube, it splits, again and again, the cell that wastes the most
-  // trials, (largest - mean scanned value) x volume, at a quarter, half or
-  // three quarters of the edge where the means of the two parts differ the
-  // most; each part is filled up with new scan points. The bound of a cell is
-  // margin x the larger of its largest scanned value and the top of a plane
-  // fitted to its points (to log f where all are positive). A cell none of
-  // whose points has f > 0 takes the largest value of its parent, so that no
-  // part of the cube gets bound 0. f must be finite and >= 0. Throws
-  // std::invalid_argument when every scan point gives 0.
-  // Random: TRandom or PhiloxRandom, the two instantiated.
-  template <class Random>
-  Majorant(const Function& f, const MajorantPlan& plan, Random& random);
+  // Builds the partition from scan points. Starting from the whole cube, it
+  // splits, again and again, the cell that wastes the most trials, (largest
+  // - mean scanned value) x volume, at a quarter, half or three quarters of
+  // the edge where the means of the two parts differ the most; each part is
+  // filled up with new scan points. The bound of a cell is margin x the
+  // larger of its largest scanned value and the top of a plane fitted to its
+  // points (to log f where all are positive and lie close to a plane, else
+  // to f). A cell none of whose points has
+  // f > 0 takes the largest value of its parent, so that no part of the cube
+  // gets bound 0. f must be finite and >= 0. Throws std::invalid_argument
+  // when every scan point gives 0.
+  //
+  // The points of a cell come from a stream of its own, keyed by `seed` and
+  // the cell, so that a split is the same whenever it is made: the splits of
+  // several cells at the top of the queue are made ahead on up to `threads`
+  // threads, and the partition, its points and the evaluations of f (the
+  // same set, kSplitsAhead at a time) do not depend on the number of threads.
+  //
+  // With several bands in `shape` the partition starts from one cell per
+  // band; a band none of whose points has f > 0 (after the same second
+  // chance as an empty cube) keeps bound 0 and is never drawn, and the throw
+  // comes when every band is so. Throws std::invalid_argument for a shape
+  // of other dimensions or bands that do not rise from 0 to 1.
+  Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, std::uint64_t seed, unsigned threads,
+           const CubeShape& shape = {});
+  // The same on one thread with one function.
+  Majorant(const Function& f, const MajorantPlan& plan, std::uint64_t seed, const CubeShape& shape = {});
 
   // Draws a cell in proportion to bound x volume (one draw) and a point
-  // uniformly inside it (four draws, in the order of the dimensions); returns
+  // uniformly inside it (one draw per dimension, in their order); returns
   // the cell's bound.
   template <class Random>
   double draw(Random& random, CubePoint& u) const;
+  int dimensions() const { return fDimensions; }
 
   // Sum of bound x volume over the cells: the integral of the majorant.
   double integral() const { return fCumulative.back(); }
@@ -75,6 +104,7 @@ public:
   const std::vector<Cell>& cells() const { return fCells; }
 
 private:
+  int fDimensions = kCubeDimensions;
   std::vector<Cell> fCells;
   std::vector<double> fCumulative;  // running sum of bound x volume, cell by cell
   double fScanEstimate = 0.0;

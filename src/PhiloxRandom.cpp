@@ -14,6 +14,11 @@ PhiloxRandom::PhiloxRandom(std::uint64_t seed) {
   fKey[1] = kPhiloxKeyTag;
 }
 
+PhiloxRandom::PhiloxRandom(std::uint64_t seed, std::uint64_t stream) : PhiloxRandom(seed) {
+  fCounter[1] = stream;
+  fCounter[2] = 1;  // 0 in the main stream
+}
+
 void PhiloxRandom::refill() {
   const Philox::ctr_type out = Philox()(fCounter, fKey);
   for (std::size_t i = 0; i < fBlock.size(); ++i) fBlock[i] = out[i];

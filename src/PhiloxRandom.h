@@ -16,6 +16,10 @@ public:
   // The stream of this seed; throws std::invalid_argument for seed 0, which
   // the command line reserves for "choose one from the clock".
   explicit PhiloxRandom(std::uint64_t seed);
+  // Side stream `stream` of the seed (the pre-scan's cells): its blocks are
+  // counted in a word the main stream never sets, so it is none of the main
+  // stream's, whatever the stream number.
+  PhiloxRandom(std::uint64_t seed, std::uint64_t stream);
 
   // Next deviate in the open interval (0, 1): the top 53 bits of a 64-bit
   // output, offset by half a unit so that neither end is reached.

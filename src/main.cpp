@@ -268,6 +268,8 @@ RunSettings resolve(const CommandLine& line) {
   if (line.generator) s.generator = *fromName(kGenerators, *line.generator);
   else s.generator = line.seed ? RandomGenerator::kPhilox : RandomGenerator::kRootLcg;
   if (line.seed) s.seed = *line.seed == 0 ? seedFromClock(s.generator) : *line.seed;
+  // The majorant of a radiative unweighted run has five dimensions.
+  if (s.radiative && s.unweighted) s.scanPointsPerCell = kRadiativeScanPointsPerCell;
   return s;
 }
 

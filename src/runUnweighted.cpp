@@ -1,5 +1,7 @@
 #include "runUnweighted.h"
 
+#include <sched.h>
+
 #include "Checksum.h"
 #include "EventFile.h"
 #include "Majorant.h"
@@ -12,6 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -23,6 +28,15 @@ namespace dvcsgen {
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+// What one thread of the pre-scan keeps: its model, and the closest angle
+// between the real photon and the scattered electron among its points [rad].
+struct ScanState {
+  std::optional<ModelAtAzimuth> own;  // empty for the thread that borrows the run's model
+  ModelAtAzimuth* model = nullptr;
+  double closest = std::numbers::pi;
+};
+
 
 // The beam helicity state of a trial. The beam comes in two helicity states
 // of equal luminosity, as the accelerator's helicity flip makes them; in state
@@ -49,6 +63,12 @@ int drawTargetSpin(const RunSettings& s, Random& random) {
 }
 
 }  // namespace
+
+unsigned usableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
                      const RunControl& control) {
@@ -100,25 +120,42 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
       // the target is polarised; 0 outside the fiducial region, where the
       // model is not called.
       const auto scanStart = std::chrono::steady_clock::now();
-      double closest = std::numbers::pi;
-      const auto integrand = [&](const CubePoint& u) {
-        const MappedTrial m = mapTrial(settings, u, 0.0);
-        if (!m.fiducial) return 0.0;
-        closest = std::min(closest, m.photonElectronAngle);
-        model.setKinematics(m.kinematics);
-        const double phi = m.kinematics.phiHadron;
-        const double sigma = polarisedTarget ? model.spinBound(phi, polarization, *settings.targetPolarization)
-                             : settings.beamPolarization
-                                 ? std::max(model.at(phi, polarization), model.at(phi, -polarization))
-                                 : model.at(phi, 0.0);
-        const double f = sigma * m.jacobian;
-        return std::isfinite(f) && f > 0.0 ? f : 0.0;
-    };
+      // One model per thread of the pre-scan, made on its thread, each with
+      // the closest photon-electron angle of its points.
+      std::mutex scanMutex;
+      std::deque<ScanState> states;
+      const auto makeIntegrand = [&]() -> Majorant::Function {
+        ScanState* state;
+        bool first;
+        {
+          std::lock_guard lock(scanMutex);
+          first = states.empty();
+          state = &states.emplace_back();
+        }
+        // The run's model is free until the pre-scan ends: the first thread takes it.
+        if (first) state->model = &model;
+        else state->model = &state->own.emplace(settings);
+        return [&settings, polarization, polarisedTarget, state](const CubePoint& u) {
+          const MappedTrial m = mapTrial(settings, u, 0.0);
+          if (!m.fiducial) return 0.0;
+          state->closest = std::min(state->closest, m.photonElectronAngle);
+          ModelAtAzimuth& scanModel = *state->model;
+          scanModel.setKinematics(m.kinematics);
+          const double phi = m.kinematics.phiHadron;
+          const double sigma =
+              polarisedTarget ? scanModel.spinBound(phi, polarization, *settings.targetPolarization)
+              : settings.beamPolarization
+                  ? std::max(scanModel.at(phi, polarization), scanModel.at(phi, -polarization))
+                  : scanModel.at(phi, 0.0);
+          const double f = sigma * m.jacobian;
+          return std::isfinite(f) && f > 0.0 ? f : 0.0;
+        };
+      };
     const Majorant majorant = [&] {
       try {
-        return Majorant(integrand,
+        return Majorant(makeIntegrand,
                         MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
-                        random);
+                        settings.seed, usableProcessors());
       } catch (const std::invalid_argument& e) {
         std::ostringstream message;
         message << "no point of the pre-scan lies in the fiducial region (real photon at least "
@@ -127,6 +164,8 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
         throw std::invalid_argument(message.str());
       }
     }();
+    double closest = std::numbers::pi;
+    for (const ScanState& state : states) closest = std::min(closest, state.closest);
     result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
     result.scanPoints = majorant.scanPoints();
     result.cells = static_cast<std::int64_t>(majorant.cellCount());

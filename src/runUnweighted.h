@@ -20,6 +20,9 @@ namespace dvcsgen {
 // std::invalid_argument, before the start, when no pre-scan point lies in the
 // fiducial region). A stop (control.stop) ends it as runGenerator's does; one
 // before the start returns kInterrupted with no trial made.
+// Processors this process may run on: the pre-scan's threads.
+unsigned usableProcessors();
+
 RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
                      const RunControl& control = {});
 

@@ -2,18 +2,23 @@
 
 #include "Checksum.h"
 #include "EventFile.h"
-#include "IsrBandMajorant.h"
+#include "Majorant.h"
 #include "ModelOptions.h"
 #include "PhiloxRandom.h"
 #include "ProgressBar.h"
 #include "RadiativeDensity.h"
 #include "TRandom.h"
 #include "buildFinalState.h"
+#include "runUnweighted.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +28,29 @@ namespace dvcsgen {
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+// The coordinate of the cube that holds the ISR draw u1: the fifth.
+constexpr std::size_t kIsrCoordinate = kCubeDimensions;
+
+// One thread of the pre-scan: its density, and the closest photon-electron
+// angle of its points [rad].
+struct ScanState {
+  std::optional<RadiativeDensity> own;  // empty for the thread that borrows the run's density
+  RadiativeDensity* density = nullptr;
+  double closest = std::numbers::pi;
+};
+
+// Each ISR band's part of the majorant's integral: the cells' bound x volume
+// summed by the band their u1 edge starts in (no cell crosses a band) [nb].
+std::vector<double> bandIntegrals(const Majorant& majorant) {
+  std::vector<double> sums(kIsrBands, 0.0);
+  for (const Majorant::Cell& c : majorant.cells()) {
+    const auto at = std::upper_bound(kIsrBandEdges.begin(), kIsrBandEdges.end(), c.low[kIsrCoordinate]);
+    double volume = 1.0;
+    for (int d = 0; d < kMostCubeDimensions; ++d) volume *= c.width[static_cast<std::size_t>(d)];
+    sums[static_cast<std::size_t>(at - kIsrBandEdges.begin() - 1)] += c.bound * volume;
+  }
+  return sums;
+}
 // Most root-lcg deviates a trial draws: kUnweightedRadiativeDrawsPerTrial
 // and the helicity state.
 constexpr std::uint64_t kMostDraws = kUnweightedRadiativeDrawsPerTrial + 1;
@@ -70,17 +98,31 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
     RadiativeDensity density(settings);
     const double E = settings.beamEnergy;
     const auto sample = [&](auto& random) {
-      // Pre-scan: the density's bound over u3 and the helicity states, 0
-      // outside the fiducial region and for a vertex unphysical at E^.
+      // Pre-scan over the cube and u1, its fifth coordinate, from the bands
+      // of u1: the density's bound over u3 and the helicity states, 0
+      // outside the fiducial region and for a vertex unphysical at E^. One
+      // density (model and map) per thread, made on its thread; the run's
+      // own is free until the pre-scan ends, and the first thread takes it.
       const auto scanStart = std::chrono::steady_clock::now();
-      double closest = std::numbers::pi;
-      const auto integrand = [&](const CubePoint& u, double u1) { return density.bound(u, u1, closest); };
-      const IsrBandMajorant majorant = [&] {
+      std::mutex scanMutex;
+      std::deque<ScanState> states;
+      const auto makeIntegrand = [&]() -> Majorant::Function {
+        ScanState* state;
+        bool first;
+        {
+          std::lock_guard lock(scanMutex);
+          first = states.empty();
+          state = &states.emplace_back();
+        }
+        state->density = first ? &density : &state->own.emplace(settings);
+        return [state](const CubePoint& u) { return state->density->bound(u, u[kIsrCoordinate], state->closest); };
+      };
+      const CubeShape shape{kMostCubeDimensions, std::vector<double>(kIsrBandEdges.begin(), kIsrBandEdges.end())};
+      const Majorant majorant = [&] {
         try {
-          return IsrBandMajorant(integrand, kIsrBandEdges,
-                                 MajorantPlan{settings.majorantCells, settings.scanPointsPerCell,
-                                              settings.majorantMargin},
-                                 random);
+          return Majorant(makeIntegrand,
+                          MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
+                          settings.seed, usableProcessors(), shape);
         } catch (const std::invalid_argument& e) {
           std::ostringstream message;
           message << "no point of the pre-scan lies in the fiducial region (real photon at least "
@@ -89,17 +131,19 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
           throw std::invalid_argument(message.str());
         }
       }();
+      double closest = std::numbers::pi;
+      for (const ScanState& state : states) closest = std::min(closest, state.closest);
       result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
       result.scanPoints = majorant.scanPoints();
       result.cells = static_cast<std::int64_t>(majorant.cellCount());
       result.majorantIntegral = majorant.integral();
       result.scanEstimate = majorant.scanEstimate();
       result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
-      result.majorantChecksum = checksumOf(majorant.tableText());
-      for (int b = 0; b < majorant.bandCount(); ++b) result.bandIntegrals.push_back(majorant.bandIntegral(b));
+      result.majorantChecksum = checksumOf(majorantTableText(majorant));
+      result.bandIntegrals = bandIntegrals(majorant);
       atLastEvent.radiative = radiative;
       errno = 0;
-      out << " majorant: " << result.cells << " cells in " << majorant.bandCount() << " ISR bands from "
+      out << " majorant: " << result.cells << " cells in " << kIsrBands << " ISR bands from "
           << result.scanPoints << " points in " << result.prescanSeconds << " s" << std::endl;
       requireWritten(out);
 
@@ -111,7 +155,7 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
       if (control.start) control.start();
       eventFile.start();
       std::ostringstream bound;
-      bound << "the majorant (" << result.cells << " cells in " << majorant.bandCount() << " ISR bands, integral "
+      bound << "the majorant (" << result.cells << " cells in " << kIsrBands << " ISR bands, integral "
             << result.majorantIntegral << " nb)";
       const FinishWatch watch(control, settings.eventsWanted, bound.str(), "nb (times the map's Jacobian)");
       double largest = 0;
@@ -125,21 +169,19 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(random)>, TRandom>)
           requireFreshDraws(control, random.Draws(), kMostDraws);
         watch.check(trialCount, acceptedCount, largest);
-        // Draws: band, cell and point, u1 in the band (seven), electron
+        // Draws: cell and point, u1 its fifth coordinate (six), electron
         // azimuth, helicity state if the beam is polarised, u3, and the
         // acceptance draw for fiducial trials.
-        double u1 = 0;
-        int band = 0;
-        const double bound = majorant.draw(random, u, u1, band);
+        const double bound = majorant.draw(random, u);
+        const double u1 = u[kIsrCoordinate];
         const double phiBeam = random.Uniform(0.0, kTwoPi);
         const int helicity = settings.beamPolarization ? (random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1) : 0;
         const double u3 = random.Uniform(0.0, 1.0);
         ++trialCount;
         const MappedRadiativeTrial t = density.map(u, u1, u3, phiBeam);
-        // u1 is drawn with density bandProbability / width in its band: w1
-        // times the inverse has the mean of w1 over a uniform u1, 1.
-        const double width = majorant.bandHigh(band) - majorant.bandLow(band);
-        radiative.w1Sum += t.collinear.w1 * width / majorant.bandProbability(band);
+        // The point is drawn with density bound / integral: w1 over it has
+        // the mean of w1 over a uniform u1, 1.
+        radiative.w1Sum += t.collinear.w1 * majorant.integral() / bound;
         radiative.w3Sum += t.collinear.w3;
         if (!t.physical) ++radiative.unphysicalTrials;
         if (!t.vertex.fiducial) {

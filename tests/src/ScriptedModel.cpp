@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace scriptedModel {
@@ -31,6 +32,14 @@ struct TOstrel::Impl {
 };
 
 namespace {
+// The record is appended to from every thread that holds a model (the
+// unweighted pre-scan runs one model per thread).
+std::mutex recordMutex;
+void record(const Record& r) {
+  std::lock_guard lock(recordMutex);
+  calls.push_back(r);
+}
+
 // The script's value as the total and, unless scripted apart, as
 // Bethe-Heitler; DVCS and interference 0.
 void writeAll(double xB, double Q2, double t, double* out) {
@@ -43,24 +52,24 @@ void writeAll(double xB, double Q2, double t, double* out) {
 TOstrel::TOstrel(double beamEnergy) : TOstrel(beamEnergy, TOstrelOptions{}) {}
 
 TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) : fImpl(std::make_unique<Impl>()) {
-  calls.push_back({Call::Construct, beamEnergy, options.dTerm ? 1.0 : 0.0});
+  record({Call::Construct, beamEnergy, options.dTerm ? 1.0 : 0.0});
   if (onConstruct) onConstruct();
   // The program built with this model runs out of memory here on request.
   if (std::getenv(kThrowBadAllocVariable)) throw std::bad_alloc();
 }
 
 TOstrel::~TOstrel() {
-  calls.push_back({Call::Destroy});
+  record({Call::Destroy});
   if (onDestroy) onDestroy();
 }
 
 void TOstrel::Kin(double xB, double Q2, double t) {
-  calls.push_back({Call::Kin, xB, Q2, t});
+  record({Call::Kin, xB, Q2, t});
   *fImpl = {xB, Q2, t};
 }
 
 void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
-  calls.push_back({Call::Kin, xB, Q2, t, beamEnergy});
+  record({Call::Kin, xB, Q2, t, beamEnergy});
   *fImpl = {xB, Q2, t};
 }
 
@@ -68,7 +77,7 @@ void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
 double vacuumPolarisationFactor(double) { return 1.0; }
 
 void TOstrel::GetSigma(double beamPolarization, int targetPolarization, double* out) {
-  calls.push_back({Call::GetSigma, beamPolarization, static_cast<double>(targetPolarization)});
+  record({Call::GetSigma, beamPolarization, static_cast<double>(targetPolarization)});
   writeAll(fImpl->xB, fImpl->Q2, fImpl->t, out);
 }
 

@@ -39,7 +39,8 @@ inline std::function<double(double, double, double)> betheHeitler;
 // Called at construction and destruction of the model object.
 inline std::function<void()> onConstruct;
 inline std::function<void()> onDestroy;
-// Every call, in order.
+// Every call, in order (the calls of models on several threads interleaved;
+// safe to append to from any thread, to be read once they are done).
 inline std::vector<Record> calls;
 
 // Back to the default script with an empty record.

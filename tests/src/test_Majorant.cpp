@@ -5,6 +5,8 @@
 // or 1 % (the chi2 test).
 
 #include "Majorant.h"
+
+#include <atomic>
 #include "PhiloxRandom.h"
 
 #include <boost/math/special_functions/gamma.hpp>
@@ -23,6 +25,10 @@ using namespace dvcsgen;
 constexpr int kTrials = 400000;
 constexpr double kLargestPull = 4.0;
 constexpr int kBins = 20;
+// Largest majorant integral allowed, over margin x the integral of f.
+constexpr double kLoosest = 16.0;
+// Largest statistical error of the sample's integral, over the integral.
+constexpr double kLargestError = 0.02;
 
 // A peak 1 / (u0 + kWidth) times a ridge along u1 = u2, cut to 0 for u3 < kCut.
 constexpr double kWidth = 0.01;
@@ -81,9 +87,15 @@ TEST(Majorant, AcceptRejectGivesTheIntegralAndTheDensity) {
   };
   for (const auto& c : cases) {
     PhiloxRandom random(31);
-    const Majorant m(peaked, c.plan, random);
+    const Majorant m(peaked, c.plan, 31);
     EXPECT_GE(m.integral(), 0.5 * peakedIntegral()) << c.name;
+    // Not absurdly loose either: the cells' true suprema (from the closed
+    // form of f over a box) add up to 6.5 times the integral for the fine
+    // case; a plane that runs away to a corner makes it 10^2 to 10^18.
+    EXPECT_LT(m.integral(), kLoosest * c.plan.margin * peakedIntegral()) << c.name;
     const Outcome o = sample(m, random);
+    // Enough events for the pull below to see a bias of a few per cent.
+    EXPECT_LT(o.error, kLargestError * peakedIntegral()) << c.name;
     EXPECT_LT(std::abs(o.estimate - peakedIntegral()) / o.error, kLargestPull)
         << c.name << ": " << o.estimate << " +- " << o.error << " against " << peakedIntegral();
     if (c.plan.margin == 1.0) {
@@ -105,7 +117,7 @@ TEST(Majorant, NoPartOfTheCubeIsLeftWithoutABound) {
   // Positive only in a sliver that few scan points find.
   const auto sliver = [](const CubePoint& u) { return u[0] > 0.999 ? 1.0 : 0.0; };
   PhiloxRandom random(5);
-  const Majorant m(sliver, MajorantPlan{64, 16, 1.0}, random);
+  const Majorant m(sliver, MajorantPlan{64, 16, 1.0}, 5);
   double sum = 0;
   CubePoint u;
   for (int i = 0; i < kTrials; ++i) {
@@ -118,9 +130,42 @@ TEST(Majorant, NoPartOfTheCubeIsLeftWithoutABound) {
 }
 
 TEST(Majorant, RefusesAFunctionThatIsZeroEverywhere) {
-  PhiloxRandom random(1);
-  EXPECT_THROW(Majorant([](const CubePoint&) { return 0.0; }, MajorantPlan{8, 4, 2.0}, random),
+  EXPECT_THROW(Majorant([](const CubePoint&) { return 0.0; }, MajorantPlan{8, 4, 2.0}, 1), std::invalid_argument);
+  // On several threads the refusal is the same.
+  EXPECT_THROW(Majorant([] { return Majorant::Function([](const CubePoint&) { return 0.0; }); },
+                        MajorantPlan{8, 4, 2.0}, 1, 4),
                std::invalid_argument);
+}
+
+// The pre-scan splits cells ahead on several threads, each cell's points
+// from its own stream: the majorant must be the same to the last bit on any
+// number of threads, every thread with a function of its own.
+TEST(Majorant, IsTheSameOnAnyNumberOfThreads) {
+  const MajorantPlan plan{700, 12, 1.5};
+  std::atomic<int> made{0};
+  const auto maker = [&] {
+    ++made;
+    return Majorant::Function(peaked);
+  };
+  const Majorant one(maker, plan, 77, 1);
+  for (const unsigned threads : {2u, 5u, 16u}) {
+    made = 0;
+    const Majorant many(maker, plan, 77, threads);
+    EXPECT_EQ(made.load(), static_cast<int>(threads)) << threads << " threads: one function each";
+    EXPECT_EQ(many.cellCount(), one.cellCount()) << threads << " threads";
+    EXPECT_EQ(many.scanPoints(), one.scanPoints()) << threads << " threads";
+    EXPECT_EQ(many.integral(), one.integral()) << threads << " threads";
+    EXPECT_EQ(many.scanEstimate(), one.scanEstimate()) << threads << " threads";
+    // The same cells and bounds: the same draws from the same stream.
+    PhiloxRandom a(3), b(3);
+    CubePoint ua, ub;
+    int differ = 0;
+    for (int i = 0; i < 10000; ++i)
+      if (one.draw(a, ua) != many.draw(b, ub) || ua != ub) ++differ;
+    EXPECT_EQ(differ, 0) << threads << " threads";
+  }
+  // Another seed gives other points.
+  EXPECT_NE(Majorant(maker, plan, 78, 1).scanEstimate(), one.scanEstimate());
 }
 
 }  // namespace
