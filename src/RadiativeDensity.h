@@ -12,6 +12,8 @@
 #include "PhaseSpaceMap.h"
 #include "RunSettings.h"
 
+#include <vector>
+
 namespace dvcsgen {
 
 class RadiativeDensity {
@@ -40,5 +42,21 @@ private:
   RadiativePhaseSpaceMap fMap;
   double fPolarization;  // the beam's, 0 unpolarised
 };
+
+// The coordinate of the majorant's cube that holds the ISR draw u1: the fifth.
+inline constexpr std::size_t kIsrCoordinate = kCubeDimensions;
+
+// The majorant of a radiative unweighted run (Majorant.h): over the cube and
+// u1, its cells started from the bands kIsrBandEdges, bounding
+// RadiativeDensity::bound, with the settings' plan and seed on `threads`
+// threads, each with a density of its own but the calling thread, which uses
+// `density`. `closest` receives the smallest photon-electron angle of the
+// fiducial scan points [rad]. Throws std::invalid_argument as Majorant does.
+Majorant radiativeMajorant(const RunSettings& settings, RadiativeDensity& density, unsigned threads,
+                           double& closest);
+
+// Each ISR band's part of a radiative majorant's integral: its cells' bound x
+// volume summed by the band of their u1 (no cell crosses a band) [nb].
+std::vector<double> isrBandIntegrals(const Majorant& majorant);
 
 }  // namespace dvcsgen

@@ -15,9 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <vector>
 #include <numbers>
 #include <sstream>
@@ -28,29 +25,6 @@ namespace dvcsgen {
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-// The coordinate of the cube that holds the ISR draw u1: the fifth.
-constexpr std::size_t kIsrCoordinate = kCubeDimensions;
-
-// One thread of the pre-scan: its density, and the closest photon-electron
-// angle of its points [rad].
-struct ScanState {
-  std::optional<RadiativeDensity> own;  // empty for the thread that borrows the run's density
-  RadiativeDensity* density = nullptr;
-  double closest = std::numbers::pi;
-};
-
-// Each ISR band's part of the majorant's integral: the cells' bound x volume
-// summed by the band their u1 edge starts in (no cell crosses a band) [nb].
-std::vector<double> bandIntegrals(const Majorant& majorant) {
-  std::vector<double> sums(kIsrBands, 0.0);
-  for (const Majorant::Cell& c : majorant.cells()) {
-    const auto at = std::upper_bound(kIsrBandEdges.begin(), kIsrBandEdges.end(), c.low[kIsrCoordinate]);
-    double volume = 1.0;
-    for (int d = 0; d < kMostCubeDimensions; ++d) volume *= c.width[static_cast<std::size_t>(d)];
-    sums[static_cast<std::size_t>(at - kIsrBandEdges.begin() - 1)] += c.bound * volume;
-  }
-  return sums;
-}
 // Most root-lcg deviates a trial draws: kUnweightedRadiativeDrawsPerTrial
 // and the helicity state.
 constexpr std::uint64_t kMostDraws = kUnweightedRadiativeDrawsPerTrial + 1;
@@ -98,31 +72,12 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
     RadiativeDensity density(settings);
     const double E = settings.beamEnergy;
     const auto sample = [&](auto& random) {
-      // Pre-scan over the cube and u1, its fifth coordinate, from the bands
-      // of u1: the density's bound over u3 and the helicity states, 0
-      // outside the fiducial region and for a vertex unphysical at E^. One
-      // density (model and map) per thread, made on its thread; the run's
-      // own is free until the pre-scan ends, and the first thread takes it.
+      // Pre-scan over the cube and u1, the run's density free until it ends.
       const auto scanStart = std::chrono::steady_clock::now();
-      std::mutex scanMutex;
-      std::deque<ScanState> states;
-      const auto makeIntegrand = [&]() -> Majorant::Function {
-        ScanState* state;
-        bool first;
-        {
-          std::lock_guard lock(scanMutex);
-          first = states.empty();
-          state = &states.emplace_back();
-        }
-        state->density = first ? &density : &state->own.emplace(settings);
-        return [state](const CubePoint& u) { return state->density->bound(u, u[kIsrCoordinate], state->closest); };
-      };
-      const CubeShape shape{kMostCubeDimensions, std::vector<double>(kIsrBandEdges.begin(), kIsrBandEdges.end())};
+      double closest = std::numbers::pi;
       const Majorant majorant = [&] {
         try {
-          return Majorant(makeIntegrand,
-                          MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
-                          settings.seed, usableProcessors(), shape);
+          return radiativeMajorant(settings, density, usableProcessors(), closest);
         } catch (const std::invalid_argument& e) {
           std::ostringstream message;
           message << "no point of the pre-scan lies in the fiducial region (real photon at least "
@@ -131,8 +86,6 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
           throw std::invalid_argument(message.str());
         }
       }();
-      double closest = std::numbers::pi;
-      for (const ScanState& state : states) closest = std::min(closest, state.closest);
       result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
       result.scanPoints = majorant.scanPoints();
       result.cells = static_cast<std::int64_t>(majorant.cellCount());
@@ -140,7 +93,7 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
       result.scanEstimate = majorant.scanEstimate();
       result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
       result.majorantChecksum = checksumOf(majorantTableText(majorant));
-      result.bandIntegrals = bandIntegrals(majorant);
+      result.bandIntegrals = isrBandIntegrals(majorant);
       atLastEvent.radiative = radiative;
       errno = 0;
       out << " majorant: " << result.cells << " cells in " << kIsrBands << " ISR bands from "

@@ -50,6 +50,15 @@ constexpr double kMissingEnergyCut = 0.2;
 // significant digits of the event file (5e-6 relative) on each of the up to
 // five final-state momenta, which each carry up to E.
 constexpr double kMomentumRounding = 5 * 5e-6;
+// The rounding of 1 - z3 < 1 in six digits, at most 5e-7: the FSR photon
+// e' (1 - z3)/z3 carries it as a relative error 5e-7/z3 of up to E, large
+// for the rare hard photon that leaves the electron little (z3 -> 0).
+constexpr double kFractionRounding = 5e-7;
+
+// The largest imbalance of the exported event of line `e` [GeV].
+double imbalanceAllowed(const dvcsio::EventRecord& e, double E, double M) {
+  return kMomentumRounding * (E + M) + E * kFractionRounding / (1.0 - e.oneMinusZ3);
+}
 
 double chi2Probability(double chi2, int degrees) { return boost::math::gamma_q(0.5 * degrees, 0.5 * chi2); }
 
@@ -164,7 +173,9 @@ TEST_F(UnweightedRadiativeSample, FiducialCrossSectionIsTheWeightedOne) {
                                             << u.fiducial.error << " nb, weighted " << w.fiducial.value << " +- "
                                             << w.fiducial.error;
     // The cut takes the radiative tail out: fewer events, a smaller cross-section.
-    if (cut) EXPECT_LT(u.fiducialEvents, static_cast<long long>(unweighted->events.size())) << name;
+    if (cut) {
+      EXPECT_LT(u.fiducialEvents, static_cast<long long>(unweighted->events.size())) << name;
+    }
   }
   // The run's own figure is the sum of its events' weights over the whole vertex box.
   const dvcsio::WeightedSample all = dvcsio::weighSample(unweighted->events, unweighted->run, {}, "unweighted.out");
@@ -250,7 +261,8 @@ TEST_F(UnweightedRadiativeSample, ExportsHoldTheRadiatedPhotons) {
       if (v[2] == 1.0 && v[3] == 22.0 && k >= 3) ++photons;
     }
     for (double c : {balance.px, balance.py, balance.pz, balance.e})
-      ASSERT_NEAR(c, 0.0, kMomentumRounding * (E + M)) << "event " << i + 1 << ": the final state of " << header;
+      ASSERT_NEAR(c, 0.0, imbalanceAllowed(unweighted->events[i], E, M))
+          << "event " << i + 1 << ": the final state of " << header;
   }
   const dvcsgen::RadiativeResult& r = *unweighted->run.counts.radiative;
   EXPECT_EQ(photons, r.isrPhotons + r.fsrPhotons);
@@ -270,7 +282,7 @@ TEST_F(UnweightedRadiativeSample, ExportsHoldTheRadiatedPhotons) {
       for (const auto& p : vertex->particles_out())
         balance.add(p->momentum().px(), p->momentum().py(), p->momentum().pz(), p->momentum().e());
       for (double c : {balance.px, balance.py, balance.pz, balance.e})
-        ASSERT_NEAR(c, 0.0, kMomentumRounding * (E + M)) << "event " << read + 1;
+        ASSERT_NEAR(c, 0.0, imbalanceAllowed(unweighted->events[read], E, M)) << "event " << read + 1;
     }
   }
   EXPECT_EQ(read, unweighted->events.size());
