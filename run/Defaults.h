@@ -89,10 +89,11 @@ inline constexpr int kMajorantCells = 4096;
 inline constexpr int kScanPointsPerCell = 36;
 // Scan points per cell of a radiative unweighted run, whose cells have a
 // fifth edge, the ISR draw u1: with 36 the largest of a cell's points missed
-// its maximum often (6 to 38 events above their bound in 1e5, at 5.75 and
-// 10.6 GeV, seeds 12 and 13); 100 give 0 to 3, as the Born run's 36 do
-// in four dimensions, with a pre-scan of 0.33 s on the machine's 15 cores.
-inline constexpr int kRadiativeScanPointsPerCell = 100;
+// its maximum often (6 to 38 events above their bound in 1e5 at 5.75 and
+// 10.6 GeV, seeds 12 and 13); 72 give 0 to 5 (seeds 41 to 43 at both
+// energies), 100 hardly fewer (0 to 3) for 40 % more pre-scan: 72 keep the
+// run within twice the Born run's time on one processor.
+inline constexpr int kRadiativeScanPointsPerCell = 72;
 // Safety factor on the largest scanned value of a cell: the largest value
 // of the random points lies below the cell's true maximum. With 36 points, 2
 // keeps the events above their bound below 1e-4 of the sample (measured: 1

@@ -544,6 +544,7 @@ template <class Random>
 double Majorant::draw(Random& random, CubePoint& u) const {
   const Cell& c = fCells[drawCell(random)];
   for (int d = 0; d < fDimensions; ++d) u[d] = random.Uniform(c.low[d], c.low[d] + c.width[d]);
+  for (int d = fDimensions; d < kMostCubeDimensions; ++d) u[d] = 0.0;
   return c.bound;
 }
 

@@ -124,21 +124,25 @@ MappedRadiativeTrial RadiativePhaseSpaceMap::operator()(const CubePoint& u, doub
   MappedRadiativeTrial r;
   const double E = fSettings.beamEnergy;
   const double Q2 = mappedQ2(fBox, u);
-  // E^, 1 - z and the weights depend on u1, u3 and beta(Q2^) alone, not on
-  // nu^: what a vertex that does not exist keeps (the second call fills in the rest).
-  r.collinear = radiative::collinearTrial(u1, u3, Q2, 0.0, E, fSettings.omegaMin, fPieces);
-  r.collinear.physical = r.collinear.fsrPhoton = false;
-  r.collinear.z3 = 1.0;
-  r.collinear.kFactor = 0.0;
-  const double vertexEnergy = r.collinear.vertexBeamEnergy;
+  // E^ = z1 E (E below the photon threshold) depends on u1 and beta(Q2^)
+  // alone, not on nu^, as collinearTrial makes it.
+  const double oneMinusZ1 = fPieces.isr ? radiative::drawOneMinusZ(u1, radiative::radiator(Q2)) : 0.0;
+  const double vertexEnergy = oneMinusZ1 * E >= fSettings.omegaMin ? (1.0 - oneMinusZ1) * E : E;
   // Below 4 E^2 no electron scattering angle reaches Q2^, and the xB bounds
   // at E^ are not defined.
-  if (!(4.0 * vertexEnergy * vertexEnergy > Q2)) return r;
-  fBox.beamEnergy = vertexEnergy;
-  r.vertex = mapTrial(fBox, u, phiBeam);
+  if (4.0 * vertexEnergy * vertexEnergy > Q2) {
+    fBox.beamEnergy = vertexEnergy;
+    r.vertex = mapTrial(fBox, u, phiBeam);
+  }
   if (r.vertex.kinematics.xMin < r.vertex.kinematics.xMax) {
     r.collinear = radiative::collinearTrial(u1, u3, Q2, r.vertex.kinematics.nu, E, fSettings.omegaMin, fPieces);
     r.physical = r.collinear.physical;
+  } else {
+    // No vertex: the draws and their weights alone.
+    r.collinear = radiative::collinearTrial(u1, u3, Q2, 0.0, E, fSettings.omegaMin, fPieces);
+    r.collinear.physical = r.collinear.fsrPhoton = false;
+    r.collinear.z3 = 1.0;
+    r.collinear.kFactor = 0.0;
   }
   r.vertex.fiducial = r.vertex.fiducial && r.physical;
   return r;

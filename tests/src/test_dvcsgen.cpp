@@ -362,7 +362,7 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--t-min inf", "the t floor and cap must be finite and negative"},
       {"--omega-min 0.002", "--omega-min requires --radiative"},
       {"--no-isr", "--no-isr requires --radiative"},
-      {"--radiative --unweighted --target-polarization 0.5", "--target-polarization excludes --radiative"},
+      {"--radiative --unweighted --target-polarization 0.5", "--radiative excludes --target-polarization"},
       {"--radiative --omega-min 0", "the photon threshold omega_min 0 GeV is not positive and finite"},
       {"--radiative --omega-max 6", "the widening cut omega_max 6 GeV does not lie in [0, beam energy)"},
       {"--radiative --eprime-min 0", "the lowest electron energy E'_min 0 GeV is not positive and finite"},
