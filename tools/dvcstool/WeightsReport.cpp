@@ -83,7 +83,8 @@ void writeSummary(std::ostream& out, const SampleFigures& sample) {
     // The record's own figure: that of a single run only.
     if (sample.runs.size() == 1) {
       out << "cross-section of the run (real photon at least " << formatNumber(sample.run.settings.minPhotonAngleDeg)
-          << " deg from the beam): " << formatNumber(sample.run.counts.unweighted->crossSection) << " +- "
+          << " deg from the beam" << (sample.run.settings.radiative ? ", over the vertex box" : "")
+          << "): " << formatNumber(sample.run.counts.unweighted->crossSection) << " +- "
           << formatNumber(sample.run.counts.unweighted->crossSectionError) << " nb\n";
     }
     out << "fiducial cross-section (real photon at least " << formatNumber(sample.options.minPhotonAngleDeg)
