@@ -130,6 +130,42 @@ TEST(EventReader, RejectsBadLinesNamingFileAndLine) {
   }
 }
 
+// The drawn 1 - z of either radiative layout, named by its own column.
+TEST(EventReader, RadiativeFractionsOutsideTheirRangeNameTheirColumn) {
+  const std::string born = testsupport::splitLines(kGood)[0];
+  const struct {
+    const char* name;
+    dvcsgen::EventLayout layout;
+    std::string tail;     // the numbers after the fifteenth
+    std::string message;  // expected part of the message
+  } cases[] = {
+      {"weighted, 1 - z1 of 1", dvcsgen::EventLayout::kRadiative, " 1 0.5", "column 16: '1' is not an ISR 1 - z1"},
+      {"weighted, negative 1 - z3", dvcsgen::EventLayout::kRadiative, " 0.5 -0.1",
+       "column 17: '-0.1' is not an FSR 1 - z3"},
+      {"unweighted, 1 - z1 of 1.5", dvcsgen::EventLayout::kUnweightedRadiative, " 1 1.5 0.5",
+       "column 17: '1.5' is not an ISR 1 - z1"},
+      {"unweighted, 1 - z3 of 1", dvcsgen::EventLayout::kUnweightedRadiative, " -1 0.5 1",
+       "column 18: '1' is not an FSR 1 - z3"},
+  };
+  for (const auto& c : cases) {
+    const dvcsio::EventBounds bounds{fixture::kBounds.beamEnergy, fixture::kBounds.targetMass, c.layout};
+    try {
+      parseEvents(born + c.tail + "\n", "ev.out", bounds);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find("ev.out:1: " + c.message), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+  // In range, the unweighted radiative line gives its helicity and both fractions.
+  const auto events = parseEvents(born + " -1 1e-07 0.25\n", "ev.out",
+                                  {fixture::kBounds.beamEnergy, fixture::kBounds.targetMass,
+                                   dvcsgen::EventLayout::kUnweightedRadiative});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].helicity, -1.0);
+  EXPECT_EQ(events[0].oneMinusZ1, 1e-7);
+  EXPECT_EQ(events[0].oneMinusZ3, 0.25);
+}
+
 TEST(EventReader, MissingFileGivesTheSystemReason) {
   const testsupport::ScratchDir dir("reader-missing");
   const std::string path = (dir / "absent.out").string();
