@@ -15,11 +15,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <vector>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 namespace dvcsgen {
 namespace {
@@ -128,6 +128,7 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
         const double bound = majorant.draw(random, u);
         const double u1 = u[kIsrCoordinate];
         const double phiBeam = random.Uniform(0.0, kTwoPi);
+        // The two helicity states of equal luminosity, as in the Born run.
         const int helicity = settings.beamPolarization ? (random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1) : 0;
         const double u3 = random.Uniform(0.0, 1.0);
         ++trialCount;

@@ -1,6 +1,6 @@
 #pragma once
 // The unweighted run with radiative corrections: the majorant over the cube
-// and the ISR bands (IsrBandMajorant) from a pre-scan, then trials until the
+// and the ISR draw u1 (radiativeMajorant) from a pre-scan, then trials until the
 // wanted number of events is accepted, each event following the corrected
 // cross-section at its own vertex, azimuth and beam helicity inside the
 // fiducial region, with weight 1.
