@@ -446,6 +446,9 @@ class BadInput(unittest.TestCase):
             ("radiative sample", self.events, lambda ls: [ls[0].rstrip("\n") + " 0.001 0.002\n"] + ls[1:],
              None, f"{self.events}: a sample with radiative corrections (17 numbers a line): the report does not "
              "draw these yet"),
+            ("unweighted radiative sample", self.events, lambda ls: [ls[0].rstrip("\n") + " 0 0.001 0.002\n"] + ls[1:],
+             None, f"{self.events}: a sample with radiative corrections (18 numbers a line): the report does not "
+             "draw these yet"),
             ("word in an event line", self.events, lambda ls: [ls[0].replace(ls[0].split()[4], "abc", 1)] + ls[1:],
              None, f"{self.events}:1: 'abc' is not a number"),
             ("empty event file", self.events, lambda ls: [], None, f"{self.events}: no events"),
