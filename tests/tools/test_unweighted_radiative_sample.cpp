@@ -1,9 +1,10 @@
 // The unweighted mode with radiative corrections against the weighted
-// radiative run, with the real model: the program runs in a scratch directory
-// at fixed seeds. The observed distributions and the fiducial cross-section
-// of the two samples are compared with statistical tests (a chi2 test fails
-// by chance with probability 1e-4, the cross-section, 4 standard deviations,
-// with 6e-5); the exports carry the radiated photons.
+// radiative run, and with every piece off against the Born unweighted run,
+// with the real model: the program runs in a scratch directory at fixed
+// seeds. The observed distributions and the fiducial cross-sections are
+// compared with statistical tests (a chi2 test fails by chance with
+// probability 1e-4, a cross-section, 4 standard deviations, with 6e-5); the
+// exports carry the radiated photons.
 
 #include "EventReader.h"
 #include "GeneratedSample.h"
@@ -108,21 +109,36 @@ protected:
     auto u = std::async(std::launch::async, [&] {
       return generate(*dir, "unweighted.out", "--radiative --unweighted --seed 22" + events);
     });
+    // Every piece off, against the Born run of the unweighted mode.
+    auto o = std::async(std::launch::async, [&] {
+      return generate(*dir, "off.out",
+                      "--radiative --unweighted --no-isr --no-fsr --no-k-factor --no-vacuum-polarisation --seed 23" +
+                          events);
+    });
+    auto b = std::async(std::launch::async, [&] { return generate(*dir, "born.out", "--unweighted --seed 24" + events); });
     weighted = new Sample(w.get());
     unweighted = new Sample(u.get());
+    off = new Sample(o.get());
+    born = new Sample(b.get());
   }
   static void TearDownTestSuite() {
     delete weighted;
     delete unweighted;
+    delete off;
+    delete born;
     delete dir;
   }
   static ScratchDir* dir;
   static Sample* weighted;
   static Sample* unweighted;
+  static Sample* off;
+  static Sample* born;
 };
 ScratchDir* UnweightedRadiativeSample::dir = nullptr;
 Sample* UnweightedRadiativeSample::weighted = nullptr;
 Sample* UnweightedRadiativeSample::unweighted = nullptr;
+Sample* UnweightedRadiativeSample::off = nullptr;
+Sample* UnweightedRadiativeSample::born = nullptr;
 
 // The observed variables from the momenta and the nominal beam, as dvcstool
 // selects them; phi is the vertex azimuth, column 4, in both samples.
@@ -181,6 +197,21 @@ TEST_F(UnweightedRadiativeSample, FiducialCrossSectionIsTheWeightedOne) {
   const dvcsio::WeightedSample all = dvcsio::weighSample(unweighted->events, unweighted->run, {}, "unweighted.out");
   const dvcsgen::UnweightedResult& figures = *unweighted->run.counts.unweighted;
   EXPECT_NEAR(all.whole.value, figures.crossSection, 1e-9 * figures.crossSection);
+}
+
+// With every piece off the vertex is the observed point: the fiducial
+// region on the observed variables of the widened box, mapped at E, is the
+// Born run's region, and so is its cross-section.
+TEST_F(UnweightedRadiativeSample, WithEveryPieceOffIsTheBornRun) {
+  const dvcsio::WeightedSample o = dvcsio::weighSample(off->events, off->run, {}, "off.out");
+  const dvcsio::WeightedSample b = dvcsio::weighSample(born->events, born->run, {}, "born.out");
+  const double pull = (o.fiducial.value - b.fiducial.value) / std::hypot(o.fiducial.error, b.fiducial.error);
+  RecordProperty("pull", std::to_string(pull));
+  EXPECT_LT(std::abs(pull), kLargestPull) << "corrections off " << o.fiducial.value << " +- " << o.fiducial.error
+                                          << " nb, Born " << b.fiducial.value << " +- " << b.fiducial.error;
+  // No photon is made, and every vertex is physical at E^ = E.
+  EXPECT_EQ(off->run.counts.radiative->isrPhotons + off->run.counts.radiative->fsrPhotons, 0);
+  for (const auto& e : off->events) ASSERT_EQ(e.oneMinusZ1 + e.oneMinusZ3, 0.0);
 }
 
 // The record: the bands and the checksum of the table, few events above
