@@ -786,17 +786,20 @@ TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialR
   }
   // A photon cut that leaves no direction: one message, status 1, and the
   // sample already there untouched, its record included.
+  // The same with radiative corrections, whose pre-scan also has the ISR bands.
   const std::string events = readFile(dir / kEventFile), record = readFile(dir / kRecordFile);
-  const Outcome o = run(program, dir, "--unweighted --min-photon-angle 179 --overwrite");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("no point of the pre-scan lies in the fiducial region"), std::string::npos) << o.err;
-  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-  EXPECT_TRUE(readFile(dir / kEventFile) == events) << "the refusal truncated the sample";
-  EXPECT_EQ(readFile(dir / kRecordFile), record);
-  // Into a new file, the refusal creates nothing.
-  ScratchDir fresh;
-  EXPECT_EQ(run(program, fresh, "--unweighted --min-photon-angle 179.9 -o good.out").status, 1);
-  EXPECT_TRUE(entries(fresh).empty()) << "created something";
+  for (const std::string mode : {"--unweighted", "--unweighted --radiative"}) {
+    const Outcome o = run(program, dir, mode + " --min-photon-angle 179 --overwrite");
+    EXPECT_EQ(o.status, 1) << mode;
+    EXPECT_NE(o.err.find("no point of the pre-scan lies in the fiducial region"), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_TRUE(readFile(dir / kEventFile) == events) << mode << ": the refusal truncated the sample";
+    EXPECT_EQ(readFile(dir / kRecordFile), record) << mode;
+    // Into a new file, the refusal creates nothing.
+    ScratchDir fresh;
+    EXPECT_EQ(run(program, fresh, mode + " --min-photon-angle 179.9 -o good.out").status, 1) << mode;
+    EXPECT_TRUE(entries(fresh).empty()) << mode << ": created something";
+  }
 }
 
 TEST_F(DvcsgenOptions, OutputFailuresEndWithOneMessageAndStatusOne) {
