@@ -58,6 +58,7 @@ struct UnweightedResult {
   std::int64_t helicityMinus = 0;      // and -1
   std::int64_t targetSpinPlus = 0;     // events of target spin state +1 (a polarised target)
   std::int64_t targetSpinMinus = 0;    // and -1
+  std::string majorantKey;             // the majorant's key (majorantKey of the settings)
 
   friend bool operator==(const UnweightedResult&, const UnweightedResult&) = default;
 };
@@ -138,11 +139,28 @@ RunRecordContent readRunRecord(const std::filesystem::path& path);
 // and the seed, which stand apart in the record, are not among them.
 std::vector<std::pair<std::string, std::string>> settingsText(const RunSettings& s);
 
+// The settings that shape an unweighted run's majorant, every setting but
+// those of where its events go and how many, the vertex cell, the weighted
+// mode's draws (azimuth span, ceiling), the direction of a polarised
+// target's spin (the pre-scan bounds every direction) and the majorant's
+// file; the pre-scan's seed (scanSeed) in place of the run's. As canonical
+// JSON (sorted keys, no spaces).
+std::string majorantSettingsText(const RunSettings& s);
+// The majorant's key: XXH3-128 of majorantSettingsText (Checksum::hex), the
+// same for every run that makes the same majorant.
+std::string majorantKey(const RunSettings& s);
+// The first setting in which majorantSettingsText `stored` (of a majorant
+// file) and that of `s` differ, as "key (a and b)", or nothing.
+std::optional<std::string> majorantSettingsDifference(std::string_view stored, const RunSettings& s);
+// Record keys of the settings majorantSettingsText leaves out.
+const std::vector<std::string>& settingsBesideTheMajorant();
+
 // The first setting that shapes a sample in which two runs differ, as "key
 // (a and b)" with the record's key and values, or nothing. Where a run wrote
 // its events and how many (the event file, the events wanted, the progress
-// interval) and its random stream (generator and seed) are not compared:
-// runs that differ only in these may be one sample.
+// interval), its random stream (generator and seed) and its majorant (its
+// seed and file: each run's events carry its own majorant's integral) are
+// not compared: runs that differ only in these may be one sample.
 std::optional<std::string> sampleDifference(const RunSettings& a, const RunSettings& b);
 
 // Writes a run's record at runRecordPath(settings.eventFile) as the run goes.

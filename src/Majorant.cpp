@@ -500,6 +500,12 @@ Majorant::Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, 
 Majorant::Majorant(const Function& f, const MajorantPlan& plan, std::uint64_t seed)
     : Majorant([&f] { return f; }, plan, seed, 1) {}
 
+Majorant::Majorant(std::vector<Cell> cells, double scanEstimate, std::int64_t scanPoints)
+    : fCells(std::move(cells)), fScanEstimate(scanEstimate), fScanPoints(scanPoints) {
+  if (fCells.empty()) throw std::invalid_argument("a majorant needs at least 1 cell");
+  sumUp();
+}
+
 void Majorant::sumUp() {
   fCumulative.clear();
   double total = 0.0;

@@ -60,6 +60,18 @@ public:
   // The same on one thread with one function.
   Majorant(const Function& f, const MajorantPlan& plan, std::uint64_t seed);
 
+  // A cell of the partition: its corner nearest the origin, its edges and its bound.
+  struct Cell {
+    CubePoint low;
+    CubePoint width;
+    double bound;
+  };
+  // A majorant of the given cells (as cells() gives them, in that order) and
+  // the figures of the pre-scan that made them: one read back from a file.
+  // The cells must partition the cube with positive, finite bounds.
+  Majorant(std::vector<Cell> cells, double scanEstimate, std::int64_t scanPoints);
+  const std::vector<Cell>& cells() const { return fCells; }
+
   // Draws a cell in proportion to bound x volume (one draw) and a point
   // uniformly inside it (four draws, in the order of the dimensions); returns
   // the cell's bound.
@@ -76,11 +88,6 @@ public:
   std::int64_t scanPoints() const { return fScanPoints; }
 
 private:
-  struct Cell {
-    CubePoint low;
-    CubePoint width;
-    double bound;
-  };
   std::vector<Cell> fCells;
   std::vector<double> fCumulative;  // running sum of bound x volume, cell by cell
   double fScanEstimate = 0.0;

@@ -95,6 +95,14 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
       {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},
       {"majorant margin", [](RunSettings& s) { s.majorantMargin = 1.5; }},
+      {"majorant seed beyond 2^63", [](RunSettings& s) {
+         s.unweighted = true;
+         s.majorantSeed = 18446744073709551614ull;
+       }},
+      {"majorant file", [](RunSettings& s) {
+         s.unweighted = true;
+         s.majorantFile = "farm dir/\"odd\" name.majorant";
+       }},
       {"radiative", [](RunSettings& s) { s.radiative = true; }},
       {"radiative without ISR", [](RunSettings& s) { s.radiative = true; s.radiativeIsr = false; }},
       {"radiative without FSR", [](RunSettings& s) { s.radiative = true; s.radiativeFsr = false; }},
@@ -120,7 +128,8 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   c.settings.unweighted = true;
   c.settings.beamPolarization = 0.8;
   dvcsgen::UnweightedResult& u = c.summary->unweighted.emplace();
-  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988, 10101, 9899};
+  u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988, 10101, 9899,
+       dvcsgen::checksumOf("the majorant's settings")};
 
   const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), "completed");
   EXPECT_EQ(back.version, c.version);
