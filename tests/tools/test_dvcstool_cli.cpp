@@ -79,7 +79,8 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
                         "# min_photon_electron_angle_deg 5", "# beam_polarization null", "# target_length_cm 0",
                         "# target_center_cm 0", "# lund_file", "# target_polarization null",
                         "# target_direction longitudinal", "# target_azimuth_deg 0", "# majorant_cells 4096",
-                        "# scan_points_per_cell 36", "# majorant_margin 2", "# radiative false",
+                        "# scan_points_per_cell 36", "# majorant_margin 2", "# majorant_seed null",
+                        "# majorant_file", "# radiative false",
                         "# radiative_isr true", "# radiative_fsr true", "# radiative_k_factor true",
                         "# vacuum_polarisation true", "# omega_min_gev 0.001", "# omega_max_gev 0.3",
                         "# eprime_min_gev 1", "# runs 1", "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};
