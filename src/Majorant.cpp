@@ -14,6 +14,7 @@
 #include <optional>
 #include <queue>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -271,27 +272,16 @@ private:
     SplitPool(const Partition& partition, const Majorant::FunctionMaker& makeFunction, const Majorant::Function& own,
               unsigned threads)
         : fPartition(partition), fOwn(own) {
+      // Room for all first, so that no growth of the vector throws with threads running.
+      fThreads.reserve(std::max(1u, threads));
       for (unsigned t = 1; t < std::max(1u, threads); ++t) {
-        fThreads.emplace_back([this, &makeFunction] {
-          std::optional<Majorant::Function> f;
-          std::exception_ptr error;
-          try {
-            f = makeFunction();
-          } catch (...) {
-            error = std::current_exception();
-          }
-          std::size_t seen = 0;
-          for (;;) {
-            {
-              std::unique_lock lock(fMutex);
-              fChanged.wait(lock, [&] { return fQuit || fRound != seen; });
-              if (fQuit) return;
-              seen = fRound;
-            }
-            if (f) work(*f);
-            else fail(error);
-          }
-        });
+        try {
+          start(makeFunction);
+        } catch (const std::system_error&) {
+          // The system gives no more threads: the others make the same
+          // majorant, the splits taking longer.
+          break;
+        }
       }
     }
     ~SplitPool() {
@@ -330,6 +320,31 @@ private:
     }
 
   private:
+    // A thread that makes its function, then takes part in every round
+    // until the pool ends.
+    void start(const Majorant::FunctionMaker& makeFunction) {
+      fThreads.emplace_back([this, &makeFunction] {
+        std::optional<Majorant::Function> f;
+        std::exception_ptr error;
+        try {
+          f = makeFunction();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        std::size_t seen = 0;
+        for (;;) {
+          {
+            std::unique_lock lock(fMutex);
+            fChanged.wait(lock, [&] { return fQuit || fRound != seen; });
+            if (fQuit) return;
+            seen = fRound;
+          }
+          if (f) work(*f);
+          else fail(error);
+        }
+      });
+    }
+
     // Takes the round's cells one at a time until none is left.
     void work(const Majorant::Function& f) {
       for (;;) {

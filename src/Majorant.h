@@ -46,10 +46,9 @@ public:
   // filled up with new scan points. The bound of a cell is margin x the
   // larger of its largest scanned value and the top of a plane fitted to its
   // points (to log f where all are positive and lie close to a plane, else
-  // to f). A cell none of whose points has
-  // f > 0 takes the largest value of its parent, so that no part of the cube
-  // gets bound 0. f must be finite and >= 0. Throws std::invalid_argument
-  // when every scan point gives 0.
+  // to f). A cell none of whose points has f > 0 takes the largest value of
+  // its parent, so that no part of the cube gets bound 0. f must be finite
+  // and >= 0. Throws std::invalid_argument when every scan point gives 0.
   //
   // The points of a cell come from a stream of its own, keyed by `seed` and
   // the cell, so that a split is the same whenever it is made: the splits of
