@@ -51,6 +51,7 @@ struct WorkCell {
   double largest = 0.0;     // largest f among them
   double sum = 0.0;         // sum of f over them
   double inherited = 0.0;   // the parent's effective largest value
+  double top = 0.0;         // the largest value its points support (topOf), once filled
 
   double volume() const {
     double v = 1.0;
@@ -92,6 +93,12 @@ std::uint64_t cellStream(const WorkCell& c) {
 }
 
 // The two halves of a split cell, and the evaluations of f it made.
+// The largest value of f over a filled cell that its points support: the
+// larger of their largest and the top of the plane fitted to them, or the
+// parent's largest value when none of them has f > 0. Made where the cell
+// is filled, on the thread that fills it.
+double topOf(const WorkCell& c);
+
 struct Split {
   WorkCell first, second;
   std::int64_t evaluations = 0;
@@ -212,6 +219,8 @@ public:
     first.inherited = second.inherited = parent;
     for (const ScanPoint& p : c.points) (p.u[bestDimension] < second.low[bestDimension] ? first : second).take(p);
     s.evaluations = fillUp(first, f) + fillUp(second, f);
+    first.top = topOf(first);
+    second.top = topOf(second);
     return s;
   }
 
@@ -234,6 +243,7 @@ public:
         throw std::invalid_argument("the function is 0 at every one of " + std::to_string(fEvaluations) +
                                     " scan points: the region is empty");
     }
+    root.top = topOf(root);
     std::vector<WorkCell> cells{std::move(root)};
     // Splits made ahead, by the cell they split: a cell's split is the same
     // whenever it is made, so one made ahead is the one greedy order makes.
@@ -489,6 +499,12 @@ double planeMaximum(const WorkCell& c, bool positive) {
   return plane && std::isfinite(plane->top) ? plane->top : 0.0;
 }
 
+double topOf(const WorkCell& c) {
+  if (!(c.largest > 0.0)) return c.inherited;
+  const bool positive = std::all_of(c.points.begin(), c.points.end(), [](const ScanPoint& p) { return p.f > 0.0; });
+  return std::max(c.largest, planeMaximum(c, positive));
+}
+
 }  // namespace
 
 Majorant::Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, std::uint64_t seed,
@@ -500,13 +516,7 @@ Majorant::Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, 
   fScanPoints = partition.evaluations();
   fCells.reserve(cells.size());
   for (const WorkCell& c : cells) {
-    double largest = c.inherited;
-    if (c.largest > 0.0) {
-      const bool positive =
-          std::all_of(c.points.begin(), c.points.end(), [](const ScanPoint& p) { return p.f > 0.0; });
-      largest = std::max(c.largest, planeMaximum(c, positive));
-    }
-    fCells.push_back(Cell{c.low, c.width, plan.margin * largest});
+    fCells.push_back(Cell{c.low, c.width, plan.margin * c.top});
     fScanEstimate += c.volume() * c.sum / static_cast<double>(c.points.size());
   }
   sumUp();
