@@ -12,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <queue>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -119,37 +118,35 @@ CellKey keyOf(const WorkCell& c) {
 // and the kSplitsAhead - 1 of largest waste among the cells it would meet
 // after, those of the queue and, for a cell already split ahead, the halves
 // of that split (and so on down).
-std::vector<const WorkCell*> ahead(const WorkCell& next, const std::vector<WorkCell>& cells,
-                                   const std::priority_queue<std::pair<double, std::size_t>>& queue,
+// The cells waiting to be split, by waste: (waste, index in the cells) in a
+// heap of std::push_heap and std::pop_heap, the largest on top (as a
+// std::priority_queue keeps them, but open to a walk through all of them).
+using SplitQueue = std::vector<std::pair<double, std::size_t>>;
+
+std::vector<const WorkCell*> ahead(const WorkCell& next, const std::vector<WorkCell>& cells, const SplitQueue& queue,
                                    const std::map<CellKey, Split>& made) {
-  std::vector<const WorkCell*> leaves;
+  std::vector<std::pair<double, const WorkCell*>> leaves;  // with their waste
   const auto visit = [&](const auto& self, const WorkCell& c) -> void {
-    const auto at = made.find(keyOf(c));
+    const auto at = made.empty() ? made.end() : made.find(keyOf(c));
     if (at == made.end()) {
-      if (c.waste() > 0.0 && &c != &next) leaves.push_back(&c);
+      const double waste = c.waste();
+      if (waste > 0.0 && &c != &next) leaves.emplace_back(waste, &c);
       return;
     }
     self(self, at->second.first);
     self(self, at->second.second);
   };
   // The queue's cells, in any order: the choice below orders them.
-  std::vector<std::pair<double, std::size_t>> entries;
-  auto copy = queue;
-  while (!copy.empty()) {
-    entries.push_back(copy.top());
-    copy.pop();
-  }
-  for (const auto& entry : entries) visit(visit, cells[entry.second]);
+  for (const auto& entry : queue) visit(visit, cells[entry.second]);
   // By waste, ties by place in the cube: the choice depends on nothing else.
-  const auto before = [](const WorkCell* a, const WorkCell* b) {
-    const double wa = a->waste(), wb = b->waste();
-    return wa != wb ? wa > wb : keyOf(*a) < keyOf(*b);
+  const auto before = [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : keyOf(*a.second) < keyOf(*b.second);
   };
   const std::size_t n = std::min(kSplitsAhead - 1, leaves.size());
   std::partial_sort(leaves.begin(), leaves.begin() + static_cast<std::ptrdiff_t>(n), leaves.end(), before);
-  leaves.resize(n);
-  leaves.insert(leaves.begin(), &next);
-  return leaves;
+  std::vector<const WorkCell*> chosen{&next};
+  for (std::size_t k = 0; k < n; ++k) chosen.push_back(leaves[k].second);
+  return chosen;
 }
 
 class Partition {
@@ -248,24 +245,29 @@ public:
     // Splits made ahead, by the cell they split: a cell's split is the same
     // whenever it is made, so one made ahead is the one greedy order makes.
     std::map<CellKey, Split> made;
-    std::priority_queue<std::pair<double, std::size_t>> queue;
-    queue.push({cells[0].waste(), 0});
+    SplitQueue queue;
+    const auto push = [&queue](double waste, std::size_t i) {
+      queue.emplace_back(waste, i);
+      std::push_heap(queue.begin(), queue.end());
+    };
+    push(cells[0].waste(), 0);
     while (static_cast<int>(cells.size()) < fPlan.cells) {
-      if (queue.top().first <= 0.0) break;  // f is constant on every cell
-      const std::size_t i = queue.top().second;
+      if (queue.front().first <= 0.0) break;  // f is constant on every cell
+      const std::size_t i = queue.front().second;
       auto at = made.find(keyOf(cells[i]));
       if (at == made.end()) {
         pool.run(ahead(cells[i], cells, queue, made), made);
         at = made.find(keyOf(cells[i]));
       }
-      queue.pop();
+      std::pop_heap(queue.begin(), queue.end());
+      queue.pop_back();
       Split s = std::move(at->second);
       made.erase(at);
       fEvaluations += s.evaluations;
       cells[i] = std::move(s.first);
       cells.push_back(std::move(s.second));
-      queue.push({cells[i].waste(), i});
-      queue.push({cells.back().waste(), cells.size() - 1});
+      push(cells[i].waste(), i);
+      push(cells.back().waste(), cells.size() - 1);
     }
     // The splits made ahead but not used were evaluated all the same.
     for (const auto& entry : made) fEvaluations += entry.second.evaluations;
