@@ -15,14 +15,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <mutex>
-#include <thread>
-#include <cmath>
 #include <numbers>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 namespace dvcsgen {
