@@ -117,13 +117,19 @@ ComptonFormFactors Km15Tables::interpolate(double xi, double t, double Q2) const
   corner[3] = corner[2] + fStride;
   const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction), (1.0 - cx.fraction) * ct.fraction,
                             cx.fraction * (1.0 - ct.fraction), cx.fraction * ct.fraction};
-  std::array<double, kValues> v{};
-  std::array<double, 4> sea{};  // Re, Im at scale node q, then at node q + 1
+  // Each value the corners' weighted sum, corner by corner from zero; a loop
+  // over the values of a corner's row, four in a row, so that the compiler
+  // takes two at a time.
+  std::array<double, kValues> v;
+  std::array<double, 4> sea;  // Re, Im at scale node q, then at node q + 1
   const int seaOffset = kValues + 2 * cq.index;
-  for (int c = 0; c < 4; ++c) {
-    for (int k = 0; k < kValues; ++k) v[k] += weight[c] * corner[c][k];
-    for (int k = 0; k < 4; ++k) sea[k] += weight[c] * corner[c][seaOffset + k];
-  }
+  for (int k = 0; k < kValues; ++k)
+    v[k] = (((0.0 + weight[0] * corner[0][k]) + weight[1] * corner[1][k]) + weight[2] * corner[2][k]) +
+           weight[3] * corner[3][k];
+  for (int k = 0; k < 4; ++k)
+    sea[k] = (((0.0 + weight[0] * corner[0][seaOffset + k]) + weight[1] * corner[1][seaOffset + k]) +
+              weight[2] * corner[2][seaOffset + k]) +
+             weight[3] * corner[3][seaOffset + k];
   const double fl = cq.fraction;
   const double delta = km15::subtractionConstant(t);
   ComptonFormFactors f;

@@ -99,16 +99,23 @@ struct TOstrel::Impl {
     return exact && !km15 ? tostrel::exactSkewness(xB, t, Q2) : tostrel::skewness(xB);
   }
 
-  // The CFFs from the tables where they cover the point, else directly
-  // evaluated, or zero where xi is outside (0, 1) and they are undefined.
-  tostrel::ComptonFormFactors cffs(double xi, double t, double Q2) const {
+  // The CFFs from the tables into f, when they cover the point (else false).
+  bool tabulatedCffs(double xi, double t, double Q2, tostrel::ComptonFormFactors& f) const {
     if (km15) {
-      if (km15Tables && km15Tables->covers(xi, t, Q2)) return km15Tables->interpolate(xi, t, Q2);
-      return xi > 0.0 && xi < 1.0 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2) : tostrel::ComptonFormFactors{};
+      if (!(km15Tables && km15Tables->covers(xi, t, Q2))) return false;
+      f = km15Tables->interpolate(xi, t, Q2);
+      return true;
     }
-    if (tables && tables->covers(xi, t, Q2)) return tables->interpolate(xi, t, Q2);
-    return xi > 0.0 && xi < 1.0 ? tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet())
-                                : tostrel::ComptonFormFactors{};
+    if (!(tables && tables->covers(xi, t, Q2))) return false;
+    f = tables->interpolate(xi, t, Q2);
+    return true;
+  }
+
+  // The CFFs evaluated directly, or zero where xi is outside (0, 1) and they
+  // are undefined.
+  tostrel::ComptonFormFactors evaluatedCffs(double xi, double t, double Q2) const {
+    if (!(xi > 0.0 && xi < 1.0)) return {};
+    return km15 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
   }
 
   void exactKin(double xB, double Q2, double t);
@@ -217,19 +224,24 @@ void TOstrel::Kin(double xB, double Q2, double t) { Kin(xB, Q2, t, fImpl->beamEn
 
 void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
   Impl& m = *fImpl;
-  // The form factors depend on t alone: started first, their chain of
-  // divisions overlaps with the kinematics.
+  // The table lookup of the CFFs and the form factors depend on the
+  // arguments alone: started first, their logarithms, loads and divisions
+  // overlap with the kinematics (a lookup at a point outside the physical
+  // region is thrown away).
+  const double xi = m.skewness(xB, t, Q2);
+  tostrel::ComptonFormFactors cff;
+  const bool tabulated = m.tabulatedCffs(xi, t, Q2, cff);
   m.ff = tostrel::protonFormFactors(-t);
   // Everything that depends on the beam energy (y, the prefactor, K, J, the
   // propagators, l_y, u_y) comes from here; the CFFs and form factors do not.
   m.polarised.reset();
   m.physical = tostrel::computeBmkKinematics(beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
-  // The CFFs from the tables where they cover the point, else directly. The
-  // exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2 Q^2,
-  // or large xB with -t near Q^2): there the twist-two CFFs are undefined and
-  // taken as zero, leaving Bethe-Heitler.
-  m.cff = m.cffs(m.skewness(xB, t, Q2), t, Q2);
+  // Where the tables do not cover the point, the CFFs are evaluated directly.
+  // The exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2
+  // Q^2, or large xB with -t near Q^2): there the twist-two CFFs are
+  // undefined and taken as zero, leaving Bethe-Heitler.
+  m.cff = tabulated ? cff : m.evaluatedCffs(xi, t, Q2);
   if (m.exact)
     m.exactKin(xB, Q2, t);
   else
