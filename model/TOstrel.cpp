@@ -118,6 +118,9 @@ struct TOstrel::Impl {
     return km15 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
   }
 
+  // Bethe-Heitler's part of a Kin, the same with either formulas (one call
+  // site, so that the coefficients are inlined into it).
+  void betheHeitlerKin();
   void exactKin(double xB, double Q2, double t);
   void bmkKin(double xB, double Q2, double t);
   void applyVacuumPolarisation(double Q2, double t);
@@ -176,11 +179,14 @@ TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
 
 TOstrel::~TOstrel() = default;
 
+void TOstrel::Impl::betheHeitlerKin() {
+  bh = tostrel::bhCoefficients(kin, ff);
+  bhNumerator = tostrel::bhAverageNumerator(kin, bh);
+  bhScale = kin.prefactor * tostrel::bhNormalisation(kin);
+}
+
 void TOstrel::Impl::exactKin(double xB, double Q2, double t) {
   const tostrel::BmkKinematics& k = kin;
-  bh = tostrel::bhCoefficients(k, ff);
-  bhNumerator = tostrel::bhAverageNumerator(k, bh);
-  bhScale = k.prefactor * tostrel::bhNormalisation(k);
   const double dvcsScale = k.prefactor / (k.y * k.y * Q2);  // apart from the CFFs: see conservingDvcs
   dvcs = dvcsScale * tostrel::conservingDvcs(k, cff);
   cosines = tostrel::conservingInterferenceCosines(k, ff, cff, /*overK=*/true);
@@ -197,9 +203,6 @@ void TOstrel::Impl::exactKin(double xB, double Q2, double t) {
 
 void TOstrel::Impl::bmkKin(double xB, double Q2, double t) {
   const tostrel::BmkKinematics& k = kin;
-  bh = tostrel::bhCoefficients(k, ff);
-  bhNumerator = tostrel::bhAverageNumerator(k, bh);
-  bhScale = k.prefactor * tostrel::bhNormalisation(k);
   dvcs = k.prefactor * tostrel::dvcsSquared(xB, k.y, Q2, t, cff);
   bmk = tostrel::interferenceCoefficients(xB, k.y, Q2, t, k.K2, ff.F1, ff.F2, cff);
   interferenceNumerator = {bmk.c0, bmk.c1OverK, 0.0};
@@ -242,6 +245,7 @@ void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
   // Q^2, or large xB with -t near Q^2): there the twist-two CFFs are
   // undefined and taken as zero, leaving Bethe-Heitler.
   m.cff = tabulated ? cff : m.evaluatedCffs(xi, t, Q2);
+  m.betheHeitlerKin();
   if (m.exact)
     m.exactKin(xB, Q2, t);
   else
