@@ -40,7 +40,7 @@ CffBox defaultKm15Box();
 
 class Km15Tables {
 public:
-  // Builds the tables over box (single-threaded, about 11 ms for the default box).
+  // Builds the tables over box (single-threaded, about 3 ms for the default box).
   explicit Km15Tables(const CffBox& box = defaultKm15Box());
 
   // The CFFs at xi, t <= 0 [GeV^2], Q2 [GeV^2]: interpolated inside the box,

@@ -138,7 +138,7 @@ namespace {
 // The KM15 tables of a box, built once per process while any model uses
 // them: they are read only after they are built, so that models on several
 // threads (a tool's, a pre-scan's) share one copy instead of building it
-// each (11 ms, measured), with the same values.
+// each (about 3 ms, measured), with the same values.
 std::shared_ptr<const tostrel::Km15Tables> sharedKm15Tables(const tostrel::CffBox& box) {
   static std::mutex mutex;
   static std::map<std::array<double, 4>, std::weak_ptr<const tostrel::Km15Tables>> built;
