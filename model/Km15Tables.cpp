@@ -50,7 +50,8 @@ Km15Tables::Km15Tables(const CffBox& box) : fBox(box) {
   const SeaModel model = km15SeaModel();
   const SeaScaleDependence scaleDependence(model);
   std::vector<ScaleFactors> scales;
-  for (int q = 0; q < fScaleNodes; ++q) scales.push_back(scaleDependence.at(std::exp(fLogScale0 + q / fInverseScaleStep)));
+  for (int q = 0; q < fScaleNodes; ++q)
+    scales.push_back(scaleDependence.at(std::exp(fLogScale0 + q / fInverseScaleStep)));
   std::vector<double> tNodes(fTNodes);
   // The sea's scale-and-t products F(j_k) per t node, at index (j K + k) Q + q
   // (K contour nodes, Q scale nodes), made once: each serves every xi node
@@ -67,7 +68,8 @@ Km15Tables::Km15Tables(const CffBox& box) : fBox(box) {
     const MomentFactors moments = momentFactors(model, tNodes[j]);
     for (int q = 0; q < fScaleNodes; ++q) {
       const std::vector<Complex> f = seaProducts(scales[q], moments);
-      for (std::size_t k = 0; k < contourNodes; ++k) products[(static_cast<std::size_t>(j) * contourNodes + k) * fScaleNodes + q] = f[k];
+      for (std::size_t k = 0; k < contourNodes; ++k)
+        products[(static_cast<std::size_t>(j) * contourNodes + k) * fScaleNodes + q] = f[k];
     }
     for (int k = 0; k < nv; ++k) {
       imH[j * nv + k] = valenceImaginaryPart(kValenceH, dispersion.x(k), tNodes[j]);
@@ -87,7 +89,8 @@ Km15Tables::Km15Tables(const CffBox& box) : fBox(box) {
       node[kHIm] = imH0;
       node[kHtRe] = dispersion.axialRealPart(xi, &imHt[j * nv], imHt0);
       node[kHtIm] = imHt0;
-      seaCffs(&products[static_cast<std::size_t>(j) * contourNodes * fScaleNodes], fScaleNodes, powers, seaRe.data(), seaIm.data());
+      seaCffs(&products[static_cast<std::size_t>(j) * contourNodes * fScaleNodes], fScaleNodes, powers, seaRe.data(),
+              seaIm.data());
       for (int q = 0; q < fScaleNodes; ++q) {
         node[kValues + 2 * q] = seaRe[q];
         node[kValues + 2 * q + 1] = seaIm[q];

@@ -115,7 +115,8 @@ struct TOstrel::Impl {
   // are undefined.
   tostrel::ComptonFormFactors evaluatedCffs(double xi, double t, double Q2) const {
     if (!(xi > 0.0 && xi < 1.0)) return {};
-    return km15 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2) : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
+    return km15 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2)
+                : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
   }
 
   // Bethe-Heitler's part of a Kin, the same with either formulas (one call
