@@ -62,7 +62,7 @@ struct TOstrel::Impl {
   bool physical = false;                    // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::DiracPauli ff{};                 // proton form factors at the last t
-  tostrel::ComptonFormFactors cff{};        // CFFs at the last Kin
+  tostrel::ComptonFormFactors cff{};        // CFFs at the last Kin (when it was physical)
   tostrel::BhCoefficients bh{};
   tostrel::HarmonicNumerator bhNumerator{};     // of the Bethe-Heitler average
   double bhScale = 0.0;                         // prefactor x normalisation: <N/(P1 P2)> to nb/GeV^4
@@ -231,10 +231,9 @@ void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
   // The table lookup of the CFFs and the form factors depend on the
   // arguments alone: started first, their logarithms, loads and divisions
   // overlap with the kinematics (a lookup at a point outside the physical
-  // region is thrown away).
+  // region is left unused in cff).
   const double xi = m.skewness(xB, t, Q2);
-  tostrel::ComptonFormFactors cff;
-  const bool tabulated = m.tabulatedCffs(xi, t, Q2, cff);
+  const bool tabulated = m.tabulatedCffs(xi, t, Q2, m.cff);
   m.ff = tostrel::protonFormFactors(-t);
   // Everything that depends on the beam energy (y, the prefactor, K, J, the
   // propagators, l_y, u_y) comes from here; the CFFs and form factors do not.
@@ -245,7 +244,7 @@ void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
   // The exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2
   // Q^2, or large xB with -t near Q^2): there the twist-two CFFs are
   // undefined and taken as zero, leaving Bethe-Heitler.
-  m.cff = tabulated ? cff : m.evaluatedCffs(xi, t, Q2);
+  if (!tabulated) m.cff = m.evaluatedCffs(xi, t, Q2);
   m.betheHeitlerKin();
   if (m.exact)
     m.exactKin(xB, Q2, t);
