@@ -2,6 +2,7 @@
 #include "Particles.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -329,8 +331,15 @@ void weighPiece(const SampleFigures& sample, const Piece& piece, EventWeigher& w
 // of at most a MB or so, memory stays a few tens of MB whatever the sample.
 constexpr std::size_t kPiecesAheadPerThread = 2;
 
-// Thrown in a worker when the writer gave up and waits for nothing more.
-struct WritingStopped {};
+// What the sums of a sample take of one event.
+struct TalliedEvent {
+  EventWeight weight;
+  double factor;  // column 15: an unweighted event's weight factor
+};
+
+// Takes the events of a piece, in file order, on the writing thread: the
+// piece, then its events.
+using Tally = std::function<void(const Piece&, const std::vector<TalliedEvent>&)>;
 
 // Writes the events of every run into `out` (after the header the caller's
 // sink wrote) on up to `threads` threads, a piece of a file per thread at a
@@ -339,14 +348,16 @@ struct WritingStopped {};
 // thread. For writers whose constructor writes the whole header and whose
 // events do not depend on one another (the weights file, LUND). A fault of a
 // piece is rethrown when the output reaches it: the first in sample order,
-// as with one thread.
+// as with one thread. With a `tally`, the events of each piece are handed to
+// it, in sample order, before the piece is written.
 void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedEvents which, std::ostream& out,
-                     unsigned threads, dvcsgen::ProgressBar& bar) {
+                     unsigned threads, dvcsgen::ProgressBar& bar, const Tally* tally = nullptr) {
   const std::vector<Piece> pieces = samplePieces(sample);
   const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, pieces.size()));
   const std::size_t ahead = kPiecesAheadPerThread * count;
   struct PieceText {
     std::string text;
+    std::vector<TalliedEvent> events;  // with a tally
     bool done = false;
     std::exception_ptr error;
   };
@@ -379,11 +390,15 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
         }
         const Piece& piece = pieces[u];
         long long number = piece.firstNumber;
+        std::vector<TalliedEvent> events;
+        if (tally) events.reserve(static_cast<std::size_t>(piece.lines));
         weighPiece(sample, piece, *weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
           sink->add(number++, event, weight, piece.run, line);
+          if (tally) events.push_back(TalliedEvent{weight, event.volume});
         });
         std::lock_guard lock(mutex);
         texts[u].text = std::move(buffer.text);
+        texts[u].events = std::move(events);
         texts[u].done = true;
         changed.notify_all();
       } catch (...) {
@@ -408,12 +423,15 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
     for (std::size_t i = 0; i < count; ++i) pool.emplace_back(worker);
     for (std::size_t u = 0; u < pieces.size(); ++u) {
       std::string piece;
+      std::vector<TalliedEvent> events;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return texts[u].done || texts[u].error; });
         if (texts[u].error) std::rethrow_exception(texts[u].error);
         piece = std::move(texts[u].text);
+        events = std::move(texts[u].events);
       }
+      if (tally) (*tally)(pieces[u], events);
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       if (!out) {
         throw OutputError("write failed at event " + std::to_string(pieces[u].firstNumber + pieces[u].lines - 1));
@@ -534,7 +552,12 @@ void checkOneSample(const std::vector<SampleRun>& runs, bool allowVersions) {
   }
 }
 
-SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& options, unsigned threads) {
+namespace {
+
+// The sample of these runs before any event is weighed: its runs, choices and
+// summed trial count. Throws InputError when a run holds more events than
+// trials, or when there is no run.
+SampleFigures unweighedSample(std::vector<SampleRun> runs, const WeightOptions& options) {
   if (runs.empty()) throw InputError("no event file given");
   long long trials = 0;
   for (const SampleRun& run : runs) {
@@ -547,7 +570,30 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
   if (runs.size() > 1) sample.run.source = std::to_string(runs.size()) + " run records";
   sample.options = options;
   sample.runs = std::move(runs);
+  return sample;
+}
 
+// The figures of the sample from the sums of each of its runs, added in the
+// order of the runs.
+void addUpRuns(SampleFigures& sample, const std::vector<WeightSums>& sums) {
+  WeightSums all;
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    SampleRun& run = sample.runs[k];
+    all.add(sums[k]);
+    run.fiducialEvents = sums[k].fiducialEvents;
+    sample.events += run.events;
+    // The run's own count, where it has one: the model value at the rounded
+    // kinematics of the file may fall on the other side of the ceiling.
+    sample.aboveCeiling += run.run.aboveCeiling().value_or(sums[k].modelAboveCeiling);
+  }
+  setEstimates(sample, all, sample.runs.size() == 1 ? sample.runs.front().eventFile : sample.run.source);
+}
+
+}  // namespace
+
+SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& options, unsigned threads) {
+  SampleFigures sample = unweighedSample(std::move(runs), options);
+  const long long trials = sample.run.counts.trialCount;
   std::vector<WeightSums> sums(sample.runs.size());
   std::vector<WeightFactors> factors(sample.runs.size());
   // The first pass on a terminal's progress bar: the threads add their
@@ -573,17 +619,87 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
     });
     if (sample.runs[k].run.settings.unweighted) requireRecordedFactors(sample.runs[k], f);
   });
-  WeightSums all;
-  for (std::size_t k = 0; k < sums.size(); ++k) {
-    SampleRun& run = sample.runs[k];
-    all.add(sums[k]);
-    run.fiducialEvents = sums[k].fiducialEvents;
-    sample.events += run.events;
-    // The run's own count, where it has one: the model value at the rounded
-    // kinematics of the file may fall on the other side of the ceiling.
-    sample.aboveCeiling += run.run.aboveCeiling().value_or(sums[k].modelAboveCeiling);
+  addUpRuns(sample, sums);
+  return sample;
+}
+
+namespace {
+
+// A stream buffer that writes what it is given straight to a file
+// descriptor: the pieces of the sample arrive whole, a few hundred kB each.
+class DescriptorBuffer : public std::streambuf {
+public:
+  explicit DescriptorBuffer(int fd) : fFd(fd) {}
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
   }
-  setEstimates(sample, all, sample.runs.size() == 1 ? sample.runs.front().eventFile : sample.run.source);
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::streamsize done = 0;
+    while (done < n) {
+      const ssize_t written = ::write(fFd, s + done, static_cast<std::size_t>(n - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      done += written;
+    }
+    return done;
+  }
+
+private:
+  int fFd;
+};
+
+// Closes a descriptor when it goes out of scope.
+struct ClosedAtEnd {
+  int fd;
+  ~ClosedAtEnd() { ::close(fd); }
+};
+
+}  // namespace
+
+SampleFigures sumAndWriteSample(std::vector<SampleRun> runs, const WeightOptions& options, OutputFormat format,
+                                ExportedEvents which, const std::string& output, unsigned threads) {
+  if (format == OutputFormat::kHepMC3) throw OutputError("HepMC3 carries the sample's figures in every event");
+  SampleFigures sample = unweighedSample(std::move(runs), options);
+  long long total = 0;
+  for (const SampleRun& run : sample.runs) total += run.events;
+  // The sums of each run, its events added in file order: those of sumSample.
+  std::vector<WeightSums> sums(sample.runs.size());
+  std::vector<WeightFactors> factors(sample.runs.size());
+  const Tally tally = [&](const Piece& piece, const std::vector<TalliedEvent>& events) {
+    WeightSums& s = sums[piece.run];
+    WeightFactors& f = factors[piece.run];
+    for (const TalliedEvent& e : events) {
+      s.add(e.weight);
+      f.add(e.factor);
+    }
+    const SampleRun& run = sample.runs[piece.run];
+    if (piece.endsFile && run.run.settings.unweighted) requireRecordedFactors(run, f);
+  };
+  writeAtomically(output, [&](std::ostream& out, int outputFd) {
+    // Only when standard error is a terminal: the events of the sample weighed and written.
+    dvcsgen::ProgressBar bar(total, "events written");
+    if (format == OutputFormat::kLund) {
+      // LUND has no header: its events go straight into the output.
+      writeInParallel(sample, format, which, out, threads, bar, &tally);
+      addUpRuns(sample, sums);
+      return;
+    }
+    // The weights file's header holds the sample's figures, known once every
+    // event is weighed: its lines wait in a file without a name beside it.
+    const ClosedAtEnd lines{openUnnamedFile(output)};
+    DescriptorBuffer buffer(lines.fd);
+    std::ostream text(&buffer);
+    writeInParallel(sample, format, which, text, threads, bar, &tally);
+    addUpRuns(sample, sums);
+    const WeightsFileWriter header(out, sample, sample.events, sample.fiducialEvents);
+    out.flush();
+    if (!out) throw OutputError("write failed in the header");
+    appendFile(lines.fd, outputFd);
+  });
   return sample;
 }
 

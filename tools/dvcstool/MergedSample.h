@@ -58,6 +58,16 @@ enum class OutputFormat { kWeights, kHepMC3, kLund };
 void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output,
                  unsigned threads = 1);
 
+// Both passes in one, for the outputs whose events carry none of the
+// sample's figures (the weights file, LUND): weighs every event once, on up
+// to `threads` threads, and writes the one file `output`; the weights file's
+// header, which holds the figures, is written once all are weighed, and its
+// lines wait in a file without a name beside the output meanwhile. Returns
+// the figures. Figures and output are byte for byte those of sumSample then
+// writeSample, on any number of threads; throws as they do.
+SampleFigures sumAndWriteSample(std::vector<SampleRun> runs, const WeightOptions& options, OutputFormat format,
+                                ExportedEvents which, const std::string& output, unsigned threads);
+
 // The export of one finished run into `output`, as `dvcstool lund|hepmc3
 // EVENTFILE -o output` makes it with the run's own fiducial cut (and, for an
 // unweighted run, its own polarisation): the events inside the fiducial
