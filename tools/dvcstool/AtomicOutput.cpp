@@ -186,9 +186,8 @@ int openUnnamedFile(const std::string& besidePath) {
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 void appendFile(int from, int to) {
-  const auto failed = [](const char* what) {
-    return OutputError(std::string(what) + ": " + systemReason());
-  };
+  // The system's reason stays in errno, for writeAtomically's message.
+  const auto failed = [](const char* what) { return OutputError(what); };
   if (lseek(to, 0, SEEK_END) < 0) throw failed("cannot append to the output");
   off_t offset = 0;
   for (;;) {

@@ -26,7 +26,8 @@ void writeAtomically(const std::string& path, const std::function<void(std::ostr
 
 // Appends the whole file of descriptor `from`, from its start, to the file of
 // descriptor `to`, in the kernel where it can (copy_file_range). Throws
-// OutputError with the system's reason.
+// OutputError, with errno the system's reason, which writeAtomically adds to
+// its message.
 void appendFile(int from, int to);
 
 // A file without a name, in the directory of `besidePath` (else in the
