@@ -234,8 +234,9 @@ TEST(MergedSample, OutputsPerRunAreTheMergedOutputCutAtTheRuns) {
 // Runs longer than a piece (dvcsio::kPieceLines lines) are cut into pieces
 // that threads weigh and format apart: the output must be that of one
 // thread, and its events those of the outputs per run, which read each file
-// whole. The runs end one line past a piece, exactly at a piece's end, and
-// inside the first piece.
+// whole with one writer (for HepMC3, whose pieces are listings of their own
+// cut out of their frame, the listing of one writer). The runs end one line
+// past a piece, exactly at a piece's end, and inside the first piece.
 TEST(MergedSample, PiecesWrittenOnManyThreadsAreTheOutputOfOneThread) {
   const ScratchDir scratch("merge-pieces");
   const auto specs = fixture::standardSpecs();
@@ -260,7 +261,7 @@ TEST(MergedSample, PiecesWrittenOnManyThreadsAreTheOutputOfOneThread) {
   EXPECT_EQ(runs[2].pieceStarts.size(), 1u);
 
   const auto sample = dvcsio::sumSample(runs, {}, 4);
-  for (const auto format : {dvcsio::OutputFormat::kWeights, dvcsio::OutputFormat::kLund}) {
+  for (const auto format : kFormats) {
     for (const auto which : kExports) {
       const fs::path one = scratch.path() / (std::string("one") + extension(format));
       const fs::path many = scratch.path() / (std::string("many") + extension(format));
@@ -270,6 +271,7 @@ TEST(MergedSample, PiecesWrittenOnManyThreadsAreTheOutputOfOneThread) {
       EXPECT_EQ(readFile(many), written) << extension(format) << label(which);
       // The one pass: the same figures and output, on one thread or many.
       for (const unsigned threads : {1u, 7u}) {
+        if (format == dvcsio::OutputFormat::kHepMC3) break;  // its events carry the figures
         const fs::path once = scratch.path() / (std::string("once") + extension(format));
         const auto figures = dvcsio::sumAndWriteSample(runs, {}, format, which, once.string(), threads);
         EXPECT_EQ(readFile(once), written) << extension(format) << label(which) << ", one pass on " << threads;

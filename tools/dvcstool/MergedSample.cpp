@@ -11,7 +11,6 @@
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <filesystem>
@@ -19,8 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <streambuf>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -34,11 +33,6 @@
 
 namespace dvcsio {
 namespace {
-
-// Events handed from the weighing thread to the writing one at a time, and
-// batches that may wait between them: a few hundred kB in all.
-constexpr std::size_t kBatchEvents = 1024;
-constexpr std::size_t kBatchesAhead = 8;
 
 // Runs work(k, weigher) for every run k on up to `threads` threads, each
 // with a weigher of its own (empty until the work makes it). Rethrows the
@@ -121,82 +115,6 @@ void requireRecordedFactors(const SampleRun& run, const WeightFactors& file) {
     throw InputError(run.eventFile + ": changed after the run: " + std::to_string(file.aboveOne) +
                      " events carry a weight factor above 1 where the record has " +
                      std::to_string(recorded.overweightCount));
-}
-
-// One event weighed, with its place in the sample.
-struct WeighedEvent {
-  EventRecord event;
-  EventWeight weight;
-  std::size_t run;  // from 0
-  long long line;   // in its event file
-};
-
-// Weighs the events of every run, in order, on a thread of its own and hands
-// them to `use(event)` on the calling thread: the model's time is spent
-// while the writer formats. A fault on either side stops both and is
-// rethrown here.
-template <class Use>
-void weighAhead(const SampleFigures& sample, EventWeigher& weigher, const Use& use) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::vector<WeighedEvent>> ready;
-  bool finished = false;   // the weighing thread has handed over its last batch
-  bool stopped = false;    // the writer gave up
-  std::exception_ptr weighError;
-  std::thread weighing([&] {
-    try {
-      std::vector<WeighedEvent> batch;
-      const auto handOver = [&] {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return ready.size() < kBatchesAhead || stopped; });
-        // The writer failed and waits for no more events: leave the weighing.
-        if (stopped) throw std::runtime_error("stopped");
-        ready.push_back(std::move(batch));
-        batch.clear();
-        changed.notify_all();
-      };
-      for (std::size_t k = 0; k < sample.runs.size(); ++k) {
-        weighRun(sample, k, weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
-          batch.push_back(WeighedEvent{event, weight, k, line});
-          if (batch.size() == kBatchEvents) handOver();
-        });
-      }
-      if (!batch.empty()) handOver();
-    } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!stopped) weighError = std::current_exception();
-    }
-    std::lock_guard lock(mutex);
-    finished = true;
-    changed.notify_all();
-  });
-  const auto stop = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stopped = true;
-      changed.notify_all();
-    }
-    weighing.join();
-  };
-  try {
-    for (;;) {
-      std::vector<WeighedEvent> batch;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !ready.empty() || finished; });
-        if (ready.empty()) break;
-        batch = std::move(ready.front());
-        ready.pop_front();
-        changed.notify_all();
-      }
-      for (const WeighedEvent& e : batch) use(e);
-    }
-  } catch (...) {
-    stop();
-    throw;
-  }
-  weighing.join();
-  if (weighError) std::rethrow_exception(weighError);
 }
 
 // One output being written, of any format.
@@ -331,6 +249,36 @@ void weighPiece(const SampleFigures& sample, const Piece& piece, EventWeigher& w
 // of at most a MB or so, memory stays a few tens of MB whatever the sample.
 constexpr std::size_t kPiecesAheadPerThread = 2;
 
+// The line that ends a HepMC3 listing.
+constexpr std::string_view kListingEnd = "HepMC::Asciiv3-END_EVENT_LISTING";
+
+// What HepMC3's writer puts around the events of a listing: its header
+// (the run information) and its end.
+struct ListingFrame {
+  std::string head;
+  std::string tail;
+};
+
+// The frame of the listing of `sample`: that of a listing without events.
+ListingFrame listingFrame(const SampleFigures& sample, ExportedEvents which) {
+  TextBuffer buffer;
+  std::ostream text(&buffer);
+  makeSink(OutputFormat::kHepMC3, which, text, sample, sample.events, sample.fiducialEvents)->finish();
+  const std::size_t end = buffer.text.rfind(kListingEnd);
+  if (end == std::string::npos) throw OutputError("HepMC3's writer ended its listing without its end line");
+  return {buffer.text.substr(0, end), buffer.text.substr(end)};
+}
+
+// The events of a piece's own listing, its frame cut off.
+std::string listingEvents(std::string listing, const ListingFrame& frame) {
+  if (!listing.starts_with(frame.head) || !listing.ends_with(frame.tail) ||
+      listing.size() < frame.head.size() + frame.tail.size())
+    throw OutputError("a piece of the HepMC3 listing is not framed as the listing is");
+  listing.resize(listing.size() - frame.tail.size());
+  listing.erase(0, frame.head.size());
+  return listing;
+}
+
 // What the sums of a sample take of one event.
 struct TalliedEvent {
   EventWeight weight;
@@ -345,13 +293,18 @@ using Tally = std::function<void(const Piece&, const std::vector<TalliedEvent>&)
 // sink wrote) on up to `threads` threads, a piece of a file per thread at a
 // time: each weighs and formats its piece into memory, which this thread
 // writes in sample order, so the output is byte for byte that of one
-// thread. For writers whose constructor writes the whole header and whose
-// events do not depend on one another (the weights file, LUND). A fault of a
-// piece is rethrown when the output reaches it: the first in sample order,
-// as with one thread. With a `tally`, the events of each piece are handed to
-// it, in sample order, before the piece is written.
+// thread. For writers whose events do not depend on one another: the
+// weights file and LUND, whose constructors write the whole header, and
+// HepMC3, whose writer keeps its listing's state (the run information once,
+// its buffer): a piece of HepMC3 is a listing of its own, written by a
+// writer of its own, whose events are cut out of its `frame` (the caller
+// writes the frame around the pieces). A fault of a piece is rethrown when
+// the output reaches it: the first in sample order, as with one thread.
+// With a `tally`, the events of each piece are handed to it, in sample
+// order, before the piece is written.
 void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedEvents which, std::ostream& out,
-                     unsigned threads, dvcsgen::ProgressBar& bar, const Tally* tally = nullptr) {
+                     unsigned threads, dvcsgen::ProgressBar& bar, const Tally* tally = nullptr,
+                     const ListingFrame* frame = nullptr) {
   const std::vector<Piece> pieces = samplePieces(sample);
   const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, pieces.size()));
   const std::size_t ahead = kPiecesAheadPerThread * count;
@@ -373,6 +326,7 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
     TextBuffer buffer;
     std::ostream text(&buffer);
     std::unique_ptr<EventSink> sink;
+    std::size_t lastSize = 0;  // of this thread's last piece of a listing [bytes]
     for (;;) {
       std::size_t u;
       {
@@ -383,9 +337,14 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
       }
       try {
         if (!weigher) weigher.emplace(sample.run, sample.run.counts.trialCount, sample.options);
-        if (!sink) {
+        // A listing's writer is the piece's own; the others' are the
+        // thread's, their header written once by the caller.
+        if (frame) {
+          // About the size of the last piece.
+          buffer.text.reserve(lastSize + lastSize / 8);
           sink = makeSink(format, which, text, sample, sample.events, sample.fiducialEvents);
-          // The header is the output's, written once by the caller.
+        } else if (!sink) {
+          sink = makeSink(format, which, text, sample, sample.events, sample.fiducialEvents);
           buffer.text.clear();
         }
         const Piece& piece = pieces[u];
@@ -396,6 +355,12 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
           sink->add(number++, event, weight, piece.run, line);
           if (tally) events.push_back(TalliedEvent{weight, event.volume});
         });
+        if (frame) {
+          sink->finish();
+          sink.reset();
+          lastSize = buffer.text.size();
+          buffer.text = listingEvents(std::move(buffer.text), *frame);
+        }
         std::lock_guard lock(mutex);
         texts[u].text = std::move(buffer.text);
         texts[u].events = std::move(events);
@@ -706,22 +671,20 @@ SampleFigures sumAndWriteSample(std::vector<SampleRun> runs, const WeightOptions
 void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output,
                  unsigned threads) {
   writeAtomically(output, [&](std::ostream& out) {
-    const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
     // Only when standard error is a terminal: the events of the sample weighed and written.
     dvcsgen::ProgressBar bar(sample.events, "events written");
     if (format != OutputFormat::kHepMC3) {
+      const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
       writeInParallel(sample, format, which, out, threads, bar);
       sink->finish();
       return;
     }
-    // HepMC3's own writer keeps the state of the listing: one thread formats.
-    EventWeigher weigher(sample.run, sample.run.counts.trialCount, sample.options);
-    long long number = 0;
-    weighAhead(sample, weigher, [&](const WeighedEvent& e) {
-      sink->add(++number, e.event, e.weight, e.run, e.line);
-      bar.update(number);
-    });
-    sink->finish();
+    // HepMC3: the pieces are listings of their own, written inside the frame
+    // of the whole listing.
+    const ListingFrame frame = listingFrame(sample, which);
+    out << frame.head;
+    writeInParallel(sample, format, which, out, threads, bar, nullptr, &frame);
+    out << frame.tail;
   });
 }
 

@@ -51,9 +51,9 @@ enum class OutputFormat { kWeights, kHepMC3, kLund };
 
 // Second pass: writes the events into the one file `output`, numbered from 1
 // in the order of the runs: the weights file all of them, an export those of
-// `which` (each keeps its number). The weights file and LUND are made on up
-// to `threads` threads, a run each at a time, byte for byte the output of
-// one thread; HepMC3 on one (its writer keeps the listing's state). Throws
+// `which` (each keeps its number). Made on up to `threads` threads, a piece
+// of a run each at a time, byte for byte the output of one thread (HepMC3's
+// pieces are listings of their own, cut out of their frame). Throws
 // InputError or OutputError (nothing is left under the output's name then).
 void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output,
                  unsigned threads = 1);
