@@ -591,7 +591,7 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
 namespace {
 
 // A stream buffer that writes what it is given straight to a file
-// descriptor: the pieces of the sample arrive whole, a few hundred kB each.
+// descriptor: the pieces of the sample arrive whole, tens of kB each.
 class DescriptorBuffer : public std::streambuf {
 public:
   explicit DescriptorBuffer(int fd) : fFd(fd) {}
