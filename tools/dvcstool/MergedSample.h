@@ -6,13 +6,15 @@
 // Runs of unweighted samples merge alike: an event of run k weighs
 // majorantIntegral_k / N_total times its weight factor (EventWeigher::useRun).
 //
-// The sample streams: no event is kept. Each event file is read twice, and
-// only per-file sums are kept in between. The first pass weighs every event
-// and keeps, per file, the sums of the weights and of their squares; the
-// cross-sections of the whole sample, which every output carries in its
-// header (HepMC3 in every event), follow from these once all files are read.
-// The second pass weighs every event again and writes it. Memory is that of
-// one line and one model per thread, whatever the number of events.
+// The sample streams: no event is kept. The cross-sections of the whole
+// sample follow from the sums, per file, of the weights and of their squares.
+// The weights file carries them in its header and HepMC3 in every event;
+// LUND's events need none of them. HepMC3 and the outputs per file read each
+// event file twice: a first pass weighs every event for the sums, the second
+// weighs every event again and writes it. The weights file and LUND take one
+// pass (sumAndWriteSample), the weights' lines held in a file without a name
+// until the header can be written. Memory is that of a few pieces of lines
+// and one model per thread, whatever the number of events.
 
 #include <string>
 #include <vector>
