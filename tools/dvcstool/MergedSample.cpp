@@ -245,9 +245,13 @@ void weighPiece(const SampleFigures& sample, const Piece& piece, EventWeigher& w
   }
 }
 
-// Pieces that may wait, formatted, to be written, per thread: with a piece
-// of at most a MB or so, memory stays a few tens of MB whatever the sample.
-constexpr std::size_t kPiecesAheadPerThread = 2;
+// Pieces that may be ahead of the one being written, per thread: enough that
+// a thread the system holds back for a few ms does not stop the others
+// (the merge of 10^7 events 0.83 times as long with 8 as with 2, measured),
+// few enough that memory stays a few tens of MB whatever the sample: pieces
+// of the weights file and LUND take 50 to 200 kB, those of HepMC3 a MB.
+constexpr std::size_t kPiecesAheadPerThread = 8;
+constexpr std::size_t kListingPiecesAheadPerThread = 2;
 
 // The line that ends a HepMC3 listing.
 constexpr std::string_view kListingEnd = "HepMC::Asciiv3-END_EVENT_LISTING";
@@ -307,7 +311,7 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
                      const ListingFrame* frame = nullptr) {
   const std::vector<Piece> pieces = samplePieces(sample);
   const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, pieces.size()));
-  const std::size_t ahead = kPiecesAheadPerThread * count;
+  const std::size_t ahead = (frame ? kListingPiecesAheadPerThread : kPiecesAheadPerThread) * count;
   struct PieceText {
     std::string text;
     std::vector<TalliedEvent> events;  // with a tally
