@@ -182,7 +182,9 @@ int openUnnamedFile(const std::string& besidePath) {
   return copy;
 }
 
-// Bytes copied at a time by appendFile.
+// Bytes appendFile asks the kernel to copy at a time, and copies itself at a
+// time where the kernel cannot.
+constexpr std::size_t kKernelCopyBlock = std::size_t{64} << 20;
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 void appendFile(int from, int to) {
@@ -191,7 +193,7 @@ void appendFile(int from, int to) {
   if (lseek(to, 0, SEEK_END) < 0) throw failed("cannot append to the output");
   off_t offset = 0;
   for (;;) {
-    const ssize_t n = copy_file_range(from, &offset, to, nullptr, kCopyBlock * 64, 0);
+    const ssize_t n = copy_file_range(from, &offset, to, nullptr, kKernelCopyBlock, 0);
     if (n == 0) return;
     if (n > 0) continue;
     if (errno == EINTR) continue;
