@@ -324,7 +324,7 @@ namespace {
 // its W2 floor at the threshold, xB^ up to 0.9998 (the t range is empty there
 // above Q2^ = 1, so the grid meets large xB^ at small Q2^ only). On this grid
 // the largest deviation is 2.9e-4 of |BH| + |DVCS| + |INT| over the default
-// vertex box and MEASURED over the wider one (KM15's tables hold its CFFs to
+// vertex box and 2.1e-4 over the wider one (KM15's tables hold its CFFs to
 // kKm15TableAccuracy = 2e-3), so 5e-4. The values come from the tables, not a
 // direct evaluation after a miss (which would also agree, 40 times slower).
 TEST(RadiativeChain, Km15TablesCoverTheVertexBox) {
@@ -369,7 +369,7 @@ TEST(RadiativeChain, Km15TablesCoverTheVertexBox) {
               fromTables += a[1] != b[1];
             }
           }
-    EXPECT_GT(compared, 250) << c.name;
+    EXPECT_GT(compared, 300) << c.name;
     EXPECT_LT(worst, 5e-4) << c.name;
     EXPECT_GT(fromTables, compared * 9 / 10) << c.name;
   }
