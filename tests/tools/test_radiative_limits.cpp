@@ -48,9 +48,9 @@ dvcsio::CrossSectionEstimate fiducialCrossSection(const fixture::GeneratedSample
 // box adds vertices that feed observed events with more missing energy only,
 // so it may cost statistics, not cross-section. The record shows the wider box.
 // A run of this size sees a box that loses more than about 7 % of the region;
-// the Born box itself (omega_max = 0) loses 2.4 +- 1.2 % (measured, 1e5 events
-// a run), which only the bin of the notes' table 5 with doubled margins
-// (test_RadiativeChain) resolves.
+// the Born box itself (omega_max = 0) loses only 2.4 +- 1.2 % at 5.75 GeV and
+// 0.6 +- 1.1 % at 10.6 GeV (measured, 1e5 events a run), which the bin of the
+// notes' table 5 with doubled margins (test_RadiativeChain) resolves instead.
 TEST(RadiativeLimits, DoublingTheWideningCutLeavesTheObservedRegion) {
   ScratchDir dir;
   const std::string common = " --radiative -n " + std::to_string(kEvents) + " --ceiling " + std::to_string(kCeiling);
