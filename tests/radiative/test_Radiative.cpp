@@ -430,7 +430,8 @@ TEST(Radiative, WidenedBoxFloorStopsAtTheThreshold) {
     }
     EXPECT_LT(box.xBMax, 1.0) << c.name;
     EXPECT_GT(box.xBMax, 0.79) << c.name;
-    EXPECT_DOUBLE_EQ(box.xBMax, box.q2Max / (box.w2Min + box.q2Max - kM * kM)) << c.name;
+    // The largest xB^ is where the floor meets Q2^ = q2Max: W2 = M^2 + Q2 (1/xB - 1).
+    EXPECT_NEAR(kM * kM + box.q2Max * (1.0 / box.xBMax - 1.0), box.w2Min, 1e-12) << c.name;
   }
 }
 
