@@ -139,6 +139,7 @@ void forEachRadiativeFigure(Result& r, Visit&& visit) {
   visit("w3_sum", r.w3Sum);
   visit("factor_sum", r.factorSum);
   visit("factor_squares", r.factorSquares);
+  visit("largest_ceiling_ratio", r.largestCeilingRatio);
 }
 
 // Writing: a value as JSON.

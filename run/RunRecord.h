@@ -74,6 +74,7 @@ struct RadiativeResult {
   double w3Sum = 0;                   // and of the FSR weight w3
   double factorSum = 0;               // sum over the trials of w1 w3 (1 + delta_K) (0 if unphysical)
   double factorSquares = 0;           // sum of its squares
+  double largestCeilingRatio = 0;     // largest sigma_RC / ceiling over the trials (above 1: some exceeded it)
 
   friend bool operator==(const RadiativeResult&, const RadiativeResult&) = default;
 };

@@ -202,7 +202,7 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   RunRecordContent radiative = completedRun();
   radiative.settings.radiative = true;
   radiative.summary->radiative =
-      dvcsgen::RadiativeResult{22.125, 20938, 456, 384, 180129.0625, 180148.75, 160919.5, 164221.25};
+      dvcsgen::RadiativeResult{22.125, 20938, 456, 384, 180129.0625, 180148.75, 160919.5, 164221.25, 1735.5};
   const RunRecordContent radiativeBack = dvcsgen::parseRunRecord(dvcsgen::recordText(radiative), "radiative");
   ASSERT_TRUE(radiativeBack.summary);
   EXPECT_EQ(*radiativeBack.summary, *radiative.summary);

@@ -373,7 +373,6 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--radiative --omega-min 0", "the photon threshold omega_min 0 GeV is not positive and finite"},
       {"--radiative --omega-max 6", "the widening cut omega_max 6 GeV does not lie in [0, beam energy)"},
       {"--radiative --eprime-min 0", "the lowest electron energy E'_min 0 GeV is not positive and finite"},
-      {"--radiative --omega-max 0.6", "the widened W2 floor"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

@@ -96,8 +96,11 @@ void writeSummary(std::ostream& out, const SampleFigures& sample) {
   // may fall on the other side of the ceiling than it did in the run.
   const bool recounted =
       std::any_of(sample.runs.begin(), sample.runs.end(), [](const SampleRun& run) { return run.run.assumed; });
+  // A radiative sample is weighed against its own ceiling, that of sigma_RC.
+  const auto& radiative = sample.run.counts.radiative;
   out << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
-      << formatNumber(sample.run.settings.sigmaCeiling) << " nb/GeV^4"
+      << (radiative ? "the radiative ceiling " : "")
+      << formatNumber(radiative ? radiative->ceiling : sample.run.settings.sigmaCeiling) << " nb/GeV^4"
       << (recounted ? " (recounted from the file's rounded kinematics)" : "") << "\n"
       << "fiducial cross-section (real photon at least "
       << formatNumber(sample.options.minPhotonAngleDeg) << " deg from the beam, beam polarisation "
