@@ -123,12 +123,13 @@ def writeReport(eventPath, weightsPath, outputDirectory, dvcstool=None,
     events, weights = readSample(eventPath, weightsPath)
     settings, cut = weights.settings, weights.minPhotonAngleDeg
     unweighted = weights.mode == "unweighted"
-    ceiling, drawn = settings.sigmaCeiling, settings
+    ceiling, drawn, region = settings.sigmaCeiling, settings, None
     if weights.radiative:
         # Columns 1-5 are the vertex, drawn in the widened box under the run's
         # own ceiling; the fiducial region lies on the observed variables.
         radiativeRun = reportradiative.radiativeRunOf(weights, weightsPath, eventPath)
         ceiling, drawn = radiativeRun.ceiling, reportradiative.vertexSettings(settings, radiativeRun)
+        region = reportradiative.regionText(weights)
         inside = reportradiative.observedFiducial(events, settings, radiativeRun, weights)
         checks = runChecks(events, settings, reportradiative.radiativeChecks(radiativeRun.omegaMin))
         exclusivity = None if dvcstool is None else \
@@ -145,7 +146,7 @@ def writeReport(eventPath, weightsPath, outputDirectory, dvcstool=None,
     ev, w, wPhi, fid = events[shown], weights.w[shown], weights.wPhi[shown], inside[shown]
     weightSettings = dataclasses.replace(drawn, sigmaCeiling=ceiling)
     pages = (
-        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, wPhi, fid, drawn, cut)),
+        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, wPhi, fid, drawn, cut, region)),
         ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi, fid, drawn)),
         ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, fid, cut)),
         ("weights.png",

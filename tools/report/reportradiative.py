@@ -164,6 +164,15 @@ def observedFiducial(events, s, run, weights, cuts=True):
     return inside
 
 
+def regionText(weights):
+    """The fiducial region of a radiative sample in words."""
+    cuts = [f"E_miss <= {weights.maxMissingEnergy:g} GeV"] if weights.maxMissingEnergy is not None else []
+    if weights.maxMissingMass2 is not None:
+        cuts.append(f"M_X^2 - M^2 <= {weights.maxMissingMass2:g} GeV^2")
+    return (f"real photon at least {weights.minPhotonAngleDeg:g} deg from the beam, the observed point in the "
+            "run's Born box" + "".join(", " + cut for cut in cuts))
+
+
 # Checks of a radiative event: the radiated photons carry what the observed
 # particles miss, and the hard vertex (beam E^, electron k^') is a Born event.
 
@@ -306,7 +315,7 @@ def _logEdges(values, low=None):
 
 def _tail(axes, values, wPhi, inside, label, unit, differential):
     """The fiducial cross-section per unit of a positive variable on log-log
-    axes, with the counts of all events on a second scale."""
+    axes, with the counts of the events on a second scale."""
     edges = _logEdges(values)
     sigma, _ = np.histogram(values[inside], bins=edges, weights=wPhi[inside])
     axes.stairs(sigma / np.diff(edges), edges, color=reportpages.kWeightedColour, lw=1.5,
@@ -318,8 +327,8 @@ def _tail(axes, values, wPhi, inside, label, unit, differential):
     counts = axes.twinx()
     counts.hist(values, bins=edges, histtype="step", color=reportpages.kAllColour, lw=1.0)
     counts.set_yscale("log")
-    counts.set_ylabel("all events per bin", color=reportpages.kAllColour)
-    axes.plot([], [], color=reportpages.kAllColour, lw=1.0, label="all events (right scale)")
+    counts.set_ylabel("events per bin", color=reportpages.kAllColour)
+    axes.plot([], [], color=reportpages.kAllColour, lw=1.0, label="events with a photon (right scale)")
     return edges
 
 
