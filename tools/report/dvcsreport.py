@@ -164,7 +164,7 @@ def writeReport(eventPath, weightsPath, outputDirectory, dvcstool=None,
     radiativeLines = []
     if weights.radiative:
         noCut = reportradiative.observedFiducial(ev, settings, radiativeRun, weights, cuts=False)
-        radiativeLines = reportradiative.summaryLines(events[shown], weights, settings, radiativeRun,
+        radiativeLines = reportradiative.summaryLines(ev, weights, settings, radiativeRun,
                                                       maxMissingEnergy, exclusivity)
         pages += (("exclusivity.png", lambda path: reportradiative.exclusivityPage(
                       path, ev, wPhi, noCut, settings, radiativeRun, maxMissingEnergy, exclusivity)),
