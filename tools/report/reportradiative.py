@@ -21,8 +21,9 @@ from reportphysics import (electronMass2, fiducial, kColElectron, kColOneMinusZ1
                            kColProton, kColQ2, kColXB, kEventColumns, photonMass2, protonMass2, q2Mismatch,
                            tMismatch, xBMismatch)
 
-# The exclusivity cut of the report's ratio when none is given: the lab
-# missing energy of the CLAS DVCS analyses' exclusivity cuts [GeV].
+# The exclusivity cut of the report's ratio when none is given [GeV]: the
+# lab missing-energy cut of the radiative-corrections notes' Monte Carlo
+# reference (their table 5).
 kDefaultMaxMissingEnergy = 0.2
 # Bins of a logarithmic histogram, and of each axis of a map.
 kLogBins = 40
