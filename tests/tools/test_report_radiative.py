@@ -141,9 +141,17 @@ class RadiativeSampleReport(unittest.TestCase):
         r = reportradiative.radiation(events, s, omegaMin)
         missing = reportradiative.observed(events, s).missingEnergy
         radiated = r.isr | r.fsr
-        # Six digits of momenta of up to 6 GeV: some 1e-4 GeV at worst (the per-event check's bound).
-        np.testing.assert_allclose(missing[radiated], (r.isrEnergy + r.fsrEnergy)[radiated], rtol=0, atol=5e-4)
-        self.assertLess(np.abs(missing[~radiated]).max(), 5e-4)
+        # Where the FSR photon leaves the electron half its energy at least,
+        # the rounding of six digits bounds the difference: nine momentum
+        # components below 10 GeV, 5e-6 GeV each, omega_3 = |e'|(1 - z3)/z3
+        # within 6 GeV x 5e-7 / 0.25 and omega_1 within 6 GeV x 5e-7, some
+        # 6e-5 GeV in all. (A harder FSR photon, z3 -> 0, magnifies the
+        # rounding of 1 - z3 without bound: the per-event check propagates it.)
+        bounded = events[:, physics.kColOneMinusZ3] < 0.5
+        np.testing.assert_allclose(missing[radiated & bounded], (r.isrEnergy + r.fsrEnergy)[radiated & bounded],
+                                   rtol=0, atol=1e-4)
+        self.assertLess(np.abs(missing[~radiated]).max(), 1e-4)
+        self.assertGreater(np.count_nonzero(radiated & bounded), len(events) // 4)
         self.assertGreater(missing[radiated].max(), kCut)
 
     def testAWeightsFileWithTheCutIsReportedWithIt(self):
@@ -157,11 +165,12 @@ class RadiativeSampleReport(unittest.TestCase):
         self.assertIn("needs dvcstool (give --dvcstool)", summary)
 
     def testAFaultInAnFsrPhotonIsCaught(self):
-        # The hardest FSR photon's 1 - z3 raised by a tenth, as written: its
-        # energy no longer what the observed particles miss.
+        # The hardest FSR photon of 1 - z3 below a half: 1 - z3 raised by a
+        # tenth, as written; its energy no longer what the observed particles miss.
         events, weights = reportinput.readSample(self.events, self.weights)
         omegaMin = reportradiative.radiativeRunOf(weights, self.weights, self.events).omegaMin
-        line = int(np.argmax(reportradiative.radiation(events, weights.settings, omegaMin).fsrEnergy))
+        energy = reportradiative.radiation(events, weights.settings, omegaMin).fsrEnergy
+        line = int(np.argmax(np.where(events[:, physics.kColOneMinusZ3] < 0.5, energy, 0.0)))
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "rad.out")
             with open(self.events) as stream:
