@@ -39,10 +39,12 @@ kUnweightedEventColumns = 16
 # An unweighted sample on a polarised target: column 17 its target spin state.
 kColTargetSpin = 16
 kTargetSpinEventColumns = 17
-# A weighted sample with radiative corrections: columns 1-5 the vertex, 6-14
-# the observed particles, 16 and 17 the drawn 1 - z1 (ISR) and 1 - z3 (FSR).
-kColOneMinusZ1, kColOneMinusZ3 = 15, 16
-kRadiativeEventColumns = 17
+# A sample with radiative corrections: its Born layout's columns (1-5 the
+# vertex, 6-14 the observed particles), then the drawn 1 - z1 (ISR) and
+# 1 - z3 (FSR) as the last two; 17 columns a weighted line.
+kColOneMinusZ1, kColOneMinusZ3 = -2, -1
+kRadiativeColumns = 2
+kRadiativeEventColumns = kEventColumns + kRadiativeColumns
 # Significant digits of the numbers of an event file (C++ stream default).
 kWrittenDigits = 6
 

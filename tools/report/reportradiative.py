@@ -18,7 +18,7 @@ import numpy as np
 import reportpages
 from reportinput import ReportInputError, readWeights
 from reportphysics import (electronMass2, fiducial, kColElectron, kColOneMinusZ1, kColOneMinusZ3, kColPhoton,
-                           kColProton, kColQ2, kColXB, kEventColumns, photonMass2, protonMass2, q2Mismatch,
+                           kColProton, kColQ2, kColXB, kRadiativeColumns, photonMass2, protonMass2, q2Mismatch,
                            tMismatch, xBMismatch)
 
 # The exclusivity cut of the report's ratio when none is given [GeV]: the
@@ -192,11 +192,12 @@ def missingMomentumMismatch(events, s, omegaMin):
 
 
 def _atTheVertex(check):
-    """A Born check of the hard vertex: the electron k^' in the electron
-    columns, the beam E^, the final state as built (Born layout)."""
+    """A Born check of the hard vertex: the event in its Born layout (which
+    tells where its final state was built), the electron k^' in the electron
+    columns, the beam E^."""
     def vertexCheck(events, s, omegaMin):
         r = radiation(events, s, omegaMin)
-        born = events[:, :kEventColumns].copy()
+        born = events[:, :-kRadiativeColumns].copy()
         born[:, kColElectron] = r.vertexElectron
         return check(born, dataclasses.replace(s, beamEnergy=r.vertexBeam))
     return vertexCheck
