@@ -30,8 +30,8 @@ kLogBins = 40
 kMapBins = 60
 # Points of the kept-fraction curve along the cut [GeV].
 kCutPoints = 200
-# Relative margin of a logarithmic histogram's top edge over its largest value,
-# which a top edge on the value would leave out of the last bin's rounding.
+# Relative margin of a logarithmic histogram's top edge over its largest
+# value: geomspace's last edge may round below the value it was given.
 kTopEdgeMargin = 1e-4
 
 
