@@ -1,6 +1,7 @@
 #include "WeightsReport.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "RunRecord.h"
@@ -24,6 +25,10 @@ WeightsFileWriter::WeightsFileWriter(std::ostream& out, const SampleFigures& sam
       << "# weighting_min_photon_electron_angle_deg " << formatNumber(sample.options.minPhotonElectronAngleDeg)
       << "\n"
       << "# weighting_beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n";
+  // The weighting's exclusivity cuts, which a fiducial cross-section depends on.
+  const auto cut = [](const std::optional<double>& value) { return value ? formatNumber(*value) : "null"; };
+  out << "# weighting_max_missing_energy_gev " << cut(sample.options.maxMissingEnergy) << "\n"
+      << "# weighting_max_missing_mass2_gev2 " << cut(sample.options.maxMissingMass2) << "\n";
   // The run's settings under the keys of its record; the event files are
   // those of the table of runs below.
   for (const auto& [key, value] : dvcsgen::settingsText(sample.run.settings))
