@@ -46,7 +46,8 @@ report:
 	done
 	@$(MAKE) --no-print-directory -f $(abspath $(lastword $(MAKEFILE_LIST))) release
 	$(RELEASE)/tools/dvcstool/dvcstool weights $(RUN_EVENTS) -o $(WEIGHTS)
-	PYTHONPATH=$(RELEASE)/tools/python /usr/bin/python3 $(TOP)/tools/report/dvcsreport.py $(RUN_EVENTS) $(WEIGHTS) -o report
+	PYTHONPATH=$(RELEASE)/tools/python /usr/bin/python3 $(TOP)/tools/report/dvcsreport.py $(RUN_EVENTS) $(WEIGHTS) -o report \
+	  --dvcstool $(RELEASE)/tools/dvcstool/dvcstool
 
 test: deps
 	cmake -S $(TOP) -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVCS_SANITIZE=ON -DDVCS_TESTS=ON >/dev/null

@@ -4,9 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "Constants.h"
 #include "Defaults.h"
@@ -55,6 +58,23 @@ void BM_ReadEvents(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(dvcsio::readEventFile(eventPath(), kBounds));
 }
 
+// The lines alone, from memory, without the checks of their ranges: the
+// reading of the numbers, per line of the file.
+void BM_ParseLines(benchmark::State& state) {
+  if (!load(state)) return;
+  static const std::string text = dvcsio::readTextFile(eventPath());
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    dvcsio::EventRecord e;
+    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1, ++lines) {
+      benchmark::DoNotOptimize(dvcsgen::parseEventLine(std::string_view(text).substr(pos, end - pos),
+                                                       dvcsgen::EventLayout::kWeighted, e));
+      benchmark::DoNotOptimize(e);
+    }
+  }
+  state.SetItemsProcessed(lines);
+}
+
 // The check of an event file against its record: its lines, size and
 // checksum, read through once.
 void BM_ScanFile(benchmark::State& state) {
@@ -94,6 +114,7 @@ void BM_WriteLund(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReadEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeighSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWeights)->Unit(benchmark::kMillisecond);

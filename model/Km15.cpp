@@ -63,25 +63,37 @@ AnomalousDimensions anomalousDimensions(Complex n) {
   return g;
 }
 
-Evolution evolution(Complex j, double Q2from, double Q2to) {
-  const AnomalousDimensions g = anomalousDimensions(j + 1.0);
+EvolutionBasis evolutionBasis(Complex j) {
+  EvolutionBasis b;
+  b.g = anomalousDimensions(j + 1.0);
+  const AnomalousDimensions& g = b.g;
   // Eigenvalues of the 2x2 matrix; the root written as d sqrt(1 + 4 qg gq / d^2)
   // stays continuous along the contour, and E is symmetric in the labels.
   const Complex d = g.qq - g.gg;
   const Complex root = d * std::sqrt(1.0 + 4.0 * g.qg * g.gq / (d * d));
-  const Complex plus = 0.5 * (g.qq + g.gg + root);
-  const Complex minus = 0.5 * (g.qq + g.gg - root);
-  const double logRatio = std::log(coupling(Q2to) / coupling(Q2from));
-  const Complex rPlus = std::exp(-plus / kBeta0 * logRatio);
-  const Complex rMinus = std::exp(-minus / kBeta0 * logRatio);
+  b.plus = 0.5 * (g.qq + g.gg + root);
+  b.minus = 0.5 * (g.qq + g.gg - root);
+  b.inverse = 1.0 / (b.plus - b.minus);
+  return b;
+}
+
+double couplingLogRatio(double Q2from, double Q2to) { return std::log(coupling(Q2to) / coupling(Q2from)); }
+
+Evolution evolution(const EvolutionBasis& b, double logRatio) {
+  const AnomalousDimensions& g = b.g;
+  const Complex rPlus = std::exp(-b.plus / kBeta0 * logRatio);
+  const Complex rMinus = std::exp(-b.minus / kBeta0 * logRatio);
   // E = P+ r+ + P- r-, projectors P+- = (gamma - lambda-+ 1) / (lambda+- - lambda-+).
-  const Complex inverse = 1.0 / (plus - minus);
   Evolution e;
-  e.qq = ((g.qq - minus) * rPlus - (g.qq - plus) * rMinus) * inverse;
-  e.qg = g.qg * (rPlus - rMinus) * inverse;
-  e.gq = g.gq * (rPlus - rMinus) * inverse;
-  e.gg = ((g.gg - minus) * rPlus - (g.gg - plus) * rMinus) * inverse;
+  e.qq = ((g.qq - b.minus) * rPlus - (g.qq - b.plus) * rMinus) * b.inverse;
+  e.qg = g.qg * (rPlus - rMinus) * b.inverse;
+  e.gq = g.gq * (rPlus - rMinus) * b.inverse;
+  e.gg = ((g.gg - b.minus) * rPlus - (g.gg - b.plus) * rMinus) * b.inverse;
   return e;
+}
+
+Evolution evolution(Complex j, double Q2from, double Q2to) {
+  return evolution(evolutionBasis(j), couplingLogRatio(Q2from, Q2to));
 }
 
 Complex conformalMoment(const PartonMoments& a, Complex j, double t) {
@@ -100,6 +112,7 @@ const Contour& contour() {
       for (int i = 0; i < kContourOrder; ++i) {
         nodes.j.emplace_back(kContourAbscissa, lo + width * rule.nodes[i]);
         nodes.weight.push_back(width * rule.weights[i]);
+        nodes.tanHalfPiJ.push_back(std::tan(0.5 * kPi * nodes.j.back()));
       }
     }
     return nodes;
@@ -107,24 +120,36 @@ const Contour& contour() {
   return c;
 }
 
-ScaleFactors scaleFactors(const SeaModel& model, double Q2) {
+SeaScaleDependence::SeaScaleDependence(const SeaModel& model) {
   const Contour& c = contour();
-  ScaleFactors s{std::vector<Complex>(c.j.size()), std::vector<Complex>(c.j.size())};
+  fWaves.resize(c.j.size());
   for (std::size_t k = 0; k < c.j.size(); ++k) {
-    Complex quark = 0.0, gluon = 0.0;
     for (int nu = 0; nu < 3; ++nu) {
       // The nu-th partial wave: Wilson coefficient and evolution at j + 2 nu.
       const Complex jn = c.j[k] + 2.0 * nu;
       const Complex wilson = wilsonCoefficient(jn);
-      const Evolution e = evolution(jn, kInputScale, Q2);
-      quark += model.quark.waves[nu] * wilson * e.qq;
-      gluon += model.gluon.waves[nu] * wilson * e.qg;
+      fWaves[k][nu] = {model.quark.waves[nu] * wilson, model.gluon.waves[nu] * wilson, evolutionBasis(jn)};
+    }
+  }
+}
+
+ScaleFactors SeaScaleDependence::at(double Q2) const {
+  const double logRatio = couplingLogRatio(kInputScale, Q2);
+  ScaleFactors s{std::vector<Complex>(fWaves.size()), std::vector<Complex>(fWaves.size())};
+  for (std::size_t k = 0; k < fWaves.size(); ++k) {
+    Complex quark = 0.0, gluon = 0.0;
+    for (const Wave& w : fWaves[k]) {
+      const Evolution e = evolution(w.basis, logRatio);
+      quark += w.quark * e.qq;
+      gluon += w.gluon * e.qg;
     }
     s.quark[k] = kChargeFactor * quark;
     s.gluon[k] = kChargeFactor * gluon;
   }
   return s;
 }
+
+ScaleFactors scaleFactors(const SeaModel& model, double Q2) { return SeaScaleDependence(model).at(Q2); }
 
 MomentFactors momentFactors(const SeaModel& model, double t, bool forE) {
   const Contour& c = contour();
@@ -145,19 +170,39 @@ SkewnessFactors skewnessFactors(double xi) {
   for (std::size_t k = 0; k < c.j.size(); ++k) {
     const Complex j = c.j[k];
     x.imaginary[k] = c.weight[k] * std::exp(-(j + 1.0) * logXi);
-    x.real[k] = x.imaginary[k] * std::tan(0.5 * kPi * j);
+    x.real[k] = x.imaginary[k] * c.tanHalfPiJ[k];
   }
   return x;
 }
 
-Complex seaCff(const ScaleFactors& s, const MomentFactors& m, const SkewnessFactors& x) {
-  double re = 0.0, im = 0.0;
-  for (std::size_t k = 0; k < s.quark.size(); ++k) {
-    const Complex f = s.quark[k] * m.quark[k] + s.gluon[k] * m.gluon[k];
-    im += (x.imaginary[k] * f).real();
-    re += (x.real[k] * f).real();
+std::vector<Complex> seaProducts(const ScaleFactors& s, const MomentFactors& m) {
+  std::vector<Complex> f(s.quark.size());
+  for (std::size_t k = 0; k < f.size(); ++k) f[k] = s.quark[k] * m.quark[k] + s.gluon[k] * m.gluon[k];
+  return f;
+}
+
+void seaCffs(const Complex* products, int n, const SkewnessFactors& x, double* re, double* im) {
+  // Re(a b) written out: the library's complex product would compute the
+  // imaginary part too, and the table build makes about 3e6 of these.
+  for (int s = 0; s < n; ++s) re[s] = im[s] = 0.0;
+  for (std::size_t k = 0; k < x.imaginary.size(); ++k) {
+    const Complex xi = x.imaginary[k], xr = x.real[k];
+    const Complex* f = products + k * static_cast<std::size_t>(n);
+    for (int s = 0; s < n; ++s) {
+      im[s] += xi.real() * f[s].real() - xi.imag() * f[s].imag();
+      re[s] += xr.real() * f[s].real() - xr.imag() * f[s].imag();
+    }
   }
+}
+
+Complex seaCff(const std::vector<Complex>& f, const SkewnessFactors& x) {
+  double re = 0.0, im = 0.0;
+  seaCffs(f.data(), 1, x, &re, &im);
   return {re, im};
+}
+
+Complex seaCff(const ScaleFactors& s, const MomentFactors& m, const SkewnessFactors& x) {
+  return seaCff(seaProducts(s, m), x);
 }
 
 Complex seaH(const SeaModel& model, double xi, double t, double Q2, bool forE) {

@@ -11,6 +11,7 @@
 // The model was fitted with xi = xB / (2 - xB); the caller passes that xi.
 // Only the sea depends on Q^2, and below kScaleFreeze it is frozen there.
 
+#include <array>
 #include <complex>
 #include <vector>
 
@@ -62,13 +63,29 @@ struct Evolution {
 };
 Evolution evolution(Complex j, double Q2from, double Q2to);
 
+// The parts of the evolution at j that do not depend on the scales: the
+// anomalous dimensions at j + 1, the eigenvalues lambda+- of their matrix and
+// 1/(lambda+ - lambda-).
+struct EvolutionBasis {
+  AnomalousDimensions g;
+  Complex plus, minus, inverse;
+};
+EvolutionBasis evolutionBasis(Complex j);
+// ln[a(Q2to)/a(Q2from)], the scales' one argument of the evolution.
+double couplingLogRatio(double Q2from, double Q2to);
+// The evolution operator from its basis and the coupling's log ratio:
+// evolution(j, from, to) = evolution(evolutionBasis(j), couplingLogRatio(from, to)).
+Evolution evolution(const EvolutionBasis& basis, double logRatio);
+
 // M_a(j, t) of one species, t [GeV^2].
 Complex conformalMoment(const PartonMoments& a, Complex j, double t);
 
-// The nodes j_k = c + i y_k of the contour and their weights in y.
+// The nodes j_k = c + i y_k of the contour, their weights in y and the
+// signature factors tan(pi j_k / 2) of the real parts.
 struct Contour {
   std::vector<Complex> j;
   std::vector<double> weight;
+  std::vector<Complex> tanHalfPiJ;
 };
 const Contour& contour();
 
@@ -83,6 +100,22 @@ struct ScaleFactors {
 };
 ScaleFactors scaleFactors(const SeaModel& model, double Q2);
 
+// The scale factors at many scales: everything of them that does not depend
+// on the scale (the Wilson coefficients and the evolution bases at every
+// j_k + 2 nu) made once. at(Q2) equals scaleFactors(model, Q2).
+class SeaScaleDependence {
+public:
+  explicit SeaScaleDependence(const SeaModel& model);
+  ScaleFactors at(double Q2) const;
+
+private:
+  struct Wave {
+    Complex quark, gluon;  // s_nu^Q N(j + 2 nu) and s_nu^G N(j + 2 nu)
+    EvolutionBasis basis;  // at j + 2 nu
+  };
+  std::vector<std::array<Wave, 3>> fWaves;  // per contour node, nu = 0, 1, 2
+};
+
 // M_a(j_k, t) at each contour node, times kappa_a when forE.
 struct MomentFactors {
   std::vector<Complex> quark, gluon;
@@ -95,8 +128,20 @@ struct SkewnessFactors {
 };
 SkewnessFactors skewnessFactors(double xi);
 
-// The sea CFF from its three factors:
+// F(j_k) = sum_a S_a(j_k) M_a(j_k) at each contour node: all of the sea that
+// depends on the scale and on t, the same for every xi.
+std::vector<Complex> seaProducts(const ScaleFactors& s, const MomentFactors& m);
+
+// The sea CFF from F(j_k) and the xi factors:
 //   Im = sum_k Re[w xi^(-j-1) F(j)],  Re = sum_k Re[w xi^(-j-1) tan(pi j/2) F(j)].
+Complex seaCff(const std::vector<Complex>& products, const SkewnessFactors& x);
+
+// The same sums for n sets of F at once, products[k n + s] the F(j_k) of set
+// s, into re[s] and im[s]: each sum in the order of seaCff, the n of them
+// side by side so that they do not wait for one another.
+void seaCffs(const Complex* products, int n, const SkewnessFactors& x, double* re, double* im);
+
+// The same from the three factors.
 Complex seaCff(const ScaleFactors& s, const MomentFactors& m, const SkewnessFactors& x);
 
 // The same directly at xi in (0, 1), t [GeV^2], Q2 [GeV^2] (frozen below

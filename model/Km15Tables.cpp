@@ -48,23 +48,35 @@ Km15Tables::Km15Tables(const CffBox& box) : fBox(box) {
   fNodes.assign(static_cast<std::size_t>(fXiNodes) * fTNodes * fStride, 0.0);
 
   const SeaModel model = km15SeaModel();
+  const SeaScaleDependence scaleDependence(model);
   std::vector<ScaleFactors> scales;
   for (int q = 0; q < fScaleNodes; ++q)
-    scales.push_back(scaleFactors(model, std::exp(fLogScale0 + q / fInverseScaleStep)));
+    scales.push_back(scaleDependence.at(std::exp(fLogScale0 + q / fInverseScaleStep)));
   std::vector<double> tNodes(fTNodes);
-  std::vector<MomentFactors> moments;
+  // The sea's scale-and-t products F(j_k) per t node, at index (j K + k) Q + q
+  // (K contour nodes, Q scale nodes), made once: each serves every xi node
+  // (made per node they were three quarters of the build's work), and the Q
+  // sums of a node run side by side.
+  const std::size_t contourNodes = contour().j.size();
+  std::vector<Complex> products(static_cast<std::size_t>(fTNodes) * contourNodes * fScaleNodes);
   const ValenceDispersion dispersion;
   const int nv = dispersion.size();
   std::vector<double> imH(static_cast<std::size_t>(fTNodes) * nv), imHt(imH.size());
   for (int j = 0; j < fTNodes; ++j) {
     // t = 0 exactly at the last node.
     tNodes[j] = fT0 * (fTNodes - 1 - j) / (fTNodes - 1);
-    moments.push_back(momentFactors(model, tNodes[j]));
+    const MomentFactors moments = momentFactors(model, tNodes[j]);
+    for (int q = 0; q < fScaleNodes; ++q) {
+      const std::vector<Complex> f = seaProducts(scales[q], moments);
+      for (std::size_t k = 0; k < contourNodes; ++k)
+        products[(static_cast<std::size_t>(j) * contourNodes + k) * fScaleNodes + q] = f[k];
+    }
     for (int k = 0; k < nv; ++k) {
       imH[j * nv + k] = valenceImaginaryPart(kValenceH, dispersion.x(k), tNodes[j]);
       imHt[j * nv + k] = valenceImaginaryPart(kValenceHt, dispersion.x(k), tNodes[j]);
     }
   }
+  std::vector<double> seaRe(fScaleNodes), seaIm(fScaleNodes);
   for (int i = 0; i < fXiNodes; ++i) {
     const double xi = std::exp(fLogXi0 + i / fInverseLogXiStep);
     const SkewnessFactors powers = skewnessFactors(xi);
@@ -77,10 +89,11 @@ Km15Tables::Km15Tables(const CffBox& box) : fBox(box) {
       node[kHIm] = imH0;
       node[kHtRe] = dispersion.axialRealPart(xi, &imHt[j * nv], imHt0);
       node[kHtIm] = imHt0;
+      seaCffs(&products[static_cast<std::size_t>(j) * contourNodes * fScaleNodes], fScaleNodes, powers, seaRe.data(),
+              seaIm.data());
       for (int q = 0; q < fScaleNodes; ++q) {
-        const Complex sea = seaCff(scales[q], moments[j], powers);
-        node[kValues + 2 * q] = sea.real();
-        node[kValues + 2 * q + 1] = sea.imag();
+        node[kValues + 2 * q] = seaRe[q];
+        node[kValues + 2 * q + 1] = seaIm[q];
       }
     }
   }
@@ -107,13 +120,19 @@ ComptonFormFactors Km15Tables::interpolate(double xi, double t, double Q2) const
   corner[3] = corner[2] + fStride;
   const double weight[4] = {(1.0 - cx.fraction) * (1.0 - ct.fraction), (1.0 - cx.fraction) * ct.fraction,
                             cx.fraction * (1.0 - ct.fraction), cx.fraction * ct.fraction};
-  std::array<double, kValues> v{};
-  std::array<double, 4> sea{};  // Re, Im at scale node q, then at node q + 1
+  // Each value the corners' weighted sum, corner by corner from zero; a loop
+  // over the values of a corner's row, four in a row, so that the compiler
+  // takes two at a time.
+  std::array<double, kValues> v;
+  std::array<double, 4> sea;  // Re, Im at scale node q, then at node q + 1
   const int seaOffset = kValues + 2 * cq.index;
-  for (int c = 0; c < 4; ++c) {
-    for (int k = 0; k < kValues; ++k) v[k] += weight[c] * corner[c][k];
-    for (int k = 0; k < 4; ++k) sea[k] += weight[c] * corner[c][seaOffset + k];
-  }
+  for (int k = 0; k < kValues; ++k)
+    v[k] = (((0.0 + weight[0] * corner[0][k]) + weight[1] * corner[1][k]) + weight[2] * corner[2][k]) +
+           weight[3] * corner[3][k];
+  for (int k = 0; k < 4; ++k)
+    sea[k] = (((0.0 + weight[0] * corner[0][seaOffset + k]) + weight[1] * corner[1][seaOffset + k]) +
+              weight[2] * corner[2][seaOffset + k]) +
+             weight[3] * corner[3][seaOffset + k];
   const double fl = cq.fraction;
   const double delta = km15::subtractionConstant(t);
   ComptonFormFactors f;

@@ -15,7 +15,8 @@
 // direct evaluation is kKm15TableAccuracy. The build reuses everything that
 // depends on one coordinate only: the Wilson-coefficient x evolution factors
 // per scale node, the moments per t node, the powers xi^(-j-1) per xi node,
-// and the valence integrands on the fit's fixed dispersion nodes per t node.
+// and the valence integrands on the fit's fixed dispersion nodes per t node;
+// and the sea's products of the first two per (t, scale) node pair.
 
 #include <array>
 #include <vector>
@@ -39,7 +40,7 @@ CffBox defaultKm15Box();
 
 class Km15Tables {
 public:
-  // Builds the tables over box (single-threaded, about 11 ms for the default box).
+  // Builds the tables over box (single-threaded, about 3 ms for the default box).
   explicit Km15Tables(const CffBox& box = defaultKm15Box());
 
   // The CFFs at xi, t <= 0 [GeV^2], Q2 [GeV^2]: interpolated inside the box,

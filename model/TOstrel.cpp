@@ -62,7 +62,7 @@ struct TOstrel::Impl {
   bool physical = false;                    // the last Kin lay inside the physical region
   tostrel::BmkKinematics kin{};
   tostrel::DiracPauli ff{};                 // proton form factors at the last t
-  tostrel::ComptonFormFactors cff{};        // CFFs at the last Kin
+  tostrel::ComptonFormFactors cff{};        // CFFs at the last Kin (when it was physical)
   tostrel::BhCoefficients bh{};
   tostrel::HarmonicNumerator bhNumerator{};     // of the Bethe-Heitler average
   double bhScale = 0.0;                         // prefactor x normalisation: <N/(P1 P2)> to nb/GeV^4
@@ -99,18 +99,29 @@ struct TOstrel::Impl {
     return exact && !km15 ? tostrel::exactSkewness(xB, t, Q2) : tostrel::skewness(xB);
   }
 
-  // The CFFs from the tables where they cover the point, else directly
-  // evaluated, or zero where xi is outside (0, 1) and they are undefined.
-  tostrel::ComptonFormFactors cffs(double xi, double t, double Q2) const {
+  // The CFFs from the tables into f, when they cover the point (else false).
+  bool tabulatedCffs(double xi, double t, double Q2, tostrel::ComptonFormFactors& f) const {
     if (km15) {
-      if (km15Tables && km15Tables->covers(xi, t, Q2)) return km15Tables->interpolate(xi, t, Q2);
-      return xi > 0.0 && xi < 1.0 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2) : tostrel::ComptonFormFactors{};
+      if (!(km15Tables && km15Tables->covers(xi, t, Q2))) return false;
+      f = km15Tables->interpolate(xi, t, Q2);
+      return true;
     }
-    if (tables && tables->covers(xi, t, Q2)) return tables->interpolate(xi, t, Q2);
-    return xi > 0.0 && xi < 1.0 ? tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet())
-                                : tostrel::ComptonFormFactors{};
+    if (!(tables && tables->covers(xi, t, Q2))) return false;
+    f = tables->interpolate(xi, t, Q2);
+    return true;
   }
 
+  // The CFFs evaluated directly, or zero where xi is outside (0, 1) and they
+  // are undefined.
+  tostrel::ComptonFormFactors evaluatedCffs(double xi, double t, double Q2) const {
+    if (!(xi > 0.0 && xi < 1.0)) return {};
+    return km15 ? tostrel::km15::evaluateKm15Cffs(xi, t, Q2)
+                : tostrel::evaluateCffs(xi, t, Q2, options.dTerm, gpdSet());
+  }
+
+  // Bethe-Heitler's part of a Kin, the same with either formulas (one call
+  // site, so that the coefficients are inlined into it).
+  void betheHeitlerKin();
   void exactKin(double xB, double Q2, double t);
   void bmkKin(double xB, double Q2, double t);
   void applyVacuumPolarisation(double Q2, double t);
@@ -128,7 +139,7 @@ namespace {
 // The KM15 tables of a box, built once per process while any model uses
 // them: they are read only after they are built, so that models on several
 // threads (a tool's, a pre-scan's) share one copy instead of building it
-// each (11 ms, measured), with the same values.
+// each (about 3 ms, measured), with the same values.
 std::shared_ptr<const tostrel::Km15Tables> sharedKm15Tables(const tostrel::CffBox& box) {
   static std::mutex mutex;
   static std::map<std::array<double, 4>, std::weak_ptr<const tostrel::Km15Tables>> built;
@@ -169,11 +180,14 @@ TOstrel::TOstrel(double beamEnergy, const TOstrelOptions& options) {
 
 TOstrel::~TOstrel() = default;
 
+void TOstrel::Impl::betheHeitlerKin() {
+  bh = tostrel::bhCoefficients(kin, ff);
+  bhNumerator = tostrel::bhAverageNumerator(kin, bh);
+  bhScale = kin.prefactor * tostrel::bhNormalisation(kin);
+}
+
 void TOstrel::Impl::exactKin(double xB, double Q2, double t) {
   const tostrel::BmkKinematics& k = kin;
-  bh = tostrel::bhCoefficients(k, ff);
-  bhNumerator = tostrel::bhAverageNumerator(k, bh);
-  bhScale = k.prefactor * tostrel::bhNormalisation(k);
   const double dvcsScale = k.prefactor / (k.y * k.y * Q2);  // apart from the CFFs: see conservingDvcs
   dvcs = dvcsScale * tostrel::conservingDvcs(k, cff);
   cosines = tostrel::conservingInterferenceCosines(k, ff, cff, /*overK=*/true);
@@ -190,9 +204,6 @@ void TOstrel::Impl::exactKin(double xB, double Q2, double t) {
 
 void TOstrel::Impl::bmkKin(double xB, double Q2, double t) {
   const tostrel::BmkKinematics& k = kin;
-  bh = tostrel::bhCoefficients(k, ff);
-  bhNumerator = tostrel::bhAverageNumerator(k, bh);
-  bhScale = k.prefactor * tostrel::bhNormalisation(k);
   dvcs = k.prefactor * tostrel::dvcsSquared(xB, k.y, Q2, t, cff);
   bmk = tostrel::interferenceCoefficients(xB, k.y, Q2, t, k.K2, ff.F1, ff.F2, cff);
   interferenceNumerator = {bmk.c0, bmk.c1OverK, 0.0};
@@ -217,19 +228,24 @@ void TOstrel::Kin(double xB, double Q2, double t) { Kin(xB, Q2, t, fImpl->beamEn
 
 void TOstrel::Kin(double xB, double Q2, double t, double beamEnergy) {
   Impl& m = *fImpl;
-  // The form factors depend on t alone: started first, their chain of
-  // divisions overlaps with the kinematics.
+  // The table lookup of the CFFs and the form factors depend on the
+  // arguments alone: started first, their logarithms, loads and divisions
+  // overlap with the kinematics (a lookup at a point outside the physical
+  // region is left unused in cff).
+  const double xi = m.skewness(xB, t, Q2);
+  const bool tabulated = m.tabulatedCffs(xi, t, Q2, m.cff);
   m.ff = tostrel::protonFormFactors(-t);
   // Everything that depends on the beam energy (y, the prefactor, K, J, the
   // propagators, l_y, u_y) comes from here; the CFFs and form factors do not.
   m.polarised.reset();
   m.physical = tostrel::computeBmkKinematics(beamEnergy, xB, Q2, t, m.kin) == tostrel::KinematicsDefect::kNone;
   if (!m.physical) return;
-  // The CFFs from the tables where they cover the point, else directly. The
-  // exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2 Q^2,
-  // or large xB with -t near Q^2): there the twist-two CFFs are undefined and
-  // taken as zero, leaving Bethe-Heitler.
-  m.cff = m.cffs(m.skewness(xB, t, Q2), t, Q2);
+  // Where the tables do not cover the point, the CFFs are evaluated directly.
+  // The exact skewness leaves (0, 1) only far from the DVCS regime (t <= -2
+  // Q^2, or large xB with -t near Q^2): there the twist-two CFFs are
+  // undefined and taken as zero, leaving Bethe-Heitler.
+  if (!tabulated) m.cff = m.evaluatedCffs(xi, t, Q2);
+  m.betheHeitlerKin();
   if (m.exact)
     m.exactKin(xB, Q2, t);
   else

@@ -1,5 +1,6 @@
 #include "Radiative.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -16,6 +17,13 @@ constexpr int kDilogarithmTerms = 60;
 constexpr double kDilogarithmStop = 1e-17;
 
 constexpr double kPi2Over6 = std::numbers::pi * std::numbers::pi / 6.0;
+
+// How far above the threshold M^2 of the final state p' gamma the W2^ floor
+// stays when the notes' floor falls below it [GeV^2]: enough to keep xB^ below
+// 1 (1 - 1.6e-4 at Q2^ = 6.4 GeV^2), little enough that the vertices below it
+// do not matter: their xB^ band is 1e-3/Q2^ wide, their t range 4 k* q* about
+// 2e-3 q*/M GeV^2 wide, with t^ near -Q2^.
+constexpr double kThresholdW2Margin = 1e-3;
 
 // 1/k^2 for k = 1 .. kDilogarithmTerms: a multiplication per term in place of a division.
 constexpr std::array<double, kDilogarithmTerms> kInverseSquares = [] {
@@ -151,9 +159,12 @@ VertexBox widenedBox(double q2Min, double q2Max, double w2Min, double beamEnergy
   box.q2Min = q2Min * (1.0 - omegaMax / beamEnergy);
   box.q2Max = q2Max * (1.0 + omegaMax / eprimeMin);
   const double M = targetMass;
-  box.w2Min = w2Min - omegaMax * (2.0 * M + q2Max / eprimeMin);
-  require(box.w2Min > M * M, "the widened W2 floor " + std::to_string(box.w2Min) +
-                                 " GeV^2 is not above the proton mass squared: omega_max is too large");
+  // Radiation raises W2 by at most omegaMax (2M + q2Max/eprimeMin) (the notes,
+  // section 3.4): no vertex below this floor feeds the observed region. For a
+  // large omegaMax the floor falls below the threshold M^2 of p' gamma, under
+  // which there is no vertex at all: every physical vertex then lies above
+  // the floor, and the threshold (a hair above, so that xB^ < 1) loses none.
+  box.w2Min = std::max(w2Min - omegaMax * (2.0 * M + q2Max / eprimeMin), M * M + kThresholdW2Margin);
   box.xBMax = box.q2Max / (box.w2Min + box.q2Max - M * M);
   box.betaMin = radiator(box.q2Min);
   box.betaMax = radiator(box.q2Max);

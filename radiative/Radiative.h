@@ -104,9 +104,11 @@ CollinearTrial collinearTrial(double u1, double u3, double vertexQ2, double vert
 // inside the Born box (Q^2 in [q2Min, q2Max], W^2 >= w2Min) with a total
 // radiated energy <= omegaMax and an observed electron energy >= eprimeMin:
 // Q2^ in [q2Min (1 - omegaMax/E), q2Max (1 + omegaMax/eprimeMin)] and
-// W2^ >= w2Min - omegaMax (2M + q2Max/eprimeMin); no cap on xB^ (the W^2
-// floor bounds it: xBMax at Q2^ = q2Max); the backward-electron lower bound
-// of xB at the nominal E, t and the azimuths as in the Born box.
+// W2^ >= w2Min - omegaMax (2M + q2Max/eprimeMin), or just above the threshold
+// M^2 of p' gamma where that floor falls below it (every vertex lies above
+// it); no cap on xB^ (the W^2 floor bounds it: xBMax at Q2^ = q2Max); the
+// backward-electron lower bound of xB at the nominal E, t and the azimuths as
+// in the Born box.
 struct VertexBox {
   double q2Min = 0, q2Max = 0;  // [GeV^2]
   double w2Min = 0;             // [GeV^2]
@@ -119,8 +121,8 @@ struct VertexBox {
 };
 
 // The box for beam energy E and proton mass M [GeV]; throws std::invalid_argument
-// (naming the value) unless 0 <= omegaMax < E, eprimeMin > 0, the Born box is
-// 0 < q2Min <= q2Max, and the widened W^2 floor stays above M^2.
+// (naming the value) unless 0 <= omegaMax < E, eprimeMin > 0 and the Born box is
+// 0 < q2Min <= q2Max.
 VertexBox widenedBox(double q2Min, double q2Max, double w2Min, double beamEnergy, double targetMass,
                      double omegaMax, double eprimeMin);
 

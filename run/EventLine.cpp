@@ -1,8 +1,11 @@
 #include "EventLine.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <system_error>
 
@@ -41,6 +44,93 @@ constexpr const char* kUnweightedRadiativeNames[kUnweightedRadiativeEventColumns
     "isr_one_minus_z1", "fsr_one_minus_z3"};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The quick reading of a number: at most this many digits, which fit the
+// mantissa's 64 bits; a larger exponent than kMostExponentDigits digits,
+// and a mantissa above kExactMantissa or a power of ten beyond
+// kExactPowers, leave the number to std::from_chars.
+constexpr std::ptrdiff_t kMostDigits = 19;
+constexpr std::ptrdiff_t kMostExponentDigits = 4;
+// 2^53: every whole number up to it is an exact double.
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+// The powers of ten that are exact doubles (5^22 < 2^53).
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = static_cast<int>(std::size(kExactPowers)) - 1;
+
+// Reads the number at `p`, of the form -?D+(.D+)?([eE][+-]?D+)?, into `value`
+// and moves `p` past it, when its digits make a mantissa m <= 2^53 and its
+// value is m 10^k with |k| <= 22: m and 10^|k| are then exact doubles, and
+// one multiplication or division rounds their exact result once, to the
+// double nearest the text (Clinger, PLDI 1990), which is what std::from_chars
+// gives. False for anything else, numbers and faults alike, which are left to
+// std::from_chars. The generator's six-digit numbers all take this path:
+// reading the line in one sweep halves the cost of its numbers, which was
+// most of the reading of an event file.
+bool readShortDecimal(const char*& p, const char* end, double& value) {
+  const char* q = p;
+  const bool negative = q != end && *q == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  const char* const first = q;
+  for (; q != end && isDigit(*q); ++q) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+  if (q == first) return false;
+  std::ptrdiff_t digits = q - first;
+  int power = 0;
+  if (q != end && *q == '.') {
+    const char* const fraction = ++q;
+    for (; q != end && isDigit(*q); ++q) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+    if (q == fraction) return false;
+    digits += q - fraction;
+    power = -static_cast<int>(q - fraction);
+  }
+  // More digits may have wrapped the mantissa around: it is not used then.
+  if (digits > kMostDigits || mantissa > kExactMantissa) return false;
+  if (q != end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    const bool below = q != end && *q == '-';
+    if (q != end && (*q == '-' || *q == '+')) ++q;
+    const char* const start = q;
+    int exponent = 0;
+    for (; q != end && isDigit(*q); ++q) {
+      if (q - start == kMostExponentDigits) return false;
+      exponent = exponent * 10 + (*q - '0');
+    }
+    if (q == start) return false;
+    power += below ? -exponent : exponent;
+  }
+  if (mantissa == 0) {
+    value = negative ? -0.0 : 0.0;
+  } else {
+    if (power < -kLargestExactPower || power > kLargestExactPower) return false;
+    const auto m = static_cast<double>(mantissa);
+    const double magnitude = power < 0 ? m / kExactPowers[-power] : m * kExactPowers[power];
+    value = negative ? -magnitude : magnitude;
+  }
+  p = q;
+  return true;
+}
+
+// Reads a line of exactly `columns` numbers that readShortDecimal takes, each
+// followed by a blank or the end, into `v` and their texts into `fields`;
+// false for any other line, which the full reading then tells.
+bool readShortLine(std::string_view line, int columns, std::array<double, kMostEventColumns>& v,
+                   std::array<std::string_view, kMostEventColumns>& fields) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  int count = 0;
+  for (;;) {
+    while (p != end && isBlank(*p)) ++p;
+    if (p == end) break;
+    if (count == columns) return false;
+    const char* const start = p;
+    if (!readShortDecimal(p, end, v[count]) || (p != end && !isBlank(*p))) return false;
+    fields[count++] = std::string_view(start, static_cast<std::size_t>(p - start));
+  }
+  return count == columns;
+}
 
 }  // namespace
 
@@ -209,11 +299,13 @@ void appendEventLine(std::string& out, const EventRecord& e, EventLayout layout)
   out.back() = '\n';
 }
 
-LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord& e) {
-  const int columns = columnCount(layout);
-  // The fields first, so that a line with another number of fields is told
-  // as such whatever its numbers; no more are kept than a line may have.
-  std::array<std::string_view, kMostEventColumns> fields;
+namespace {
+
+// The full reading of a line that readShortLine did not take: the fields
+// first, so that a line with another number of fields is told as such
+// whatever its numbers; no more are kept than a line may have.
+LineFault readFullLine(std::string_view line, int columns, std::array<double, kMostEventColumns>& v,
+                       std::array<std::string_view, kMostEventColumns>& fields) {
   int count = 0;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -226,7 +318,6 @@ LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord&
     i = end;
   }
   if (count != columns) return {LineFault::kFieldCount, count, {}};
-  std::array<double, kMostEventColumns> v{};
   for (int c = 0; c < columns; ++c) {
     const std::string_view f = fields[c];
     // std::from_chars: locale-independent and strict (the whole field must parse).
@@ -236,6 +327,17 @@ LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord&
     if (ec != std::errc() || !whole) return {LineFault::kNotANumber, c + 1, f};
     if (!std::isfinite(v[c])) return {LineFault::kNotFinite, c + 1, f};
   }
+  return {};
+}
+
+}  // namespace
+
+LineFault parseEventLine(std::string_view line, EventLayout layout, EventRecord& e) {
+  const int columns = columnCount(layout);
+  std::array<std::string_view, kMostEventColumns> fields;
+  std::array<double, kMostEventColumns> v{};
+  if (!readShortLine(line, columns, v, fields))
+    if (const LineFault fault = readFullLine(line, columns, v, fields)) return fault;
   // The columns after the 15th: the helicity of the unweighted layouts, then
   // 1 - z1 and 1 - z3 of the radiative ones or the target spin state.
   const int helicityColumn = isUnweighted(layout) ? 15 : -1;

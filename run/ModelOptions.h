@@ -73,7 +73,21 @@ radiative::Pieces radiativePieces(const RunSettings& s);
 // polarisation, V(Q2max^)^2 (the largest of its factors: V grows with the
 // virtuality, and -t < Q2 in the box); `vacuumFactor` is the model's
 // V(box.q2Max), ignored without vacuum polarisation. 1 + delta_K < 1 needs no
-// factor. The run records it (RadiativeResult::ceiling).
+// factor. The run records it (RadiativeResult::ceiling), with the largest
+// sigma_RC / ceiling of its trials.
+// The Born part is the settings' ceiling, not a maximum rescanned over the
+// vertex box and E^: the azimuthal average of the massless Bethe-Heitler
+// cross-section has no finite maximum, in the Born box as in the vertex box.
+// It diverges on the collinear ridges, where a propagator P1 or P2 has a
+// double zero in phi (t_c = -Q2 (1 - y)/(1 - xB y) for the beam, y =
+// Q2/(2 M xB E^)): a grid over the vertex box at E^ = 0.5 .. 1 E finds
+// 160, 1.7e3, 5.9e3 and 2.4e4 nb/GeV^4 at 8^3, 16^3, 32^3 and 64^3 points,
+// and the Born run itself exceeds its ceiling of 20 on 0.8 % of its trials.
+// A scanned ceiling would follow the grid, not the physics, and cost trials
+// in proportion (about 400 times those of this one at 2.4e4). The weights
+// max(ceiling, sigma) V/N of the weighted mode keep every estimate unbiased
+// whatever the ceiling, so it is a choice of where hit-or-miss hands over to
+// weights; the Born's choice carries over through the bounds of the factors.
 double radiativeCeiling(const RunSettings& s, double vacuumFactor);
 
 }  // namespace dvcsgen

@@ -1,5 +1,6 @@
 #include "RunRecord.h"
 
+#include "AtomicFile.h"
 #include "Checksum.h"
 #include "EventLine.h"
 #include "ModelOptions.h"
@@ -83,6 +84,8 @@ void forEachSetting(Settings& s, Visit&& visit) {
   visit("majorant_cells", s.majorantCells);
   visit("scan_points_per_cell", s.scanPointsPerCell);
   visit("majorant_margin", s.majorantMargin);
+  visit("majorant_seed", s.majorantSeed);
+  visit("majorant_file", s.majorantFile);
   visit("radiative", s.radiative);
   visit("radiative_isr", s.radiativeIsr);
   visit("radiative_fsr", s.radiativeFsr);
@@ -111,6 +114,7 @@ void forEachUnweightedFigure(Result& u, Visit&& visit) {
   visit("majorant_integral_nb", u.majorantIntegral);
   visit("prescan_estimate_nb", u.scanEstimate);
   visit("closest_photon_electron_angle_deg", u.closestPhotonElectronDeg);
+  visit("majorant_key", u.majorantKey);
   visit("outside_fiducial", u.outsideFiducial);
   visit("overweight", u.overweightCount);
   visit("largest_overweight", u.largestOverweight);
@@ -137,6 +141,7 @@ void forEachRadiativeFigure(Result& r, Visit&& visit) {
   visit("w3_sum", r.w3Sum);
   visit("factor_sum", r.factorSum);
   visit("factor_squares", r.factorSquares);
+  visit("largest_ceiling_ratio", r.largestCeilingRatio);
 }
 
 // Writing: a value as JSON.
@@ -146,6 +151,7 @@ OrderedJson toJson(const T& v) {
   else return v;
 }
 OrderedJson toJson(const std::optional<double>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
+OrderedJson toJson(const std::optional<std::uint64_t>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
 OrderedJson toJson(const Mode<const bool>& m) { return m.unweighted ? "unweighted" : "weighted"; }
 
 // Reading: every fault names the record and the key.
@@ -211,6 +217,15 @@ public:
       return;
     }
     double v = 0;
+    read(j, key, v);
+    out = v;
+  }
+  void read(const Json& j, const std::string& key, std::optional<std::uint64_t>& out) const {
+    if (j.is_null()) {
+      out.reset();
+      return;
+    }
+    std::uint64_t v = 0;
     read(j, key, v);
     out = v;
   }
@@ -330,44 +345,6 @@ OrderedJson contentJson(const RunRecordContent& c) {
   return j;
 }
 
-// Writes `content` to a temporary file beside `path` and renames it over
-// `path`, so that the file at `path` is always whole.
-void writeAtomically(const std::filesystem::path& path, const std::string& content) {
-  // A link in the record's place is refused: the rename would replace it.
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-    throw RunRecordError("cannot write the run record " + path.string() +
-                         ": it is a symbolic link, which dvcsgen never writes through");
-  std::string temporary = path.string() + ".tmpXXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw RunRecordError("cannot write the run record " + path.string() + ": " + systemReason(errno));
-  // A failure removes the temporary file: the record keeps its last whole state.
-  const auto discard = [&](int error) {
-    ::unlink(temporary.c_str());
-    throw RunRecordError("cannot write the run record " + path.string() + ": " + systemReason(error));
-  };
-  const auto fail = [&](int error) {
-    ::close(fd);
-    discard(error);
-  };
-  // mkstemp makes the file private (0600); a record is as readable as any
-  // file the program creates, by the user's umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) discard(errno);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) discard(errno);
-}
-
 }  // namespace
 
 const char* name(RunState state) {
@@ -400,12 +377,47 @@ std::optional<std::string> sampleDifference(const RunSettings& a, const RunSetti
   std::optional<std::string> difference;
   forEachSetting(b, [&](const char* key, const auto& member) {
     const std::string_view k = key;
-    if (difference || k == "event_file" || k == "events_wanted" || k == "progress_interval" || k == "lund_file")
+    if (difference || k == "event_file" || k == "events_wanted" || k == "progress_interval" || k == "lund_file" ||
+        k == "majorant_seed" || k == "majorant_file")
       return;
     const OrderedJson second = toJson(member);
     if (first[key] != second) difference = std::string(key) + " (" + first[key].dump() + " and " + second.dump() + ")";
   });
   return difference;
+}
+
+const std::vector<std::string>& settingsBesideTheMajorant() {
+  static const std::vector<std::string> keys = {
+      "events_wanted",  "progress_interval", "event_file",       "lund_file",          "target_length_cm",
+      "target_center_cm", "phi_span_rad",    "sigma_ceiling_nb_per_gev4", "target_direction", "target_azimuth_deg",
+      "majorant_seed",  "majorant_file"};
+  return keys;
+}
+
+std::string majorantSettingsText(const RunSettings& s) {
+  Json j;
+  const auto& beside = settingsBesideTheMajorant();
+  forEachSetting(s, [&](const char* key, const auto& member) {
+    if (std::find(beside.begin(), beside.end(), key) == beside.end()) j[key] = toJson(member);
+  });
+  j["scan_seed"] = scanSeed(s);
+  return j.dump();
+}
+
+std::string majorantKey(const RunSettings& s) { return checksumOf(majorantSettingsText(s)); }
+
+std::optional<std::string> majorantSettingsDifference(std::string_view stored, const RunSettings& s) {
+  const Json theirs = Json::parse(stored, nullptr, false);
+  const Json ours = Json::parse(majorantSettingsText(s));
+  if (!theirs.is_object()) return std::nullopt;
+  for (const auto& [key, value] : ours.items()) {
+    const auto at = theirs.find(key);
+    if (at == theirs.end()) return key + " (none and " + value.dump() + ")";
+    if (*at != value) return key + " (" + at->dump() + " and " + value.dump() + ")";
+  }
+  for (const auto& [key, value] : theirs.items())
+    if (!ours.contains(key)) return key + " (" + value.dump() + " and none)";
+  return std::nullopt;
 }
 
 std::string recordText(const RunRecordContent& content) { return sealRecord(contentJson(content).dump()); }
@@ -529,7 +541,11 @@ void RunRecord::writeInterrupted(const RunSummary& summary, int signal) {
 void RunRecord::write(RunState state, const RunSummary* summary, const std::string& reason) {
   RunRecordContent c{fVersion, state, reason, fSettings, fStartTime, summary ? utcNow() : "", std::nullopt};
   if (summary) c.summary = *summary;
-  writeAtomically(fPath, recordText(c));
+  try {
+    writeFileAtomically(fPath, recordText(c), "the run record");
+  } catch (const AtomicFileError& e) {
+    throw RunRecordError(e.what());
+  }
 }
 
 }  // namespace dvcsgen

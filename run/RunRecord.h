@@ -58,12 +58,13 @@ struct UnweightedResult {
   std::int64_t helicityMinus = 0;      // and -1
   std::int64_t targetSpinPlus = 0;     // events of target spin state +1 (a polarised target)
   std::int64_t targetSpinMinus = 0;    // and -1
+  std::string majorantKey;             // the majorant's key (majorantKey of the settings)
   // XXH3-128 of the majorant's table (majorantTableText), so that two runs
   // of one majorant are recognised as such.
   std::string majorantChecksum;
-  // A radiative run: each ISR band's share of majorantIntegral, (u1 width) x
-  // its cells' sum of bound x volume, in the order of kIsrBandEdges [nb];
-  // empty in a Born run.
+  // A radiative run: each ISR band's part of majorantIntegral, its cells'
+  // sum of bound x volume, in the order of kIsrBandEdges [nb]; empty in a
+  // Born run.
   std::vector<double> bandIntegrals;
 
   friend bool operator==(const UnweightedResult&, const UnweightedResult&) = default;
@@ -79,14 +80,15 @@ struct RadiativeResult {
   std::int64_t isrPhotons = 0;        // events with an ISR photon above omega_min
   std::int64_t fsrPhotons = 0;        // events with an FSR photon above omega_min
   // Sum over the trials of the ISR sampler weight w1; in the unweighted
-  // mode, whose bands are not drawn in proportion to their width, of w1 x
-  // (band width / band probability), which has the same mean 1.
+  // mode, whose points are drawn with the density bound / integral of their
+  // cell, of w1 x integral / bound, which has the same mean 1.
   double w1Sum = 0;
   double w3Sum = 0;                   // and of the FSR weight w3 (u3 is uniform in both modes)
   // Sum over the trials of w1 w3 (1 + delta_K) (0 if unphysical), and of
   // its square: weighted mode only (0 in the unweighted one).
   double factorSum = 0;
   double factorSquares = 0;
+  double largestCeilingRatio = 0;     // largest sigma_RC / ceiling over the trials (above 1: some exceeded it)
 
   friend bool operator==(const RadiativeResult&, const RadiativeResult&) = default;
 };
@@ -152,11 +154,28 @@ RunRecordContent readRunRecord(const std::filesystem::path& path);
 // and the seed, which stand apart in the record, are not among them.
 std::vector<std::pair<std::string, std::string>> settingsText(const RunSettings& s);
 
+// The settings that shape an unweighted run's majorant, every setting but
+// those of where its events go and how many, the vertex cell, the weighted
+// mode's draws (azimuth span, ceiling), the direction of a polarised
+// target's spin (the pre-scan bounds every direction) and the majorant's
+// file; the pre-scan's seed (scanSeed) in place of the run's. As canonical
+// JSON (sorted keys, no spaces).
+std::string majorantSettingsText(const RunSettings& s);
+// The majorant's key: XXH3-128 of majorantSettingsText (Checksum::hex), the
+// same for every run that makes the same majorant.
+std::string majorantKey(const RunSettings& s);
+// The first setting in which majorantSettingsText `stored` (of a majorant
+// file) and that of `s` differ, as "key (a and b)", or nothing.
+std::optional<std::string> majorantSettingsDifference(std::string_view stored, const RunSettings& s);
+// Record keys of the settings majorantSettingsText leaves out.
+const std::vector<std::string>& settingsBesideTheMajorant();
+
 // The first setting that shapes a sample in which two runs differ, as "key
 // (a and b)" with the record's key and values, or nothing. Where a run wrote
 // its events and how many (the event file, the events wanted, the progress
-// interval) and its random stream (generator and seed) are not compared:
-// runs that differ only in these may be one sample.
+// interval), its random stream (generator and seed) and its majorant (its
+// seed and file: each run's events carry its own majorant's integral) are
+// not compared: runs that differ only in these may be one sample.
 std::optional<std::string> sampleDifference(const RunSettings& a, const RunSettings& b);
 
 // Writes a run's record at runRecordPath(settings.eventFile) as the run goes.

@@ -45,6 +45,9 @@ void checkSettings(const RunSettings& s) {
   require(s.eventsWanted > 0, "the number of events " + std::to_string(s.eventsWanted) + " is not positive");
   require(s.progressInterval > 0, "the progress interval " + std::to_string(s.progressInterval) + " is not positive");
   require(s.seed != 0, "the seed must not be 0 here");
+  require(s.majorantSeed != 0, "the majorant seed must not be 0");
+  require(s.unweighted || (!s.majorantSeed && s.majorantFile.empty()),
+          "a majorant (its seed or its file) is a setting of the unweighted mode only");
   require(s.generator != RandomGenerator::kRootLcg || s.seed <= kRootSeedMax,
           "the root-lcg generator takes seeds from 1 to " + std::to_string(kRootSeedMax));
   require(!s.eventFile.empty(), "the event file name is empty");
@@ -93,6 +96,8 @@ void checkSettings(const RunSettings& s) {
   require(positive(s.eprimeMin), "the lowest electron energy E'_min " + show(s.eprimeMin) +
                                      " GeV is not positive and finite");
   require(!(s.radiative && s.targetPolarization), "the radiative corrections are made on an unpolarised target only");
+  require(!(s.radiative && !s.majorantFile.empty()),
+          "a radiative run's majorant, over the ISR draw too, is made by its own pre-scan, not read from a file");
   if (s.radiative) {
     try {
       radiative::widenedBox(s.q2Min, s.q2Max, s.w2Min, s.beamEnergy, s.targetMass, s.omegaMax, s.eprimeMin);

@@ -96,6 +96,13 @@ struct RunSettings {
   int majorantCells = kMajorantCells;             // cells of the adaptive majorant
   int scanPointsPerCell = kScanPointsPerCell;     // pre-scan points per cell
   double majorantMargin = kMajorantMargin;        // safety factor on each cell's largest scanned value
+  // Seed of the pre-scan's points (each cell's own stream of it); without
+  // one, the run's seed. Runs of one farm share it, and so their majorant.
+  std::optional<std::uint64_t> majorantSeed;
+  // The majorant an unweighted run samples with, read from this file (made
+  // by dvcsgen --write-majorant, its key that of these settings); empty: the
+  // run's own pre-scan makes it. Either way the same events.
+  std::string majorantFile;
 
   // QED radiative corrections on the lepton side (radiative/Radiative.h): off,
   // the Born run. On: collinear ISR and FSR drawn after the Born draws, the
@@ -127,6 +134,9 @@ public:
 // the ranges are not empty. Whether the region holds allowed kinematics at
 // every Q2 is the sampler's check (checkRegion), which needs its formulas.
 void checkSettings(const RunSettings& s);
+
+// The seed of the pre-scan's points: majorantSeed, or the run's seed.
+inline std::uint64_t scanSeed(const RunSettings& s) { return s.majorantSeed.value_or(s.seed); }
 
 // "unweighted" or "weighted", as the run record names the mode.
 inline const char* modeName(const RunSettings& s) { return s.unweighted ? "unweighted" : "weighted"; }

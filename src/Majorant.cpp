@@ -13,8 +13,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <queue>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -51,6 +51,7 @@ struct WorkCell {
   double largest = 0.0;     // largest f among them
   double sum = 0.0;         // sum of f over them
   double inherited = 0.0;   // the parent's effective largest value
+  double top = 0.0;         // the largest value its points support (topOf), once filled
 
   double volume() const {
     double v = 1.0;
@@ -92,6 +93,12 @@ std::uint64_t cellStream(const WorkCell& c, int dimensions) {
 }
 
 // The two halves of a split cell, and the evaluations of f it made.
+// The largest value of f over a filled cell that its points support: the
+// larger of their largest and the top of the plane fitted to them, or the
+// parent's largest value when none of them has f > 0. Made where the cell
+// is filled, on the thread that fills it.
+double topOf(const WorkCell& c, int dimensions);
+
 struct Split {
   WorkCell first, second;
   std::int64_t evaluations = 0;
@@ -112,37 +119,35 @@ CellKey keyOf(const WorkCell& c) {
 // and the kSplitsAhead - 1 of largest waste among the cells it would meet
 // after, those of the queue and, for a cell already split ahead, the halves
 // of that split (and so on down).
-std::vector<const WorkCell*> ahead(const WorkCell& next, const std::vector<WorkCell>& cells,
-                                   const std::priority_queue<std::pair<double, std::size_t>>& queue,
+// The cells waiting to be split, by waste: (waste, index in the cells) in a
+// heap of std::push_heap and std::pop_heap, the largest on top (as a
+// std::priority_queue keeps them, but open to a walk through all of them).
+using SplitQueue = std::vector<std::pair<double, std::size_t>>;
+
+std::vector<const WorkCell*> ahead(const WorkCell& next, const std::vector<WorkCell>& cells, const SplitQueue& queue,
                                    const std::map<CellKey, Split>& made) {
-  std::vector<const WorkCell*> leaves;
+  std::vector<std::pair<double, const WorkCell*>> leaves;  // with their waste
   const auto visit = [&](const auto& self, const WorkCell& c) -> void {
-    const auto at = made.find(keyOf(c));
+    const auto at = made.empty() ? made.end() : made.find(keyOf(c));
     if (at == made.end()) {
-      if (c.waste() > 0.0 && &c != &next) leaves.push_back(&c);
+      const double waste = c.waste();
+      if (waste > 0.0 && &c != &next) leaves.emplace_back(waste, &c);
       return;
     }
     self(self, at->second.first);
     self(self, at->second.second);
   };
   // The queue's cells, in any order: the choice below orders them.
-  std::vector<std::pair<double, std::size_t>> entries;
-  auto copy = queue;
-  while (!copy.empty()) {
-    entries.push_back(copy.top());
-    copy.pop();
-  }
-  for (const auto& entry : entries) visit(visit, cells[entry.second]);
+  for (const auto& entry : queue) visit(visit, cells[entry.second]);
   // By waste, ties by place in the cube: the choice depends on nothing else.
-  const auto before = [](const WorkCell* a, const WorkCell* b) {
-    const double wa = a->waste(), wb = b->waste();
-    return wa != wb ? wa > wb : keyOf(*a) < keyOf(*b);
+  const auto before = [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : keyOf(*a.second) < keyOf(*b.second);
   };
   const std::size_t n = std::min(kSplitsAhead - 1, leaves.size());
   std::partial_sort(leaves.begin(), leaves.begin() + static_cast<std::ptrdiff_t>(n), leaves.end(), before);
-  leaves.resize(n);
-  leaves.insert(leaves.begin(), &next);
-  return leaves;
+  std::vector<const WorkCell*> chosen{&next};
+  for (std::size_t k = 0; k < n; ++k) chosen.push_back(leaves[k].second);
+  return chosen;
 }
 
 class Partition {
@@ -213,6 +218,8 @@ public:
     first.inherited = second.inherited = parent;
     for (const ScanPoint& p : c.points) (p.u[bestDimension] < second.low[bestDimension] ? first : second).take(p);
     s.evaluations = fillUp(first, f) + fillUp(second, f);
+    first.top = topOf(first, fShape.dimensions);
+    second.top = topOf(second, fShape.dimensions);
     return s;
   }
 
@@ -241,6 +248,7 @@ public:
         }
       }
       anyPositive = anyPositive || root.largest > 0.0;
+      root.top = topOf(root, fShape.dimensions);
       cells.push_back(std::move(root));
     }
     if (!anyPositive)
@@ -249,24 +257,29 @@ public:
     // Splits made ahead, by the cell they split: a cell's split is the same
     // whenever it is made, so one made ahead is the one greedy order makes.
     std::map<CellKey, Split> made;
-    std::priority_queue<std::pair<double, std::size_t>> queue;
-    for (std::size_t i = 0; i < cells.size(); ++i) queue.push({cells[i].waste(), i});
+    SplitQueue queue;
+    const auto push = [&queue](double waste, std::size_t i) {
+      queue.emplace_back(waste, i);
+      std::push_heap(queue.begin(), queue.end());
+    };
+    for (std::size_t i = 0; i < cells.size(); ++i) push(cells[i].waste(), i);
     while (static_cast<int>(cells.size()) < fPlan.cells) {
-      if (queue.top().first <= 0.0) break;  // f is constant on every cell
-      const std::size_t i = queue.top().second;
+      if (queue.front().first <= 0.0) break;  // f is constant on every cell
+      const std::size_t i = queue.front().second;
       auto at = made.find(keyOf(cells[i]));
       if (at == made.end()) {
         pool.run(ahead(cells[i], cells, queue, made), made);
         at = made.find(keyOf(cells[i]));
       }
-      queue.pop();
+      std::pop_heap(queue.begin(), queue.end());
+      queue.pop_back();
       Split s = std::move(at->second);
       made.erase(at);
       fEvaluations += s.evaluations;
       cells[i] = std::move(s.first);
       cells.push_back(std::move(s.second));
-      queue.push({cells[i].waste(), i});
-      queue.push({cells.back().waste(), cells.size() - 1});
+      push(cells[i].waste(), i);
+      push(cells.back().waste(), cells.size() - 1);
     }
     // The splits made ahead but not used were evaluated all the same.
     for (const auto& entry : made) fEvaluations += entry.second.evaluations;
@@ -283,27 +296,16 @@ private:
     SplitPool(const Partition& partition, const Majorant::FunctionMaker& makeFunction, const Majorant::Function& own,
               unsigned threads)
         : fPartition(partition), fOwn(own) {
+      // Room for all first, so that no growth of the vector throws with threads running.
+      fThreads.reserve(std::max(1u, threads));
       for (unsigned t = 1; t < std::max(1u, threads); ++t) {
-        fThreads.emplace_back([this, &makeFunction] {
-          std::optional<Majorant::Function> f;
-          std::exception_ptr error;
-          try {
-            f = makeFunction();
-          } catch (...) {
-            error = std::current_exception();
-          }
-          std::size_t seen = 0;
-          for (;;) {
-            {
-              std::unique_lock lock(fMutex);
-              fChanged.wait(lock, [&] { return fQuit || fRound != seen; });
-              if (fQuit) return;
-              seen = fRound;
-            }
-            if (f) work(*f);
-            else fail(error);
-          }
-        });
+        try {
+          start(makeFunction);
+        } catch (const std::system_error&) {
+          // The system gives no more threads: the others make the same
+          // majorant, the splits taking longer.
+          break;
+        }
       }
     }
     ~SplitPool() {
@@ -342,6 +344,31 @@ private:
     }
 
   private:
+    // A thread that makes its function, then takes part in every round
+    // until the pool ends.
+    void start(const Majorant::FunctionMaker& makeFunction) {
+      fThreads.emplace_back([this, &makeFunction] {
+        std::optional<Majorant::Function> f;
+        std::exception_ptr error;
+        try {
+          f = makeFunction();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        std::size_t seen = 0;
+        for (;;) {
+          {
+            std::unique_lock lock(fMutex);
+            fChanged.wait(lock, [&] { return fQuit || fRound != seen; });
+            if (fQuit) return;
+            seen = fRound;
+          }
+          if (f) work(*f);
+          else fail(error);
+        }
+      });
+    }
+
     // Takes the round's cells one at a time until none is left.
     void work(const Majorant::Function& f) {
       for (;;) {
@@ -491,6 +518,12 @@ double planeMaximum(const WorkCell& c, bool positive, int dimensions) {
   return plane && std::isfinite(plane->top) ? plane->top : 0.0;
 }
 
+double topOf(const WorkCell& c, int dimensions) {
+  if (!(c.largest > 0.0)) return c.inherited;
+  const bool positive = std::all_of(c.points.begin(), c.points.end(), [](const ScanPoint& p) { return p.f > 0.0; });
+  return std::max(c.largest, planeMaximum(c, positive, dimensions));
+}
+
 }  // namespace
 
 Majorant::Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, std::uint64_t seed,
@@ -507,13 +540,7 @@ Majorant::Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, 
   fScanPoints = partition.evaluations();
   fCells.reserve(cells.size());
   for (const WorkCell& c : cells) {
-    double largest = c.inherited;
-    if (c.largest > 0.0) {
-      const bool positive =
-          std::all_of(c.points.begin(), c.points.end(), [](const ScanPoint& p) { return p.f > 0.0; });
-      largest = std::max(c.largest, planeMaximum(c, positive, fDimensions));
-    }
-    fCells.push_back(Cell{c.low, c.width, plan.margin * largest});
+    fCells.push_back(Cell{c.low, c.width, plan.margin * c.top});
     fScanEstimate += c.volume() * c.sum / static_cast<double>(c.points.size());
   }
   sumUp();
@@ -521,6 +548,12 @@ Majorant::Majorant(const FunctionMaker& makeFunction, const MajorantPlan& plan, 
 
 Majorant::Majorant(const Function& f, const MajorantPlan& plan, std::uint64_t seed, const CubeShape& shape)
     : Majorant([&f] { return f; }, plan, seed, 1, shape) {}
+
+Majorant::Majorant(std::vector<Cell> cells, double scanEstimate, std::int64_t scanPoints)
+    : fCells(std::move(cells)), fScanEstimate(scanEstimate), fScanPoints(scanPoints) {
+  if (fCells.empty()) throw std::invalid_argument("a majorant needs at least 1 cell");
+  sumUp();
+}
 
 void Majorant::sumUp() {
   fCumulative.clear();

@@ -58,10 +58,9 @@ public:
   // filled up with new scan points. The bound of a cell is margin x the
   // larger of its largest scanned value and the top of a plane fitted to its
   // points (to log f where all are positive and lie close to a plane, else
-  // to f). A cell none of whose points has
-  // f > 0 takes the largest value of its parent, so that no part of the cube
-  // gets bound 0. f must be finite and >= 0. Throws std::invalid_argument
-  // when every scan point gives 0.
+  // to f). A cell none of whose points has f > 0 takes the largest value of
+  // its parent, so that no part of the cube gets bound 0. f must be finite
+  // and >= 0. Throws std::invalid_argument when every scan point gives 0.
   //
   // The points of a cell come from a stream of its own, keyed by `seed` and
   // the cell, so that a split is the same whenever it is made: the splits of
@@ -79,6 +78,18 @@ public:
   // The same on one thread with one function.
   Majorant(const Function& f, const MajorantPlan& plan, std::uint64_t seed, const CubeShape& shape = {});
 
+  // A cell of the partition: its corner nearest the origin, its edges and its bound.
+  struct Cell {
+    CubePoint low;
+    CubePoint width;
+    double bound;
+  };
+  // A majorant of the given cells (as cells() gives them, in that order) and
+  // the figures of the pre-scan that made them: one read back from a file.
+  // The cells must partition the cube with positive, finite bounds.
+  Majorant(std::vector<Cell> cells, double scanEstimate, std::int64_t scanPoints);
+  const std::vector<Cell>& cells() const { return fCells; }
+
   // Draws a cell in proportion to bound x volume (one draw) and a point
   // uniformly inside it (one draw per dimension, in their order); returns
   // the cell's bound.
@@ -94,14 +105,6 @@ public:
   std::size_t cellCount() const { return fCells.size(); }
   // Evaluations of f made by the pre-scan.
   std::int64_t scanPoints() const { return fScanPoints; }
-
-  // A cell: its lower corner, its edges and its bound.
-  struct Cell {
-    CubePoint low;
-    CubePoint width;
-    double bound;
-  };
-  const std::vector<Cell>& cells() const { return fCells; }
 
 private:
   int fDimensions = kCubeDimensions;

@@ -66,7 +66,7 @@ Majorant radiativeMajorant(const RunSettings& settings, RadiativeDensity& densit
   const CubeShape shape{kMostCubeDimensions, std::vector<double>(kIsrBandEdges.begin(), kIsrBandEdges.end())};
   Majorant majorant(makeIntegrand,
                     MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
-                    settings.seed, threads, shape);
+                    scanSeed(settings), threads, shape);
   for (const ScanState& state : states) closest = std::min(closest, state.closest);
   return majorant;
 }

@@ -48,7 +48,7 @@ inline constexpr std::size_t kIsrCoordinate = kCubeDimensions;
 
 // The majorant of a radiative unweighted run (Majorant.h): over the cube and
 // u1, its cells started from the bands kIsrBandEdges, bounding
-// RadiativeDensity::bound, with the settings' plan and seed on `threads`
+// RadiativeDensity::bound, with the settings' plan and scanSeed on `threads`
 // threads, each with a density of its own but the calling thread, which uses
 // `density`. `closest` receives the smallest photon-electron angle of the
 // fiducial scan points [rad]. Throws std::invalid_argument as Majorant does.

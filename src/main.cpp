@@ -5,6 +5,8 @@
 #include "MergedSample.h"
 #include "EventFile.h"
 #include "ExactInteger.h"
+#include "MajorantFile.h"
+#include "ModelAtAzimuth.h"
 #include "ModelOptions.h"
 #include "RunControl.h"
 #include "RunRecord.h"
@@ -76,6 +78,7 @@ struct CommandLine {
   bool docker = false;     // --docker: the CLAS12 job convention, taken and ignored
   bool overwrite = false;  // --overwrite: an existing event file may be replaced
   bool noTimeLimit = false;
+  std::string writeMajorant;  // --write-majorant FILE: the pre-scan's majorant into FILE, no run
 };
 
 // A transform of an option to the exact integer its text writes (ExactInteger.h).
@@ -127,6 +130,26 @@ std::optional<OutputRefusal> refuseOutput(const RunSettings& s, bool mayReplace)
     return OutputRefusal{"the event file " + s.eventFile + " exists: give --overwrite to replace it, or another -o",
                          kUsageError};
   return std::nullopt;
+}
+
+// --write-majorant: the pre-scan's majorant of the settings into `path`,
+// whole or not at all, and no run; the status of the program.
+int writeMajorantOnly(const RunSettings& settings, const std::string& path) {
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    ModelAtAzimuth model(settings);
+    const StoredMajorant m = preScan(settings, model);
+    writeMajorantFile(path, m);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    errno = 0;
+    std::cout << " majorant: " << m.majorant.cellCount() << " cells from " << m.majorant.scanPoints() << " points in "
+              << seconds << " s\n majorant written to " << path << ", key " << m.key << std::endl;
+    requireWritten(std::cout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "dvcsgen: " << e.what() << std::endl;
+    return kFailure;
+  }
 }
 
 // The options; fills `line`.
@@ -207,6 +230,25 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "fiducial region of --unweighted: real photon at least this angle from the scattered electron [deg]")
       ->capture_default_str()
       ->needs(unweighted);
+  CLI::Option* majorant =
+      app.add_option("--majorant", s.majorantFile,
+                     "--unweighted: sample with the majorant in FILE (made by --write-majorant) instead of a "
+                     "pre-scan; the same events as the run that makes it, refused unless its key is that of this "
+                     "run's settings")
+          ->type_name("FILE")
+          ->needs(unweighted);
+  CLI::Option* writeMajorant = app.add_option("--write-majorant", line.writeMajorant,
+                 "--unweighted: make the pre-scan's majorant, write it to FILE and exit, with no events: the "
+                 "majorant of a farm, passed to each job with --majorant (an existing FILE only with --overwrite)")
+      ->type_name("FILE")
+      ->needs(unweighted)
+      ->excludes(majorant);
+  app.add_option("--majorant-seed", s.majorantSeed,
+                 "--unweighted: seed of the pre-scan's points (default: --seed); the jobs of a farm share it, and "
+                 "so one majorant")
+      ->type_name("N")
+      ->transform(exactIntegerOf(std::numeric_limits<std::uint64_t>::max(), false))
+      ->needs(unweighted);
   app.add_option("--beam-polarization", s.beamPolarization,
                  "longitudinal beam polarisation P for --unweighted: each event in helicity state +1 or -1, "
                  "the model at polarisation +P or -P")
@@ -217,7 +259,10 @@ void addOptions(CLI::App& app, CommandLine& line) {
                    "QED radiative corrections on the lepton side: collinear ISR and FSR, the Born at the vertex "
                    "beam energy, the K-factor and vacuum polarisation, in the widened vertex box; 17 columns, the "
                    "last two the drawn 1 - z1 and 1 - z3 (18 with --unweighted, the weight factor and the beam "
-                   "helicity before them)");
+                   "helicity before them; its majorant, over the ISR draw too, is not read from or written to a "
+                   "file)")
+          ->excludes(majorant)
+          ->excludes(writeMajorant);
   app.add_option("--omega-min", s.omegaMin, "--radiative: photon threshold; softer ISR or FSR photons are not made [GeV]")
       ->capture_default_str()
       ->needs(radiative);
@@ -349,7 +394,15 @@ int main(int argc, char** argv) {
     settings = resolve(line);
     checkSettings(settings);
     checkRegion(settings);
-    if (const auto refusal = refuseOutput(settings, noArguments || line.overwrite)) {
+    // --write-majorant writes that file alone: no event file is touched.
+    struct stat existing {};
+    if (!line.writeMajorant.empty() && !line.overwrite && ::lstat(line.writeMajorant.c_str(), &existing) == 0) {
+      std::cerr << "dvcsgen: the majorant " << line.writeMajorant
+                << " exists: give --overwrite to replace it, or another name" << std::endl;
+      return kUsageError;
+    }
+    if (const auto refusal = line.writeMajorant.empty() ? refuseOutput(settings, noArguments || line.overwrite)
+                                                        : std::nullopt) {
       std::cerr << "dvcsgen: " << refusal->message << std::endl;
       return refusal->status;
     }
@@ -379,6 +432,7 @@ int main(int argc, char** argv) {
   // A reader that goes away (dvcsgen | head) is a write error, reported as one.
   std::signal(SIGPIPE, SIG_IGN);
   catchStopSignals();
+  if (!line.writeMajorant.empty()) return writeMajorantOnly(settings, line.writeMajorant);
 
   std::optional<EventFile> eventFile;
   std::optional<RunRecord> record;

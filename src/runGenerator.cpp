@@ -110,6 +110,7 @@ RunEnd radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, c
     const double factor = c.physical ? c.factor() : 0.0;
     r.factorSum += factor;
     r.factorSquares += factor * factor;
+    if (sigma > r.ceiling * r.largestCeilingRatio) r.largestCeilingRatio = sigma / r.ceiling;
     if (!c.physical) ++r.unphysicalTrials;
     if (accepted) {
       completeKinematics(box, k, c.vertexBeamEnergy);

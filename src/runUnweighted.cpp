@@ -5,23 +5,25 @@
 #include "Checksum.h"
 #include "EventFile.h"
 #include "Majorant.h"
+#include "MajorantFile.h"
 #include "ModelAtAzimuth.h"
 #include "PhaseSpaceMap.h"
 #include "PhiloxRandom.h"
 #include "ProgressBar.h"
+#include "RunRecord.h"
 #include "TRandom.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <mutex>
-#include <thread>
-#include <cmath>
 #include <numbers>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 namespace dvcsgen {
@@ -62,12 +64,80 @@ int drawTargetSpin(const RunSettings& s, Random& random) {
   return random.Uniform(0.0, 1.0) < 0.5 ? 1 : -1;
 }
 
+// The majorant of the settings read from their majorant file, refused
+// unless its key is theirs.
+StoredMajorant readMajorant(const RunSettings& settings) {
+  StoredMajorant stored = readMajorantFile(settings.majorantFile);
+  const std::string key = majorantKey(settings);
+  if (stored.key != key) {
+    const std::optional<std::string> difference = majorantSettingsDifference(stored.settings, settings);
+    throw MajorantFileError("the majorant " + settings.majorantFile + " was made with other settings than this run's: its key " +
+                            stored.key + ", this run's " + key +
+                            (difference ? ": they differ in " + *difference : std::string()));
+  }
+  return stored;
+}
+
 }  // namespace
 
 unsigned usableProcessors() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+StoredMajorant preScan(const RunSettings& settings, ModelAtAzimuth& model) {
+  const double polarization = settings.beamPolarization.value_or(0.0);
+  const bool polarisedTarget = settings.targetPolarization.has_value();
+  // The integrand over the cube is sigma x Jacobian, the larger of the two
+  // helicity states when the beam is polarised, a bound over every helicity
+  // and target spin state at every electron azimuth when the target is
+  // polarised; 0 outside the fiducial region, where the model is not called.
+  // One model per thread of the pre-scan, made on its thread, each with the
+  // closest photon-electron angle of its points.
+  std::mutex scanMutex;
+  std::deque<ScanState> states;
+  const auto makeIntegrand = [&]() -> Majorant::Function {
+    ScanState* state;
+    bool first;
+    {
+      std::lock_guard lock(scanMutex);
+      first = states.empty();
+      state = &states.emplace_back();
+    }
+    // The caller's model is free until the pre-scan ends: the first thread takes it.
+    if (first) state->model = &model;
+    else state->model = &state->own.emplace(settings);
+    return [&settings, polarization, polarisedTarget, state](const CubePoint& u) {
+      const MappedTrial m = mapTrial(settings, u, 0.0);
+      if (!m.fiducial) return 0.0;
+      state->closest = std::min(state->closest, m.photonElectronAngle);
+      ModelAtAzimuth& scanModel = *state->model;
+      scanModel.setKinematics(m.kinematics);
+      const double phi = m.kinematics.phiHadron;
+      const double sigma = polarisedTarget ? scanModel.spinBound(phi, polarization, *settings.targetPolarization)
+                           : settings.beamPolarization
+                               ? std::max(scanModel.at(phi, polarization), scanModel.at(phi, -polarization))
+                               : scanModel.at(phi, 0.0);
+      const double f = sigma * m.jacobian;
+      return std::isfinite(f) && f > 0.0 ? f : 0.0;
+    };
+  };
+  try {
+    Majorant majorant(makeIntegrand,
+                      MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
+                      scanSeed(settings), usableProcessors());
+    double closest = std::numbers::pi;
+    for (const ScanState& state : states) closest = std::min(closest, state.closest);
+    return StoredMajorant{majorantKey(settings), majorantSettingsText(settings), std::move(majorant),
+                          closest * kDegreesPerRadian};
+  } catch (const std::invalid_argument& e) {
+    std::ostringstream message;
+    message << "no point of the pre-scan lies in the fiducial region (real photon at least "
+            << settings.minPhotonAngleDeg << " deg from the beam and " << settings.minPhotonElectronAngleDeg
+            << " deg from the scattered electron): " << e.what();
+    throw std::invalid_argument(message.str());
+  }
 }
 
 RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
@@ -114,68 +184,22 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
     const TOstrelTargetSpin spinPlus = targetSpin(settings, 1), spinMinus = targetSpin(settings, -1);
     // The run with either generator; a generic lambda, so that the draws cost a direct call.
     const auto sample = [&](auto& random) {
-      // Pre-scan: the integrand over the cube is sigma x Jacobian, the larger
-      // of the two helicity states when the beam is polarised, a bound over
-      // every helicity and target spin state at every electron azimuth when
-      // the target is polarised; 0 outside the fiducial region, where the
-      // model is not called.
-      const auto scanStart = std::chrono::steady_clock::now();
-      // One model per thread of the pre-scan, made on its thread, each with
-      // the closest photon-electron angle of its points.
-      std::mutex scanMutex;
-      std::deque<ScanState> states;
-      const auto makeIntegrand = [&]() -> Majorant::Function {
-        ScanState* state;
-        bool first;
-        {
-          std::lock_guard lock(scanMutex);
-          first = states.empty();
-          state = &states.emplace_back();
-        }
-        // The run's model is free until the pre-scan ends: the first thread takes it.
-        if (first) state->model = &model;
-        else state->model = &state->own.emplace(settings);
-        return [&settings, polarization, polarisedTarget, state](const CubePoint& u) {
-          const MappedTrial m = mapTrial(settings, u, 0.0);
-          if (!m.fiducial) return 0.0;
-          state->closest = std::min(state->closest, m.photonElectronAngle);
-          ModelAtAzimuth& scanModel = *state->model;
-          scanModel.setKinematics(m.kinematics);
-          const double phi = m.kinematics.phiHadron;
-          const double sigma =
-              polarisedTarget ? scanModel.spinBound(phi, polarization, *settings.targetPolarization)
-              : settings.beamPolarization
-                  ? std::max(scanModel.at(phi, polarization), scanModel.at(phi, -polarization))
-                  : scanModel.at(phi, 0.0);
-          const double f = sigma * m.jacobian;
-          return std::isfinite(f) && f > 0.0 ? f : 0.0;
-        };
-      };
-    const Majorant majorant = [&] {
-      try {
-        return Majorant(makeIntegrand,
-                        MajorantPlan{settings.majorantCells, settings.scanPointsPerCell, settings.majorantMargin},
-                        settings.seed, usableProcessors());
-      } catch (const std::invalid_argument& e) {
-        std::ostringstream message;
-        message << "no point of the pre-scan lies in the fiducial region (real photon at least "
-                << settings.minPhotonAngleDeg << " deg from the beam and " << settings.minPhotonElectronAngleDeg
-                << " deg from the scattered electron): " << e.what();
-        throw std::invalid_argument(message.str());
-      }
-    }();
-    double closest = std::numbers::pi;
-    for (const ScanState& state : states) closest = std::min(closest, state.closest);
+    // The majorant: the pre-scan's, or the one its file holds.
+    const auto scanStart = std::chrono::steady_clock::now();
+    const StoredMajorant scan = settings.majorantFile.empty() ? preScan(settings, model) : readMajorant(settings);
+    const Majorant& majorant = scan.majorant;
     result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
     result.scanPoints = majorant.scanPoints();
     result.cells = static_cast<std::int64_t>(majorant.cellCount());
     result.majorantIntegral = majorant.integral();
     result.scanEstimate = majorant.scanEstimate();
+    result.closestPhotonElectronDeg = scan.closestPhotonElectronDeg;
+    result.majorantKey = scan.key;
     result.majorantChecksum = checksumOf(majorantTableText(majorant));
-    result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
     // The majorant before the events: a long run shows at once what it samples with.
     errno = 0;
-    out << " majorant: " << result.cells << " cells from " << result.scanPoints << " points in "
+    out << " majorant: " << result.cells << " cells from " << result.scanPoints << " points"
+        << (settings.majorantFile.empty() ? "" : ", read from " + settings.majorantFile + ",") << " in "
         << result.prescanSeconds << " s" << std::endl;
     requireWritten(out);
 

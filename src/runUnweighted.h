@@ -4,6 +4,8 @@
 // cross-section at its own azimuth and beam helicity inside the fiducial
 // region, with weight 1.
 
+#include "MajorantFile.h"
+#include "ModelAtAzimuth.h"
 #include "RunSettings.h"
 #include "runGenerator.h"
 
@@ -11,8 +13,21 @@
 
 namespace dvcsgen {
 
+// The majorant of the settings over the fiducial region, from the
+// pre-scan of settings.majorantCells cells on every processor this process
+// may run on (the result does not depend on their number: each cell's
+// points come from its own stream of scanSeed), with its key. `model` serves
+// one of the threads and is free again after. Throws std::invalid_argument
+// when no point of the pre-scan lies in the fiducial region.
+StoredMajorant preScan(const RunSettings& settings, ModelAtAzimuth& model);
+
+// Processors this process may run on: the pre-scan's threads.
+unsigned usableProcessors();
+
 // Runs the unweighted mode: constructs the model, builds the majorant over
-// the fiducial region from a pre-scan, then (the run's start: control.start,
+// the fiducial region from a pre-scan (or reads it from
+// settings.majorantFile, refused with MajorantFileError when the file is
+// damaged or its key is not the settings'), then (the run's start: control.start,
 // and the event file emptied) makes trials until eventsWanted are accepted: one 16-number line per event
 // (EventFile::writeUnweightedLine) and the progress lines of runGenerator to
 // `out`. `summary` holds the counts and summary.unweighted the figures of the
@@ -20,9 +35,6 @@ namespace dvcsgen {
 // std::invalid_argument, before the start, when no pre-scan point lies in the
 // fiducial region). A stop (control.stop) ends it as runGenerator's does; one
 // before the start returns kInterrupted with no trial made.
-// Processors this process may run on: the pre-scan's threads.
-unsigned usableProcessors();
-
 RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ostream& out, RunSummary& summary,
                      const RunControl& control = {});
 

@@ -262,6 +262,26 @@ TEST(Km15Tables, AgainstDirectEvaluation) {
       for (double Q2 : {1.0, 1.5, 1.6, 3.25, box.mu2Max}) expectKm15Close(xi, t, Q2);
 }
 
+// At the corner nodes of its box (the xi and t edges, the freeze scale and
+// the top scale) a lookup is a node's value, so the KM15 table equals the
+// direct evaluation there to rounding: a node filled from the wrong xi, t or
+// scale, or from the wrong contour products, differs by far more (the
+// neighbouring nodes' values differ by 1e-3 of the largest part and more).
+TEST(Km15Tables, CornerNodesAreDirectEvaluations) {
+  constexpr double kRounding = 1e-12;  // a few hundred ulps of the parts, which cancel in Re H
+  const tostrel::Km15Tables tables;
+  const CffBox& box = tables.box();
+  for (double xi : {box.xiMin, box.xiMax})
+    for (double t : {box.tMin, 0.0})
+      for (double Q2 : {tostrel::km15::kScaleFreeze, box.mu2Max}) {
+        const ComptonFormFactors a = tables.lookup(xi, t, Q2), b = tostrel::km15::evaluateKm15Cffs(xi, t, Q2);
+        const std::string where = "xi = " + std::to_string(xi) + ", t = " + std::to_string(t) + ", Q2 = " +
+                                  std::to_string(Q2);
+        EXPECT_LT(relativeError(a.H, b.H, std::abs(b.E)), kRounding) << "H at " << where;
+        EXPECT_LT(relativeError(a.Ht, b.Ht), kRounding) << "Ht at " << where;
+      }
+}
+
 // Outside its tables the KM15 lookup is the direct evaluation.
 TEST(Km15Tables, FallsBackToDirectEvaluationOutside) {
   const tostrel::Km15Tables tables;

@@ -399,6 +399,42 @@ TEST(Radiative, WidenedBox) {
   EXPECT_NEAR(born.xBMax, 4.0 / (8.0 - kM * kM), 1e-15);  // where W^2 = 4 at Q^2 = 4
 }
 
+// Where the notes' W2 floor falls below the threshold M^2 of p' gamma (0.47
+// GeV^2 at omega_max = 0.6 GeV, E'_min = 1 GeV; 0.53 at E'_min = 1.2 with
+// q2Max 4.5), the floor is the threshold's, a hair above it: xB^ stays below
+// 1. Just above the crossing the notes' floor holds as it is.
+TEST(Radiative, WidenedBoxFloorStopsAtTheThreshold) {
+  struct Case {
+    const char* name;
+    double omegaMax, eprimeMin;
+    bool atThreshold;
+  };
+  // The omega_max at which the notes' floor reaches w2 with E'_min = 1 GeV.
+  const auto reaching = [](double w2) { return (4.0 - w2) / (2.0 * kM + 4.0); };
+  const Case cases[] = {
+      {"omega_max 0.6", 0.6, 1.0, true},
+      {"omega_max 0.6, E'_min 2", 0.6, 2.0, false},
+      {"the notes' floor 2e-3 GeV^2 above M^2", reaching(kM * kM + 2e-3), 1.0, false},
+      {"the notes' floor at M^2", reaching(kM * kM), 1.0, true},
+      {"omega_max 3", 3.0, 1.0, true},
+  };
+  for (const Case& c : cases) {
+    const VertexBox box = widenedBox(1.0, 4.0, 4.0, 5.75, kM, c.omegaMax, c.eprimeMin);
+    const double notes = 4.0 - c.omegaMax * (2.0 * kM + 4.0 / c.eprimeMin);
+    if (c.atThreshold) {
+      EXPECT_GT(box.w2Min, kM * kM) << c.name;
+      EXPECT_LT(box.w2Min, kM * kM + 2e-3) << c.name;
+      EXPECT_GT(box.w2Min, notes) << c.name;
+    } else {
+      EXPECT_DOUBLE_EQ(box.w2Min, notes) << c.name;
+    }
+    EXPECT_LT(box.xBMax, 1.0) << c.name;
+    EXPECT_GT(box.xBMax, 0.79) << c.name;
+    // The largest xB^ is where the floor meets Q2^ = q2Max: W2 = M^2 + Q2 (1/xB - 1).
+    EXPECT_NEAR(kM * kM + box.q2Max * (1.0 / box.xBMax - 1.0), box.w2Min, 1e-12) << c.name;
+  }
+}
+
 TEST(Radiative, WidenedBoxRefusesSettingsOutsideItsDerivation) {
   struct Case {
     const char* name;
@@ -410,8 +446,6 @@ TEST(Radiative, WidenedBoxRefusesSettingsOutsideItsDerivation) {
       {"omega_max at the beam energy", 5.75, 1.0, "omega_max"},
       {"E'_min zero", 0.3, 0.0, "E'_min"},
       {"E'_min NaN", 0.3, std::nan(""), "E'_min"},
-      // 0.6 GeV with E'_min = 1 GeV: the W^2 floor falls to 0.47 GeV^2, below M^2.
-      {"W2 floor below M^2", 0.6, 1.0, "W2 floor"},
   };
   for (const Case& c : cases) {
     try {

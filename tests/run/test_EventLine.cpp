@@ -194,4 +194,48 @@ TEST(EventLine, EachFaultIsToldApart) {
   EXPECT_EQ(e, sixDigitEvent());
 }
 
+// Every number of a line is the double std::from_chars reads from its text,
+// to the last bit, whichever way the line is read: the generator's six-digit
+// numbers, numbers of every precision and notation, and the edges of the
+// quick reading (2^53, 10^22, 19 digits, long exponents, zeros).
+TEST(EventLine, NumbersAreTheDoublesFromCharsReads) {
+  std::vector<std::string> texts = {
+      "0", "-0", "0.0", "-0.000", "00012", "1", "-1", "5.75", "0.207083", "-0.439655", "1.07e-05", "1E+06",
+      "9007199254740992", "9007199254740993", "9007199254740991", "18446744073709551615", "1234567890123456789",
+      "12345678901234567890", "0.00000000000000000001234", "1e22", "1e23", "1e-22", "1e-23", "4.5e22", "1.5e-23",
+      "123456789e14", "0e9999", "1e0001", "1e00001", "-2.5e-0", "3.14159e+000", "1.7976931348623157e308",
+      "2.2250738585072014e-308", "4.9e-324", "0.1", "0.3", "2.675", "9.999995", "999999.5"};
+  std::mt19937_64 random(20270104);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  char buffer[64];
+  for (int i = 0; i < 20000; ++i) {
+    const double value = (i % 2 ? -1.0 : 1.0) * mantissa(random) * std::pow(10.0, exponent(random));
+    const int precision = 1 + i % 17;
+    for (const auto format : {std::chars_format::general, std::chars_format::scientific, std::chars_format::fixed}) {
+      if (format == std::chars_format::fixed && std::abs(value) > 1e20) continue;
+      const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision).ptr;
+      texts.emplace_back(buffer, end);
+    }
+  }
+  for (const std::string& text : texts) {
+    double expected = 0;
+    const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(ec == std::errc() && stop == text.data() + text.size()) << text;
+    // The text in every column of a weighted line, and a fault-free neighbour.
+    std::string line;
+    for (int c = 0; c < dvcsgen::kEventColumns; ++c) line += (c ? " " : "") + text;
+    EventRecord e{};
+    ASSERT_FALSE(dvcsgen::parseEventLine(line, EventLayout::kWeighted, e)) << text;
+    const double read[] = {e.xB, e.Q2, e.t, e.phiHadron, e.phiBeam, e.electron[0], e.electron[1], e.electron[2],
+                           e.photon[0], e.photon[1], e.photon[2], e.proton[0], e.proton[1], e.proton[2], e.volume};
+    for (const double v : read) {
+      std::uint64_t got, want;
+      std::memcpy(&got, &v, sizeof v);
+      std::memcpy(&want, &expected, sizeof expected);
+      ASSERT_EQ(got, want) << "'" << text << "' read as " << v << ", std::from_chars " << expected;
+    }
+  }
+}
+
 }  // namespace

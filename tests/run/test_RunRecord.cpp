@@ -95,6 +95,14 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
       {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }},
       {"scan points per cell", [](RunSettings& s) { s.scanPointsPerCell = 12; }},
       {"majorant margin", [](RunSettings& s) { s.majorantMargin = 1.5; }},
+      {"majorant seed beyond 2^63", [](RunSettings& s) {
+         s.unweighted = true;
+         s.majorantSeed = 18446744073709551614ull;
+       }},
+      {"majorant file", [](RunSettings& s) {
+         s.unweighted = true;
+         s.majorantFile = "farm dir/\"odd\" name.majorant";
+       }},
       {"radiative", [](RunSettings& s) { s.radiative = true; }},
       {"radiative without ISR", [](RunSettings& s) { s.radiative = true; s.radiativeIsr = false; }},
       {"radiative without FSR", [](RunSettings& s) { s.radiative = true; s.radiativeFsr = false; }},
@@ -116,13 +124,73 @@ TEST(RunRecord, EverySettingSurvivesTheRecord) {
   }
 }
 
+// The majorant's key changes with every setting that shapes the pre-scan
+// and with none of the others, so that the jobs of one sample share it and
+// a majorant of other settings is never taken.
+TEST(RunRecord, TheMajorantKeyFollowsTheSettingsThatShapeIt) {
+  const struct {
+    const char* name;
+    std::function<void(RunSettings&)> change;
+    bool shapes;
+  } rows[] = {
+      {"beam energy", [](RunSettings& s) { s.beamEnergy = 10.6; }, true},
+      {"beam lepton", [](RunSettings& s) { s.beam = dvcsgen::BeamLepton::kPositron; }, true},
+      {"Q2 maximum", [](RunSettings& s) { s.q2Max = 3.25; }, true},
+      {"t cap", [](RunSettings& s) { s.tHighCap = -0.01; }, true},
+      {"model components", [](RunSettings& s) { s.components = dvcsgen::ModelComponents::kBetheHeitler; }, true},
+      {"CFF model", [](RunSettings& s) { s.cffModel = TOstrelCffModel::kGk2009; }, true},
+      {"minimum photon angle", [](RunSettings& s) { s.minPhotonAngleDeg = 7.5; }, true},
+      {"beam polarisation", [](RunSettings& s) { s.beamPolarization = 0.85; }, true},
+      {"target polarisation", [](RunSettings& s) { s.targetPolarization = 0.8; }, true},
+      {"majorant cells", [](RunSettings& s) { s.majorantCells = 1024; }, true},
+      {"majorant margin", [](RunSettings& s) { s.majorantMargin = 1.5; }, true},
+      {"the seed, without a majorant seed", [](RunSettings& s) { s.seed = 66; }, true},
+      {"a majorant seed", [](RunSettings& s) { s.majorantSeed = 66; }, true},
+      {"the seed beside a majorant seed",
+       [](RunSettings& s) {
+         s.majorantSeed = dvcsgen::kRandomSeed;
+         s.seed = 66;
+       },
+       false},
+      {"generator", [](RunSettings& s) { s.generator = dvcsgen::RandomGenerator::kPhilox; }, false},
+      {"events wanted", [](RunSettings& s) { s.eventsWanted = 7; }, false},
+      {"event file", [](RunSettings& s) { s.eventFile = "job_0003/events.out"; }, false},
+      {"LUND file", [](RunSettings& s) { s.lundFile = "e.lund"; }, false},
+      {"target cell", [](RunSettings& s) { s.targetLengthCm = 5.0; }, false},
+      {"weighted mode's ceiling", [](RunSettings& s) { s.sigmaCeiling = 35.5; }, false},
+      {"majorant file", [](RunSettings& s) { s.majorantFile = "farm/majorant"; }, false},
+  };
+  RunSettings base;
+  base.unweighted = true;
+  for (const auto& row : rows) {
+    RunSettings s = base;
+    row.change(s);
+    EXPECT_EQ(dvcsgen::majorantKey(s) != dvcsgen::majorantKey(base), row.shapes) << row.name;
+  }
+  // The direction of a polarised target alone: the pre-scan bounds every one.
+  RunSettings longitudinal = base;
+  longitudinal.targetPolarization = 0.8;
+  RunSettings transverse = longitudinal;
+  transverse.targetDirection = dvcsgen::TargetDirection::kTransverse;
+  transverse.targetAzimuthDeg = 45.0;
+  EXPECT_EQ(dvcsgen::majorantKey(transverse), dvcsgen::majorantKey(longitudinal));
+  // The key is the hash of the settings' text, which names what differs.
+  EXPECT_EQ(dvcsgen::majorantKey(base), dvcsgen::checksumOf(dvcsgen::majorantSettingsText(base)));
+  RunSettings other = base;
+  other.beamEnergy = 6.6;
+  EXPECT_EQ(dvcsgen::majorantSettingsDifference(dvcsgen::majorantSettingsText(base), other),
+            "beam_energy_gev (5.75 and 6.6)");
+  EXPECT_EQ(dvcsgen::majorantSettingsDifference(dvcsgen::majorantSettingsText(base), base), std::nullopt);
+}
+
 TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   RunRecordContent c = completedRun();
   c.settings.unweighted = true;
   c.settings.beamPolarization = 0.8;
   dvcsgen::UnweightedResult& u = c.summary->unweighted.emplace();
   u = {0.111, 147456, 4096, 12.5, 12.25, 7.75, 31, 3, 1.25, 19999.5, 20001.25, 0.298, 0.0031, 10012, 9988, 10101, 9899,
-       dvcsgen::checksumOf("the cells"), {1.25, 0.125, 0.0625, 0.03125, 0.0078125}};
+       dvcsgen::checksumOf("the majorant's settings"), dvcsgen::checksumOf("the cells"),
+       {1.25, 0.125, 0.0625, 0.03125, 0.0078125}};
 
   const RunRecordContent back = dvcsgen::parseRunRecord(dvcsgen::recordText(c), "completed");
   EXPECT_EQ(back.version, c.version);
@@ -136,7 +204,7 @@ TEST(RunRecord, CountsStateAndFiguresSurviveTheRecord) {
   RunRecordContent radiative = completedRun();
   radiative.settings.radiative = true;
   radiative.summary->radiative =
-      dvcsgen::RadiativeResult{22.125, 20938, 456, 384, 180129.0625, 180148.75, 160919.5, 164221.25};
+      dvcsgen::RadiativeResult{22.125, 20938, 456, 384, 180129.0625, 180148.75, 160919.5, 164221.25, 1735.5};
   const RunRecordContent radiativeBack = dvcsgen::parseRunRecord(dvcsgen::recordText(radiative), "radiative");
   ASSERT_TRUE(radiativeBack.summary);
   EXPECT_EQ(*radiativeBack.summary, *radiative.summary);

@@ -114,6 +114,8 @@ row output_option           "refused are set by the script" 20 2 1 d -o '$(touch
 row seed_option             "refused are set by the script" 20 2 1 d --seed=4
 row events_option           "refused are set by the script" 20 2 1 d -n5
 row help_option             "refused would make no events" 20 2 1 d --help
+row majorant_option         "refused one majorant for all its jobs" 20 2 1 d --unweighted --majorant=m
+row majorant_seed_option    "refused one majorant for all its jobs" 20 2 1 d --unweighted --majorant-seed 3
 row too_few_arguments       "refused usage: dvcs-local [--overwrite]" 20 2 1
 
 # --help in the first place: the usage on standard output, exit 0, nothing
@@ -161,6 +163,39 @@ echo notes > d/notes.txt
 out="$("$scripts/dvcs-local" --overwrite 20 2 1 d 2>&1)"
 [ $? -eq 2 ] && [[ "$out" == *"'notes.txt', which no sample script makes"* ]] || fail "not refused: $out"
 [ -f d/notes.txt ] && [ -d d/job_0000 ] || fail "the refusal removed something"
+
+# An unweighted sample: one majorant, made before the jobs from the base
+# seed's pre-scan, beside the events; every job's record names that file
+# and its key, and a job's events are those of the same run making that
+# majorant itself. A job refuses, naming the file and both keys, a
+# majorant of other settings and a damaged one. --overwrite then empties
+# the directory of the majorant too.
+row=unweighted_majorant
+mkdir -p "$scratch/unweighted" && cd "$scratch/unweighted" || exit 1
+out="$("$scripts/dvcs-local" 30 3 7 d --unweighted 2>&1)" || fail "dvcs-local --unweighted: $out"
+check_sample d 7,8,9 10,10,10 '"majorant_seed": 7,'
+key="$(sed -n 's/^key //p' d/majorant 2>/dev/null)"
+[ -n "$key" ] || fail "no majorant with a key beside the sample: $(ls d | tr '\n' ' ')"
+for k in 0 1 2; do
+  record="d/job_000$k/events.out.json"
+  [ "$(record_value majorant_key "$record")" = "\"$key\"" ] || fail "$record: key $(record_value majorant_key "$record"), not the majorant's $key"
+  [ "$(record_value majorant_file "$record")" = "\"$PWD/d/majorant\"" ] ||
+    fail "$record: majorant file $(record_value majorant_file "$record"), not $PWD/d/majorant"
+done
+"$DVCSGEN" --unweighted --seed 8 --majorant-seed 7 -n 10 -o alone.out > alone.log 2>&1 || fail "the job alone: $(cat alone.log)"
+cmp -s alone.out d/job_0001/events.out || fail "job 1 with the sample's majorant made other events than with its own pre-scan"
+grep -q '"majorant_file": "",' alone.out.json && grep -qF "\"majorant_key\": \"$key\"," alone.out.json ||
+  fail "the run making its own majorant does not name the same key with no file"
+"$scripts/dvcs-job" 0 30 3 7 d --unweighted --beam-energy 6.6 > /dev/null 2>&1 && fail "a majorant of other settings was taken"
+grep -qF "the majorant $PWD/d/majorant was made with other settings than this run's: its key $key, this run's " d/job_0000/dvcsgen.log &&
+  grep -q 'they differ in beam_energy_gev (5.75 and 6.6)$' d/job_0000/dvcsgen.log || fail "not the refusal of other settings: $(cat d/job_0000/dvcsgen.log)"
+sed -i '9s/^0/1/' d/majorant
+"$scripts/dvcs-job" 0 30 3 7 d --unweighted > /dev/null 2>&1 && fail "a damaged majorant was taken"
+grep -qx "dvcsgen: $PWD/d/majorant: damaged: its content does not match its checksum xxh3_128 (changed or cut short since it was written)" \
+  d/job_0000/dvcsgen.log || fail "not the refusal of a damaged majorant: $(cat d/job_0000/dvcsgen.log)"
+out="$("$scripts/dvcs-local" --overwrite 20 2 1 d 2>&1)" || fail "--overwrite of an unweighted sample: $out"
+check_sample d 1,2 10,10
+[ ! -e d/majorant ] && [ ! -e d/majorant.log ] || fail "a weighted sample kept the old majorant"
 
 # A job whose log name is a link (a rerun, a requeued task) writes a log of
 # its own; a job directory that is a link is refused.

@@ -6,7 +6,8 @@
 # merge step after it, and the merged sample checked against the runs. The
 # sample's directory has a name that Slurm's log patterns (%j) and a shell
 # (;, $(...), a space) would each read as more than a name, and the base
-# seed is written with a leading zero, which is decimal.
+# seed is written with a leading zero, which is decimal. Then an unweighted
+# sample, whose tasks all sample with the one majorant made at submission.
 # The daemons are stopped by their process ids. Where they cannot start, the
 # test says why and exits 77, which ctest reports as skipped.
 #
@@ -19,6 +20,8 @@ dvcsgen="$(realpath -- "$1")" dvcstool="$(realpath -- "$2")" scripts=$3
 readonly kStartTimeout=30 kJobsTimeout=150 kStopTimeout=10
 # The sample: 4 tasks of 500 events, seeds 101 to 104.
 readonly kTotal=2000 kJobs=4 kBaseSeed=101 kBaseSeedText=0101
+# The unweighted sample: 4 tasks of 50 events, sharing one majorant.
+readonly kUnweightedTotal=200
 readonly kSkipped=77
 
 skip() { echo "SKIPPED: $*"; exit "$kSkipped"; }
@@ -182,4 +185,24 @@ grep -q "^events:        $kTotal in $kJobs event files, from $trials trials" "$s
   fail "the merge step did not print the sample: $(head -n 3 "$sample/slurm/merge.out" 2>&1)"
 [ -z "$(find "$scratch" -name P)" ] || fail "the directory's name ran as a command"
 [ -f "$sample/slurm/task_3.out" ] || fail "the tasks' logs are not in $sample/slurm: $(ls "$scratch")"
-echo "PASSED: $kJobs tasks and the merge on Slurm $(sinfo -V | cut -d' ' -f2): $kTotal events from $trials trials"
+
+# An unweighted sample: its one majorant made at submission, beside the
+# events, and every task's record naming that file and its key.
+unweighted="$scratch/unweighted sample"
+submitted="$(cd "$scratch" && DVCSGEN="$dvcsgen" DVCSTOOL="$dvcstool" "$scripts/slurm-submit" "$kUnweightedTotal" \
+  "$kJobs" "$kBaseSeed" "$unweighted" --unweighted 2>&1)" || fail "slurm-submit --unweighted: $submitted"
+array="$(sed -n 's/^slurm-submit: array job \([0-9]*\):.*/\1/p' <<< "$submitted")"
+merge="$(sed -n 's/^slurm-submit: merge job \([0-9]*\),.*/\1/p' <<< "$submitted")"
+[ -n "$array" ] && [ -n "$merge" ] || fail "no job ids in: $submitted"
+wait_for "$kJobsTimeout" queue_empty || fail "the unweighted jobs did not finish within ${kJobsTimeout} s: $(slurm squeue 2>&1)"
+key="$(sed -n 's/^key //p' "$unweighted/majorant" 2>/dev/null)"
+[ -n "$key" ] || fail "no majorant with a key in $unweighted"
+for (( k = 0; k < kJobs; ++k )); do
+  file="$(printf '%s/job_%04d/events.out.json' "$unweighted" "$k")"
+  grep -q '"state": "completed"' "$file" || fail "$file: not completed"
+  grep -qF "\"majorant_file\": \"$unweighted/majorant\"," "$file" && grep -qF "\"majorant_key\": \"$key\"," "$file" ||
+    fail "$file: does not name the sample's majorant $unweighted/majorant, key $key"
+done
+grep -qx "# events $kUnweightedTotal" "$unweighted/sample.weights" || fail "the unweighted sample was not merged"
+echo "PASSED: $kJobs tasks and the merge on Slurm $(sinfo -V | cut -d' ' -f2): $kTotal events from $trials trials;" \
+  "an unweighted sample of $kJobs tasks with one majorant"

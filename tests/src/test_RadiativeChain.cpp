@@ -318,52 +318,61 @@ namespace {
 
 // The model of a radiative run with the default KM15 form factors: its CFF
 // tables span the whole vertex box (the record's radiative.domain), Q2^ down
-// to 0.948 GeV^2 below KM15's frozen scale and xB^ up to the box's 0.79, and
-// agree there with the direct evaluation, at the vertex energies of ISR, as
-// well as over the Born box: on this grid the largest deviation is 2.8e-4 of
-// |BH| + |DVCS| + |INT| over the Born box of a default run and 2.9e-4 over
-// the vertex box (KM15's tables hold its CFFs to kKm15TableAccuracy = 2e-3),
-// so 5e-4. The values come from the tables, not a direct evaluation after
-// a miss (which would also agree, 40 times slower).
+// below KM15's frozen scale and xB^ up to the box's largest, and agree there
+// with the direct evaluation, at the vertex energies of ISR, as well as over
+// the Born box. The default box reaches xB^ = 0.79; omega_max = 0.6 GeV puts
+// its W2 floor at the threshold, xB^ up to 0.9998 (the t range is empty there
+// above Q2^ = 1, so the grid meets large xB^ at small Q2^ only). On this grid
+// the largest deviation is 2.9e-4 of |BH| + |DVCS| + |INT| over the default
+// vertex box and 2.1e-4 over the wider one (KM15's tables hold its CFFs to
+// kKm15TableAccuracy = 2e-3), so 5e-4. The values come from the tables, not a
+// direct evaluation after a miss (which would also agree, 40 times slower).
 TEST(RadiativeChain, Km15TablesCoverTheVertexBox) {
   using namespace dvcsgen;
-  RunSettings s;
-  s.radiative = true;
-  TOstrelOptions direct = modelOptions(s);
-  direct.cffTables = false;
-  TOstrel tabled(s.beamEnergy, modelOptions(s)), exact(s.beamEnergy, direct);
-  const RunSettings box = vertexBoxSettings(s);
-  double worst = 0.0;
-  int compared = 0, fromTables = 0;
-  constexpr int kSteps = 6;
-  for (double z : {1.0, 0.8})
-    for (int i = 0; i <= kSteps; ++i)
-      for (int j = 0; j <= kSteps; ++j)
-        for (int k = 0; k <= kSteps / 2; ++k) {
-          TrialKinematics p;
-          p.Q2 = box.q2Min + (box.q2Max - box.q2Min) * i / kSteps;
-          const DrawBounds x = xBBounds(box, p.Q2);
-          p.xB = x.low + (x.high - x.low) * j / kSteps;
-          deriveScattering(box, p);
-          const DrawBounds t = tBounds(box, p);
-          if (!(t.low < t.high)) continue;
-          p.t = t.low + (t.high - t.low) * k / (kSteps / 2);
-          tabled.Kin(p.xB, p.Q2, p.t, z * s.beamEnergy);
-          exact.Kin(p.xB, p.Q2, p.t, z * s.beamEnergy);
-          std::array<double, 4> a{}, b{};
-          for (double phi : {0.5, 2.5}) {
-            tabled.SigmaAtPhi(phi, 1.0, a.data());
-            exact.SigmaAtPhi(phi, 1.0, b.data());
-            if (!(b[3] > 0.0)) continue;
-            const double size = std::abs(b[0]) + std::abs(b[1]) + std::abs(b[2]);
-            worst = std::max(worst, std::abs(a[3] - b[3]) / size);
-            ++compared;
-            fromTables += a[1] != b[1];
+  struct Case {
+    const char* name;
+    double omegaMax;
+  };
+  for (const Case& c : {Case{"the default box", 0.3}, Case{"omega_max 0.6, the W2 floor at threshold", 0.6}}) {
+    RunSettings s;
+    s.radiative = true;
+    s.omegaMax = c.omegaMax;
+    TOstrelOptions direct = modelOptions(s);
+    direct.cffTables = false;
+    TOstrel tabled(s.beamEnergy, modelOptions(s)), exact(s.beamEnergy, direct);
+    const RunSettings box = vertexBoxSettings(s);
+    double worst = 0.0;
+    int compared = 0, fromTables = 0;
+    constexpr int kSteps = 6;
+    for (double z : {1.0, 0.8})
+      for (int i = 0; i <= kSteps; ++i)
+        for (int j = 0; j <= kSteps; ++j)
+          for (int k = 0; k <= kSteps / 2; ++k) {
+            TrialKinematics p;
+            p.Q2 = box.q2Min + (box.q2Max - box.q2Min) * i / kSteps;
+            const DrawBounds x = xBBounds(box, p.Q2);
+            p.xB = x.low + (x.high - x.low) * j / kSteps;
+            deriveScattering(box, p);
+            const DrawBounds t = tBounds(box, p);
+            if (!(t.low < t.high)) continue;
+            p.t = t.low + (t.high - t.low) * k / (kSteps / 2);
+            tabled.Kin(p.xB, p.Q2, p.t, z * s.beamEnergy);
+            exact.Kin(p.xB, p.Q2, p.t, z * s.beamEnergy);
+            std::array<double, 4> a{}, b{};
+            for (double phi : {0.5, 2.5}) {
+              tabled.SigmaAtPhi(phi, 1.0, a.data());
+              exact.SigmaAtPhi(phi, 1.0, b.data());
+              if (!(b[3] > 0.0)) continue;
+              const double size = std::abs(b[0]) + std::abs(b[1]) + std::abs(b[2]);
+              worst = std::max(worst, std::abs(a[3] - b[3]) / size);
+              ++compared;
+              fromTables += a[1] != b[1];
+            }
           }
-        }
-  EXPECT_GT(compared, 300);
-  EXPECT_LT(worst, 5e-4);
-  EXPECT_GT(fromTables, compared * 9 / 10);
+    EXPECT_GT(compared, 300) << c.name;
+    EXPECT_LT(worst, 5e-4) << c.name;
+    EXPECT_GT(fromTables, compared * 9 / 10) << c.name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -363,10 +364,17 @@ TEST_F(DvcsgenOptions, InvalidCommandLinesAreRefusedBeforeAnythingIsWritten) {
       {"--omega-min 0.002", "--omega-min requires --radiative"},
       {"--no-isr", "--no-isr requires --radiative"},
       {"--radiative --unweighted --target-polarization 0.5", "--radiative excludes --target-polarization"},
+      {"--radiative --unweighted --majorant m", "--radiative excludes --majorant"},
+      {"--radiative --unweighted --write-majorant m", "--radiative excludes --write-majorant"},
+      {"--majorant m", "--majorant requires --unweighted"},
+      {"--write-majorant m", "--write-majorant requires --unweighted"},
+      {"--unweighted --majorant m --write-majorant n", "excludes"},
+      {"--unweighted --majorant-seed 0", "the majorant seed must not be 0"},
+      {"--unweighted --write-majorant eventravu_Vindle.out",
+       "the majorant eventravu_Vindle.out exists: give --overwrite to replace it"},
       {"--radiative --omega-min 0", "the photon threshold omega_min 0 GeV is not positive and finite"},
       {"--radiative --omega-max 6", "the widening cut omega_max 6 GeV does not lie in [0, beam energy)"},
       {"--radiative --eprime-min 0", "the lowest electron energy E'_min 0 GeV is not positive and finite"},
-      {"--radiative --omega-max 0.6", "the widened W2 floor"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -758,6 +766,81 @@ TEST_F(DvcsgenOptions, AnInterruptedUnweightedRunIsTheCompleteRunOfItsEvents) {
   record["unweighted"].erase("prescan_seconds");
   complete["unweighted"].erase("prescan_seconds");
   EXPECT_EQ(complete["unweighted"], record["unweighted"]);
+}
+
+// The majorant of an unweighted run: the same on one processor as on all,
+// the same from its file as from the run's own pre-scan, so the same
+// events; a run refuses, in one line naming the file, a majorant file that
+// is missing, damaged or of other settings, and creates nothing then.
+TEST_F(DvcsgenOptions, AMajorantFileGivesTheEventsOfTheRunThatMakesIt) {
+  ScratchDir dir;
+  const std::string args = "--unweighted --seed 4 -n 500 --beam-polarization 0.5";
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const Outcome alone = run(program, dir, args + " -o alone.out");
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  ASSERT_EQ(run(program, dir, args + " -o self.out").status, 0);
+  EXPECT_TRUE(readFile(dir / "alone.out") == readFile(dir / "self.out")) << "one processor and all differ";
+
+  const Outcome made = run(program, dir, args + " --write-majorant m");
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto self = readRecord(dir / "self.out.json");
+  const std::string key = self["unweighted"]["majorant_key"];
+  EXPECT_NE(made.out.find("\n majorant written to m, key " + key + "\n"), std::string::npos) << made.out;
+  EXPECT_EQ(run(program, dir, args + " --write-majorant m").status, 2) << "an existing majorant replaced";
+  ASSERT_EQ(run(program, dir, args + " --write-majorant m --overwrite").status, 0);
+  const Outcome fromFile = run(program, dir, args + " --majorant m -o file.out");
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_TRUE(fromFile.out.starts_with(" majorant: 4096 cells from ")) << fromFile.out;
+  EXPECT_NE(fromFile.out.find(" points, read from m, in "), std::string::npos) << fromFile.out;
+  EXPECT_TRUE(readFile(dir / "file.out") == readFile(dir / "self.out")) << "the majorant file changed the events";
+  auto record = readRecord(dir / "file.out.json");
+  EXPECT_EQ(record["settings"]["majorant_file"], "m");
+  EXPECT_EQ(self["settings"]["majorant_file"], "");
+  EXPECT_EQ(record["unweighted"]["majorant_key"], key);
+  for (auto* r : {&record, &self}) {
+    (*r)["unweighted"].erase("prescan_seconds");
+    (*r)["settings"].erase("majorant_file");
+    (*r)["settings"].erase("event_file");
+  }
+  EXPECT_EQ(record["unweighted"], self["unweighted"]);
+  EXPECT_EQ(record["settings"], self["settings"]);
+
+  std::string damaged = readFile(dir / "m");
+  damaged[damaged.find("\ncells ") + 8] ^= 1;
+  testsupport::writeFile(dir / "bad.majorant", damaged);
+  const struct {
+    const char* name;
+    std::string args;
+    std::string message;
+  } refusals[] = {
+      {"missing", args + " --majorant none", "dvcsgen: cannot read the majorant none: No such file or directory\n"},
+      {"damaged", args + " --majorant bad.majorant",
+       "dvcsgen: bad.majorant: damaged: its content does not match its checksum xxh3_128 (changed or cut short since it was "
+       "written)\n"},
+      {"other settings", args + " --majorant m --beam-energy 6.6",
+       "dvcsgen: the majorant m was made with other settings than this run's: its key " + key + ", this run's "},
+      {"another seed", "--unweighted --seed 5 -n 500 --beam-polarization 0.5 --majorant m",
+       "they differ in scan_seed (4 and 5)\n"},
+  };
+  for (const auto& r : refusals) {
+    ScratchDir empty;
+    std::filesystem::copy(dir / "m", empty / "m");
+    std::filesystem::copy(dir / "bad.majorant", empty / "bad.majorant");
+    const Outcome o = run(program, empty, r.args + " -o new.out");
+    EXPECT_EQ(o.status, 1) << r.name;
+    EXPECT_NE(o.err.find(r.message), std::string::npos) << r.name << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << r.name << ": " << o.err;
+    EXPECT_EQ(entries(empty), (std::vector<std::string>{"bad.majorant", "m"})) << r.name << ": created something";
+  }
 }
 
 TEST_F(DvcsgenOptions, UnweightedModeDeclaresItsColumnsAndFailsWithoutAFiducialRegion) {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <fstream>
 
 #include <cerrno>
@@ -134,7 +135,8 @@ TEST_F(RunGeneratorTest, CompleteRunFollowsTheDrawSequence) {
 // the radiative ceiling, also when its vertex is unphysical or has no t
 // range (then no model call and weight 0); a physical trial calls Kin with
 // its vertex energy E^ = z1 E. The events are the observed final states with
-// the drawn 1 - z1 and 1 - z3 as columns 16 and 17.
+// the drawn 1 - z1 and 1 - z3 as columns 16 and 17; the record holds the
+// largest sigma_RC / ceiling of the trials.
 TEST_F(RunGeneratorTest, RadiativeRunFollowsItsDrawSequence) {
   RunSettings settings;
   settings.radiative = true;
@@ -148,6 +150,7 @@ TEST_F(RunGeneratorTest, RadiativeRunFollowsItsDrawSequence) {
   std::string events;
   std::vector<double> vertexEnergies;  // of the physical trials, in order
   std::int64_t trials = 0, accepted = 0, unphysical = 0;
+  double largest = 0.0;  // sigma_RC
   while (accepted < settings.eventsWanted) {
     TrialKinematics k = drawKinematics(box, random);
     const double u1 = random.Uniform(0.0, 1.0), u3 = random.Uniform(0.0, 1.0);
@@ -159,6 +162,7 @@ TEST_F(RunGeneratorTest, RadiativeRunFollowsItsDrawSequence) {
     if (physical) {
       vertexEnergies.push_back(c.vertexBeamEnergy);
       sigma = scriptedModel::defaultSigma(k.xB, k.Q2, k.t) * c.factor();
+      largest = std::max(largest, sigma);
     } else {
       ++unphysical;
     }
@@ -185,6 +189,7 @@ TEST_F(RunGeneratorTest, RadiativeRunFollowsItsDrawSequence) {
   ASSERT_TRUE(run.radiative);
   EXPECT_EQ(run.radiative->unphysicalTrials, unphysical);
   EXPECT_EQ(run.radiative->ceiling, ceiling);
+  EXPECT_DOUBLE_EQ(run.radiative->largestCeilingRatio, largest / ceiling);
   EXPECT_TRUE(readFile(path) == events) << "the event file differs from the replay";
   std::vector<double> called;
   for (const auto& call : scriptedModel::calls)

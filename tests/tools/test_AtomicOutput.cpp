@@ -1,10 +1,13 @@
 #include "AtomicOutput.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Errors.h"
 #include "TestSupport.h"
@@ -25,6 +28,41 @@ TEST(AtomicOutput, WritesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entryCount(dir.path()), 1u);
   // The mode of an ordinary new file (umask applied), not mkstemp's private 0600.
   EXPECT_NE(fs::status(path).permissions() & fs::perms::group_read, fs::perms::none);
+}
+
+// What the stream writes, then a file without a name appended through the
+// descriptor: in the kernel on one file system, by read and write from
+// another (the shared-memory tmpfs, where there is one), larger than one block.
+TEST(AtomicOutput, AFileWithoutANameAppendedAfterTheStream) {
+  const ScratchDir dir("atomic-append");
+  const auto path = dir / "out.txt";
+  std::string lines;
+  for (int i = 0; lines.size() < 3u << 20; ++i) lines += std::to_string(i) + " a line of the body\n";
+  std::vector<std::string> places = {path.string()};
+  if (fs::is_directory("/dev/shm")) places.push_back("/dev/shm/x");
+  for (const std::string& beside : places) {
+    const int fd = dvcsio::openUnnamedFile(beside);
+    ASSERT_GE(fd, 0) << beside;
+    ASSERT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    dvcsio::writeAtomically(path.string(), [&](std::ostream& out, int outputFd) {
+      out << "# header\n";
+      out.flush();
+      dvcsio::appendFile(fd, outputFd);
+    });
+    ::close(fd);
+    EXPECT_TRUE(readFile(path) == "# header\n" + lines) << "beside " << beside;
+    EXPECT_EQ(entryCount(dir.path()), 1u) << "beside " << beside;
+  }
+  // A descriptor that cannot be read: the system's reason, and no output.
+  fs::remove(path);
+  try {
+    dvcsio::writeAtomically(path.string(), [](std::ostream&, int outputFd) { dvcsio::appendFile(outputFd, outputFd); });
+    ADD_FAILURE() << "appended from a file open only for writing";
+  } catch (const dvcsio::OutputError& e) {
+    EXPECT_NE(std::string(e.what()).find("out.txt: cannot "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Bad file descriptor"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(entryCount(dir.path()), 0u);
 }
 
 TEST(AtomicOutput, ASymbolicLinkInTheOutputsPlaceIsRefused) {

@@ -234,8 +234,9 @@ TEST(MergedSample, OutputsPerRunAreTheMergedOutputCutAtTheRuns) {
 // Runs longer than a piece (dvcsio::kPieceLines lines) are cut into pieces
 // that threads weigh and format apart: the output must be that of one
 // thread, and its events those of the outputs per run, which read each file
-// whole. The runs end one line past a piece, exactly at a piece's end, and
-// inside the first piece.
+// whole with one writer (for HepMC3, whose pieces are listings of their own
+// cut out of their frame, the listing of one writer). The runs end one line
+// past a piece, exactly at a piece's end, and inside the first piece.
 TEST(MergedSample, PiecesWrittenOnManyThreadsAreTheOutputOfOneThread) {
   const ScratchDir scratch("merge-pieces");
   const auto specs = fixture::standardSpecs();
@@ -260,7 +261,7 @@ TEST(MergedSample, PiecesWrittenOnManyThreadsAreTheOutputOfOneThread) {
   EXPECT_EQ(runs[2].pieceStarts.size(), 1u);
 
   const auto sample = dvcsio::sumSample(runs, {}, 4);
-  for (const auto format : {dvcsio::OutputFormat::kWeights, dvcsio::OutputFormat::kLund}) {
+  for (const auto format : kFormats) {
     for (const auto which : kExports) {
       const fs::path one = scratch.path() / (std::string("one") + extension(format));
       const fs::path many = scratch.path() / (std::string("many") + extension(format));
@@ -268,6 +269,22 @@ TEST(MergedSample, PiecesWrittenOnManyThreadsAreTheOutputOfOneThread) {
       dvcsio::writeSample(sample, format, which, many.string(), 7);
       const std::string written = readFile(one);
       EXPECT_EQ(readFile(many), written) << extension(format) << label(which);
+      // The one pass: the same figures and output, on one thread or many.
+      for (const unsigned threads : {1u, 7u}) {
+        if (format == dvcsio::OutputFormat::kHepMC3) break;  // its events carry the figures
+        const fs::path once = scratch.path() / (std::string("once") + extension(format));
+        const auto figures = dvcsio::sumAndWriteSample(runs, {}, format, which, once.string(), threads);
+        EXPECT_EQ(readFile(once), written) << extension(format) << label(which) << ", one pass on " << threads;
+        std::ostringstream summary, expected;
+        dvcsio::writeSummary(summary, figures);
+        dvcsio::writeSummary(expected, sample);
+        EXPECT_EQ(summary.str(), expected.str()) << extension(format) << label(which) << ", one pass on " << threads;
+        EXPECT_EQ(figures.fiducialEvents, sample.fiducialEvents);
+        for (std::size_t k = 0; k < runs.size(); ++k)
+          EXPECT_EQ(figures.runs[k].fiducialEvents, sample.runs[k].fiducialEvents) << "run " << k;
+      }
+      for (const auto& entry : fs::directory_iterator(scratch.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
       std::vector<std::string> outputs;
       for (const auto& file : files) outputs.push_back(dvcsio::perRunOutputPath(file, extension(format)));
       dvcsio::writeSamplePerRun(sample, format, which, outputs, 3);
@@ -314,6 +331,19 @@ TEST(MergedSample, AFaultyLineOfAnyRunNamesItsFileAndLine) {
     } catch (const dvcsio::InputError& e) {
       EXPECT_NE(std::string(e.what()).find(r.files[1] + ":2: " + c.message), std::string::npos)
           << c.name << ": " << e.what();
+    }
+    // The one pass of the weights and LUND: the same fault, and no output.
+    for (const auto format : {dvcsio::OutputFormat::kWeights, dvcsio::OutputFormat::kLund}) {
+      const fs::path output = r.dir / (std::string("faulty") + extension(format));
+      try {
+        dvcsio::sumAndWriteSample(dvcsio::readRuns(r.files), {}, format, dvcsio::ExportedEvents::kAll,
+                                  output.string(), 2);
+        ADD_FAILURE() << c.name << extension(format) << ": accepted";
+      } catch (const dvcsio::InputError& e) {
+        EXPECT_NE(std::string(e.what()).find(r.files[1] + ":2: " + c.message), std::string::npos)
+            << c.name << extension(format) << ": " << e.what();
+      }
+      EXPECT_EQ(testsupport::entryCount(r.dir), 6u) << c.name << extension(format) << ": wrote";
     }
   }
 }

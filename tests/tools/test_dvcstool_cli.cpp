@@ -70,6 +70,7 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
                         "# fiducial_events 2", "# sample_events 4", "# above_ceiling 1", "# sigma_whole_nb ",
                         "# sigma_fiducial_nb ", "# weighting_min_photon_angle_deg 5",
                         "# weighting_min_photon_electron_angle_deg 5", "# weighting_beam_polarization 0",
+                        "# weighting_max_missing_energy_gev null", "# weighting_max_missing_mass2_gev2 null",
                         "# beam_energy_gev 5.75", "# beam electron", "# target_mass_gev 0.938272",
                         "# events_wanted 20000", "# progress_interval 1000", "# q2_min_gev2 1", "# q2_max_gev2 4",
                         "# w2_min_gev2 4", "# edge_margin 1e-05", "# xb_min_floor 0.01", "# xb_max_cap 0.5",
@@ -79,7 +80,8 @@ TEST(DvcstoolCli, WeightsFileAndSummary) {
                         "# min_photon_electron_angle_deg 5", "# beam_polarization null", "# target_length_cm 0",
                         "# target_center_cm 0", "# lund_file", "# target_polarization null",
                         "# target_direction longitudinal", "# target_azimuth_deg 0", "# majorant_cells 4096",
-                        "# scan_points_per_cell 36", "# majorant_margin 2", "# radiative false",
+                        "# scan_points_per_cell 36", "# majorant_margin 2", "# majorant_seed null",
+                        "# majorant_file", "# radiative false",
                         "# radiative_isr true", "# radiative_fsr true", "# radiative_k_factor true",
                         "# vacuum_polarisation true", "# omega_min_gev 0.001", "# omega_max_gev 0.3",
                         "# eprime_min_gev 1", "# runs 1", "# run 1 40 4 root-lcg 65539 eventravu_Vindle.out"};

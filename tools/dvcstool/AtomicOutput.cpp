@@ -1,5 +1,6 @@
 #include "AtomicOutput.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,7 +166,62 @@ void removeTemporaryOnSignals() {
   }
 }
 
+int openUnnamedFile(const std::string& besidePath) {
+  std::filesystem::path dir = std::filesystem::path(besidePath).parent_path();
+  if (dir.empty()) dir = ".";
+  const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd >= 0) return fd;
+  // A file system without O_TMPFILE: tmpfile() makes and unlinks one in the
+  // temporary directory.
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) throw OutputError(besidePath + ": cannot create a temporary file beside it: " + systemReason());
+  const int copy = dup(fileno(file));
+  const std::string reason = systemReason();
+  std::fclose(file);
+  if (copy < 0) throw OutputError(besidePath + ": cannot create a temporary file beside it: " + reason);
+  return copy;
+}
+
+// Bytes appendFile asks the kernel to copy at a time, and copies itself at a
+// time where the kernel cannot.
+constexpr std::size_t kKernelCopyBlock = std::size_t{64} << 20;
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+
+void appendFile(int from, int to) {
+  // The system's reason stays in errno, for writeAtomically's message.
+  const auto failed = [](const char* what) { return OutputError(what); };
+  if (lseek(to, 0, SEEK_END) < 0) throw failed("cannot append to the output");
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = copy_file_range(from, &offset, to, nullptr, kKernelCopyBlock, 0);
+    if (n == 0) return;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    // Another file system, or one that cannot copy in the kernel: read and write.
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+    throw failed("cannot copy into the output");
+  }
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    const ssize_t n = pread(from, block.data(), block.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw failed("cannot read back the temporary file");
+    if (n == 0) return;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(to, block.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) throw failed("cannot copy into the output");
+      done += w;
+    }
+    offset += n;
+  }
+}
+
 void writeAtomically(const std::string& path, const std::function<void(std::ostream&)>& fill) {
+  writeAtomically(path, [&](std::ostream& out, int) { fill(out); });
+}
+
+void writeAtomically(const std::string& path, const std::function<void(std::ostream&, int)>& fill) {
   std::error_code ec;
   // A link in the output's place is refused, not replaced or written through.
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
@@ -181,13 +237,23 @@ void writeAtomically(const std::string& path, const std::function<void(std::ostr
   // an ofstream they are given (HepMC3's WriterAscii does) cannot close it
   // behind our back, so the close below sees every failure.
   std::filebuf file;
-  if (!file.open(temporary.path(), std::ios::out | std::ios::binary | std::ios::trunc)) {
+  // In and out: the file mkstemp made, opened without O_TRUNC, after which
+  // ext4 would write the whole output to disk on closing (auto_da_alloc:
+  // 0.2 s for the 0.5 GB weights of 10^7 events, measured).
+  if (!file.open(temporary.path(), std::ios::in | std::ios::out | std::ios::binary)) {
     throw OutputError(path + ": cannot create: " + systemReason());
   }
   std::ostream out(&file);
+  // A second descriptor of the file, for what is appended after the stream.
+  const int fd = open(temporary.path(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw OutputError(path + ": cannot create: " + systemReason());
+  struct Closed {
+    int fd;
+    ~Closed() { close(fd); }
+  } closed{fd};
   try {
     errno = 0;
-    fill(out);
+    fill(out, fd);
   } catch (const InputError&) {
     // A fault of an input read while writing is the input's, not the output's.
     throw;

@@ -53,8 +53,9 @@ std::vector<EventRecord> readEventFile(const std::string& path, const EventBound
 std::string readTextFile(const std::string& path);
 
 // Lines of a piece of an event file that one thread reads and writes out
-// at a time: pieces of a few hundred kB to a MB of output.
-inline constexpr std::int64_t kPieceLines = 4096;
+// at a time: pieces of 50 kB (weights) to 1 MB (HepMC3) of output, so that
+// the pieces waiting to be written stay a few tens of MB in all.
+inline constexpr std::int64_t kPieceLines = 1024;
 
 // What a file holds, as its run record describes it.
 struct FileScan {

@@ -2,6 +2,7 @@
 #include "Particles.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,15 +11,15 @@
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <streambuf>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -32,11 +33,6 @@
 
 namespace dvcsio {
 namespace {
-
-// Events handed from the weighing thread to the writing one at a time, and
-// batches that may wait between them: a few hundred kB in all.
-constexpr std::size_t kBatchEvents = 1024;
-constexpr std::size_t kBatchesAhead = 8;
 
 // Runs work(k, weigher) for every run k on up to `threads` threads, each
 // with a weigher of its own (empty until the work makes it). Rethrows the
@@ -119,82 +115,6 @@ void requireRecordedFactors(const SampleRun& run, const WeightFactors& file) {
     throw InputError(run.eventFile + ": changed after the run: " + std::to_string(file.aboveOne) +
                      " events carry a weight factor above 1 where the record has " +
                      std::to_string(recorded.overweightCount));
-}
-
-// One event weighed, with its place in the sample.
-struct WeighedEvent {
-  EventRecord event;
-  EventWeight weight;
-  std::size_t run;  // from 0
-  long long line;   // in its event file
-};
-
-// Weighs the events of every run, in order, on a thread of its own and hands
-// them to `use(event)` on the calling thread: the model's time is spent
-// while the writer formats. A fault on either side stops both and is
-// rethrown here.
-template <class Use>
-void weighAhead(const SampleFigures& sample, EventWeigher& weigher, const Use& use) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::vector<WeighedEvent>> ready;
-  bool finished = false;   // the weighing thread has handed over its last batch
-  bool stopped = false;    // the writer gave up
-  std::exception_ptr weighError;
-  std::thread weighing([&] {
-    try {
-      std::vector<WeighedEvent> batch;
-      const auto handOver = [&] {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return ready.size() < kBatchesAhead || stopped; });
-        // The writer failed and waits for no more events: leave the weighing.
-        if (stopped) throw std::runtime_error("stopped");
-        ready.push_back(std::move(batch));
-        batch.clear();
-        changed.notify_all();
-      };
-      for (std::size_t k = 0; k < sample.runs.size(); ++k) {
-        weighRun(sample, k, weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
-          batch.push_back(WeighedEvent{event, weight, k, line});
-          if (batch.size() == kBatchEvents) handOver();
-        });
-      }
-      if (!batch.empty()) handOver();
-    } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!stopped) weighError = std::current_exception();
-    }
-    std::lock_guard lock(mutex);
-    finished = true;
-    changed.notify_all();
-  });
-  const auto stop = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stopped = true;
-      changed.notify_all();
-    }
-    weighing.join();
-  };
-  try {
-    for (;;) {
-      std::vector<WeighedEvent> batch;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !ready.empty() || finished; });
-        if (ready.empty()) break;
-        batch = std::move(ready.front());
-        ready.pop_front();
-        changed.notify_all();
-      }
-      for (const WeighedEvent& e : batch) use(e);
-    }
-  } catch (...) {
-    stop();
-    throw;
-  }
-  weighing.join();
-  if (weighError) std::rethrow_exception(weighError);
 }
 
 // One output being written, of any format.
@@ -325,28 +245,76 @@ void weighPiece(const SampleFigures& sample, const Piece& piece, EventWeigher& w
   }
 }
 
-// Pieces that may wait, formatted, to be written, per thread: with a piece
-// of at most a MB or so, memory stays a few tens of MB whatever the sample.
-constexpr std::size_t kPiecesAheadPerThread = 2;
+// Pieces that may be ahead of the one being written, per thread: enough that
+// a thread the system holds back for a few ms does not stop the others
+// (the merge of 10^7 events 0.83 times as long with 8 as with 2, measured),
+// few enough that memory stays a few tens of MB whatever the sample: pieces
+// of the weights file and LUND take 50 to 200 kB, those of HepMC3 a MB.
+constexpr std::size_t kPiecesAheadPerThread = 8;
+constexpr std::size_t kListingPiecesAheadPerThread = 2;
 
-// Thrown in a worker when the writer gave up and waits for nothing more.
-struct WritingStopped {};
+// The line that ends a HepMC3 listing.
+constexpr std::string_view kListingEnd = "HepMC::Asciiv3-END_EVENT_LISTING";
+
+// What HepMC3's writer puts around the events of a listing: its header
+// (the run information) and its end.
+struct ListingFrame {
+  std::string head;
+  std::string tail;
+};
+
+// The frame of the listing of `sample`: that of a listing without events.
+ListingFrame listingFrame(const SampleFigures& sample, ExportedEvents which) {
+  TextBuffer buffer;
+  std::ostream text(&buffer);
+  makeSink(OutputFormat::kHepMC3, which, text, sample, sample.events, sample.fiducialEvents)->finish();
+  const std::size_t end = buffer.text.rfind(kListingEnd);
+  if (end == std::string::npos) throw OutputError("HepMC3's writer ended its listing without its end line");
+  return {buffer.text.substr(0, end), buffer.text.substr(end)};
+}
+
+// The events of a piece's own listing, its frame cut off.
+std::string listingEvents(std::string listing, const ListingFrame& frame) {
+  if (!listing.starts_with(frame.head) || !listing.ends_with(frame.tail) ||
+      listing.size() < frame.head.size() + frame.tail.size())
+    throw OutputError("a piece of the HepMC3 listing is not framed as the listing is");
+  listing.resize(listing.size() - frame.tail.size());
+  listing.erase(0, frame.head.size());
+  return listing;
+}
+
+// What the sums of a sample take of one event.
+struct TalliedEvent {
+  EventWeight weight;
+  double factor;  // column 15: an unweighted event's weight factor
+};
+
+// Takes the events of a piece, in file order, on the writing thread: the
+// piece, then its events.
+using Tally = std::function<void(const Piece&, const std::vector<TalliedEvent>&)>;
 
 // Writes the events of every run into `out` (after the header the caller's
 // sink wrote) on up to `threads` threads, a piece of a file per thread at a
 // time: each weighs and formats its piece into memory, which this thread
 // writes in sample order, so the output is byte for byte that of one
-// thread. For writers whose constructor writes the whole header and whose
-// events do not depend on one another (the weights file, LUND). A fault of a
-// piece is rethrown when the output reaches it: the first in sample order,
-// as with one thread.
+// thread. For writers whose events do not depend on one another: the
+// weights file and LUND, whose constructors write the whole header, and
+// HepMC3, whose writer keeps its listing's state (the run information once,
+// its buffer): a piece of HepMC3 is a listing of its own, written by a
+// writer of its own, whose events are cut out of its `frame` (the caller
+// writes the frame around the pieces). A fault of a piece is rethrown when
+// the output reaches it: the first in sample order, as with one thread.
+// With a `tally`, the events of each piece are handed to it, in sample
+// order, before the piece is written.
 void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedEvents which, std::ostream& out,
-                     unsigned threads, dvcsgen::ProgressBar& bar) {
+                     unsigned threads, dvcsgen::ProgressBar& bar, const Tally* tally = nullptr,
+                     const ListingFrame* frame = nullptr) {
   const std::vector<Piece> pieces = samplePieces(sample);
   const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, pieces.size()));
-  const std::size_t ahead = kPiecesAheadPerThread * count;
+  const std::size_t ahead = (frame ? kListingPiecesAheadPerThread : kPiecesAheadPerThread) * count;
   struct PieceText {
     std::string text;
+    std::vector<TalliedEvent> events;  // with a tally
     bool done = false;
     std::exception_ptr error;
   };
@@ -362,6 +330,7 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
     TextBuffer buffer;
     std::ostream text(&buffer);
     std::unique_ptr<EventSink> sink;
+    std::size_t lastSize = 0;  // of this thread's last piece of a listing [bytes]
     for (;;) {
       std::size_t u;
       {
@@ -372,18 +341,33 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
       }
       try {
         if (!weigher) weigher.emplace(sample.run, sample.run.counts.trialCount, sample.options);
-        if (!sink) {
+        // A listing's writer is the piece's own; the others' are the
+        // thread's, their header written once by the caller.
+        if (frame) {
+          // About the size of the last piece.
+          buffer.text.reserve(lastSize + lastSize / 8);
           sink = makeSink(format, which, text, sample, sample.events, sample.fiducialEvents);
-          // The header is the output's, written once by the caller.
+        } else if (!sink) {
+          sink = makeSink(format, which, text, sample, sample.events, sample.fiducialEvents);
           buffer.text.clear();
         }
         const Piece& piece = pieces[u];
         long long number = piece.firstNumber;
+        std::vector<TalliedEvent> events;
+        if (tally) events.reserve(static_cast<std::size_t>(piece.lines));
         weighPiece(sample, piece, *weigher, [&](const EventRecord& event, const EventWeight& weight, long long line) {
           sink->add(number++, event, weight, piece.run, line);
+          if (tally) events.push_back(TalliedEvent{weight, event.volume});
         });
+        if (frame) {
+          sink->finish();
+          sink.reset();
+          lastSize = buffer.text.size();
+          buffer.text = listingEvents(std::move(buffer.text), *frame);
+        }
         std::lock_guard lock(mutex);
         texts[u].text = std::move(buffer.text);
+        texts[u].events = std::move(events);
         texts[u].done = true;
         changed.notify_all();
       } catch (...) {
@@ -408,12 +392,15 @@ void writeInParallel(const SampleFigures& sample, OutputFormat format, ExportedE
     for (std::size_t i = 0; i < count; ++i) pool.emplace_back(worker);
     for (std::size_t u = 0; u < pieces.size(); ++u) {
       std::string piece;
+      std::vector<TalliedEvent> events;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return texts[u].done || texts[u].error; });
         if (texts[u].error) std::rethrow_exception(texts[u].error);
         piece = std::move(texts[u].text);
+        events = std::move(texts[u].events);
       }
+      if (tally) (*tally)(pieces[u], events);
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       if (!out) {
         throw OutputError("write failed at event " + std::to_string(pieces[u].firstNumber + pieces[u].lines - 1));
@@ -534,7 +521,12 @@ void checkOneSample(const std::vector<SampleRun>& runs, bool allowVersions) {
   }
 }
 
-SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& options, unsigned threads) {
+namespace {
+
+// The sample of these runs before any event is weighed: its runs, choices and
+// summed trial count. Throws InputError when a run holds more events than
+// trials, or when there is no run.
+SampleFigures unweighedSample(std::vector<SampleRun> runs, const WeightOptions& options) {
   if (runs.empty()) throw InputError("no event file given");
   long long trials = 0;
   for (const SampleRun& run : runs) {
@@ -547,7 +539,30 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
   if (runs.size() > 1) sample.run.source = std::to_string(runs.size()) + " run records";
   sample.options = options;
   sample.runs = std::move(runs);
+  return sample;
+}
 
+// The figures of the sample from the sums of each of its runs, added in the
+// order of the runs.
+void addUpRuns(SampleFigures& sample, const std::vector<WeightSums>& sums) {
+  WeightSums all;
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    SampleRun& run = sample.runs[k];
+    all.add(sums[k]);
+    run.fiducialEvents = sums[k].fiducialEvents;
+    sample.events += run.events;
+    // The run's own count, where it has one: the model value at the rounded
+    // kinematics of the file may fall on the other side of the ceiling.
+    sample.aboveCeiling += run.run.aboveCeiling().value_or(sums[k].modelAboveCeiling);
+  }
+  setEstimates(sample, all, sample.runs.size() == 1 ? sample.runs.front().eventFile : sample.run.source);
+}
+
+}  // namespace
+
+SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& options, unsigned threads) {
+  SampleFigures sample = unweighedSample(std::move(runs), options);
+  const long long trials = sample.run.counts.trialCount;
   std::vector<WeightSums> sums(sample.runs.size());
   std::vector<WeightFactors> factors(sample.runs.size());
   // The first pass on a terminal's progress bar: the threads add their
@@ -573,39 +588,107 @@ SampleFigures sumSample(std::vector<SampleRun> runs, const WeightOptions& option
     });
     if (sample.runs[k].run.settings.unweighted) requireRecordedFactors(sample.runs[k], f);
   });
-  WeightSums all;
-  for (std::size_t k = 0; k < sums.size(); ++k) {
-    SampleRun& run = sample.runs[k];
-    all.add(sums[k]);
-    run.fiducialEvents = sums[k].fiducialEvents;
-    sample.events += run.events;
-    // The run's own count, where it has one: the model value at the rounded
-    // kinematics of the file may fall on the other side of the ceiling.
-    sample.aboveCeiling += run.run.aboveCeiling().value_or(sums[k].modelAboveCeiling);
+  addUpRuns(sample, sums);
+  return sample;
+}
+
+namespace {
+
+// A stream buffer that writes what it is given straight to a file
+// descriptor: the pieces of the sample arrive whole, tens of kB each.
+class DescriptorBuffer : public std::streambuf {
+public:
+  explicit DescriptorBuffer(int fd) : fFd(fd) {}
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
   }
-  setEstimates(sample, all, sample.runs.size() == 1 ? sample.runs.front().eventFile : sample.run.source);
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::streamsize done = 0;
+    while (done < n) {
+      const ssize_t written = ::write(fFd, s + done, static_cast<std::size_t>(n - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      done += written;
+    }
+    return done;
+  }
+
+private:
+  int fFd;
+};
+
+// Closes a descriptor when it goes out of scope.
+struct ClosedAtEnd {
+  int fd;
+  ~ClosedAtEnd() { ::close(fd); }
+};
+
+}  // namespace
+
+SampleFigures sumAndWriteSample(std::vector<SampleRun> runs, const WeightOptions& options, OutputFormat format,
+                                ExportedEvents which, const std::string& output, unsigned threads) {
+  if (format == OutputFormat::kHepMC3) throw OutputError("HepMC3 carries the sample's figures in every event");
+  SampleFigures sample = unweighedSample(std::move(runs), options);
+  long long total = 0;
+  for (const SampleRun& run : sample.runs) total += run.events;
+  // The sums of each run, its events added in file order: those of sumSample.
+  std::vector<WeightSums> sums(sample.runs.size());
+  std::vector<WeightFactors> factors(sample.runs.size());
+  const Tally tally = [&](const Piece& piece, const std::vector<TalliedEvent>& events) {
+    WeightSums& s = sums[piece.run];
+    WeightFactors& f = factors[piece.run];
+    for (const TalliedEvent& e : events) {
+      s.add(e.weight);
+      f.add(e.factor);
+    }
+    const SampleRun& run = sample.runs[piece.run];
+    if (piece.endsFile && run.run.settings.unweighted) requireRecordedFactors(run, f);
+  };
+  writeAtomically(output, [&](std::ostream& out, int outputFd) {
+    // Only when standard error is a terminal: the events of the sample weighed and written.
+    dvcsgen::ProgressBar bar(total, "events written");
+    if (format == OutputFormat::kLund) {
+      // LUND has no header: its events go straight into the output.
+      writeInParallel(sample, format, which, out, threads, bar, &tally);
+      addUpRuns(sample, sums);
+      return;
+    }
+    // The weights file's header holds the sample's figures, known once every
+    // event is weighed: its lines wait in a file without a name beside it.
+    const ClosedAtEnd lines{openUnnamedFile(output)};
+    DescriptorBuffer buffer(lines.fd);
+    std::ostream text(&buffer);
+    writeInParallel(sample, format, which, text, threads, bar, &tally);
+    addUpRuns(sample, sums);
+    const WeightsFileWriter header(out, sample, sample.events, sample.fiducialEvents);
+    out.flush();
+    if (!out) throw OutputError("write failed in the header");
+    appendFile(lines.fd, outputFd);
+  });
   return sample;
 }
 
 void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output,
                  unsigned threads) {
   writeAtomically(output, [&](std::ostream& out) {
-    const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
     // Only when standard error is a terminal: the events of the sample weighed and written.
     dvcsgen::ProgressBar bar(sample.events, "events written");
     if (format != OutputFormat::kHepMC3) {
+      const auto sink = makeSink(format, which, out, sample, sample.events, sample.fiducialEvents);
       writeInParallel(sample, format, which, out, threads, bar);
       sink->finish();
       return;
     }
-    // HepMC3's own writer keeps the state of the listing: one thread formats.
-    EventWeigher weigher(sample.run, sample.run.counts.trialCount, sample.options);
-    long long number = 0;
-    weighAhead(sample, weigher, [&](const WeighedEvent& e) {
-      sink->add(++number, e.event, e.weight, e.run, e.line);
-      bar.update(number);
-    });
-    sink->finish();
+    // HepMC3: the pieces are listings of their own, written inside the frame
+    // of the whole listing.
+    const ListingFrame frame = listingFrame(sample, which);
+    out << frame.head;
+    writeInParallel(sample, format, which, out, threads, bar, nullptr, &frame);
+    out << frame.tail;
   });
 }
 

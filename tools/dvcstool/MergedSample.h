@@ -6,13 +6,15 @@
 // Runs of unweighted samples merge alike: an event of run k weighs
 // majorantIntegral_k / N_total times its weight factor (EventWeigher::useRun).
 //
-// The sample streams: no event is kept. Each event file is read twice, and
-// only per-file sums are kept in between. The first pass weighs every event
-// and keeps, per file, the sums of the weights and of their squares; the
-// cross-sections of the whole sample, which every output carries in its
-// header (HepMC3 in every event), follow from these once all files are read.
-// The second pass weighs every event again and writes it. Memory is that of
-// one line and one model per thread, whatever the number of events.
+// The sample streams: no event is kept. The cross-sections of the whole
+// sample follow from the sums, per file, of the weights and of their squares.
+// The weights file carries them in its header and HepMC3 in every event;
+// LUND's events need none of them. HepMC3 and the outputs per file read each
+// event file twice: a first pass weighs every event for the sums, the second
+// weighs every event again and writes it. The weights file and LUND take one
+// pass (sumAndWriteSample), the weights' lines held in a file without a name
+// until the header can be written. Memory is that of a few pieces of lines
+// and one model per thread, whatever the number of events.
 
 #include <string>
 #include <vector>
@@ -51,12 +53,22 @@ enum class OutputFormat { kWeights, kHepMC3, kLund };
 
 // Second pass: writes the events into the one file `output`, numbered from 1
 // in the order of the runs: the weights file all of them, an export those of
-// `which` (each keeps its number). The weights file and LUND are made on up
-// to `threads` threads, a run each at a time, byte for byte the output of
-// one thread; HepMC3 on one (its writer keeps the listing's state). Throws
+// `which` (each keeps its number). Made on up to `threads` threads, a piece
+// of a run each at a time, byte for byte the output of one thread (HepMC3's
+// pieces are listings of their own, cut out of their frame). Throws
 // InputError or OutputError (nothing is left under the output's name then).
 void writeSample(const SampleFigures& sample, OutputFormat format, ExportedEvents which, const std::string& output,
                  unsigned threads = 1);
+
+// Both passes in one, for the outputs whose events carry none of the
+// sample's figures (the weights file, LUND): weighs every event once, on up
+// to `threads` threads, and writes the one file `output`; the weights file's
+// header, which holds the figures, is written once all are weighed, and its
+// lines wait in a file without a name beside the output meanwhile. Returns
+// the figures. Figures and output are byte for byte those of sumSample then
+// writeSample, on any number of threads; throws as they do.
+SampleFigures sumAndWriteSample(std::vector<SampleRun> runs, const WeightOptions& options, OutputFormat format,
+                                ExportedEvents which, const std::string& output, unsigned threads);
 
 // The export of one finished run into `output`, as `dvcstool lund|hepmc3
 // EVENTFILE -o output` makes it with the run's own fiducial cut (and, for an

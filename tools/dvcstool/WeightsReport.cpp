@@ -1,6 +1,7 @@
 #include "WeightsReport.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "RunRecord.h"
@@ -24,6 +25,10 @@ WeightsFileWriter::WeightsFileWriter(std::ostream& out, const SampleFigures& sam
       << "# weighting_min_photon_electron_angle_deg " << formatNumber(sample.options.minPhotonElectronAngleDeg)
       << "\n"
       << "# weighting_beam_polarization " << formatNumber(sample.options.beamPolarization) << "\n";
+  // The weighting's exclusivity cuts, which a fiducial cross-section depends on.
+  const auto cut = [](const std::optional<double>& value) { return value ? formatNumber(*value) : "null"; };
+  out << "# weighting_max_missing_energy_gev " << cut(sample.options.maxMissingEnergy) << "\n"
+      << "# weighting_max_missing_mass2_gev2 " << cut(sample.options.maxMissingMass2) << "\n";
   // The run's settings under the keys of its record; the event files are
   // those of the table of runs below.
   for (const auto& [key, value] : dvcsgen::settingsText(sample.run.settings))
@@ -97,8 +102,11 @@ void writeSummary(std::ostream& out, const SampleFigures& sample) {
   // may fall on the other side of the ceiling than it did in the run.
   const bool recounted =
       std::any_of(sample.runs.begin(), sample.runs.end(), [](const SampleRun& run) { return run.run.assumed; });
+  // A radiative sample is weighed against its own ceiling, that of sigma_RC.
+  const auto& radiative = sample.run.counts.radiative;
   out << "above ceiling: " << sample.aboveCeiling << " events where the model exceeds "
-      << formatNumber(sample.run.settings.sigmaCeiling) << " nb/GeV^4"
+      << (radiative ? "the radiative ceiling " : "")
+      << formatNumber(radiative ? radiative->ceiling : sample.run.settings.sigmaCeiling) << " nb/GeV^4"
       << (recounted ? " (recounted from the file's rounded kinematics)" : "") << "\n"
       << "fiducial cross-section (real photon at least "
       << formatNumber(sample.options.minPhotonAngleDeg) << " deg from the beam, beam polarisation "

@@ -306,9 +306,17 @@ int main(int argc, char** argv) {
     checkOutputs(outputs, in);
     const auto which = in.allEvents ? dvcsio::ExportedEvents::kAll : dvcsio::ExportedEvents::kFiducial;
     const unsigned threads = dvcsio::usableProcessors();
-    const auto sample = dvcsio::sumSample(std::move(runs), in.options, threads);
-    if (in.perFile) dvcsio::writeSamplePerRun(sample, format, which, outputs, threads);
-    else dvcsio::writeSample(sample, format, which, outputs.front(), threads);
+    // One pass where the events of the output need none of the sample's
+    // figures; HepMC3 carries them in every event, and the outputs per file
+    // in their headers.
+    const auto sample = [&] {
+      if (!in.perFile && format != dvcsio::OutputFormat::kHepMC3)
+        return dvcsio::sumAndWriteSample(std::move(runs), in.options, format, which, outputs.front(), threads);
+      auto figures = dvcsio::sumSample(std::move(runs), in.options, threads);
+      if (in.perFile) dvcsio::writeSamplePerRun(figures, format, which, outputs, threads);
+      else dvcsio::writeSample(figures, format, which, outputs.front(), threads);
+      return figures;
+    }();
     dvcsio::writeSummary(std::cout, sample);
     if (!weights->parsed()) {
       dvcsio::writeExportNote(std::cout, sample, which,

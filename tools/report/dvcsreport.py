@@ -4,6 +4,7 @@ and the weights of `dvcstool weights`, writes one PNG page per group of plots
 and a text summary with the run figures and the per-event checks."""
 
 import argparse
+import dataclasses
 import os
 import sys
 
@@ -14,6 +15,7 @@ matplotlib.use("Agg")
 import numpy as np  # noqa: E402
 
 import reportpages  # noqa: E402
+import reportradiative  # noqa: E402
 import reportspin  # noqa: E402
 from reportinput import ReportInputError, readSample  # noqa: E402
 from reportphysics import (fiducial, kColHelicity, kColTargetSpin, kColVolume,  # noqa: E402
@@ -33,7 +35,15 @@ def parseArguments(argv):
     parser.add_argument("events", help="event file of the generator (eventravu_Vindle.out)")
     parser.add_argument("weights", help="weights file of 'dvcstool weights'")
     parser.add_argument("-o", "--output", default="report", help="output directory (default: report)")
-    return parser.parse_args(argv)
+    parser.add_argument("--dvcstool", help="dvcstool, which the report of a radiative sample runs on the event "
+                        "file for its fiducial cross-sections with and without the missing-energy cut")
+    parser.add_argument("--max-missing-energy", type=float, default=reportradiative.kDefaultMaxMissingEnergy,
+                        help="a radiative sample: the cut on the lab missing energy of that ratio [GeV] "
+                        "(default: %(default)g)")
+    arguments = parser.parse_args(argv)
+    if not (np.isfinite(arguments.max_missing_energy) and arguments.max_missing_energy > 0):
+        parser.error(f"--max-missing-energy {arguments.max_missing_energy:g} is not a positive finite number")
+    return arguments
 
 
 def ceilingRatio(events, weights):
@@ -52,8 +62,8 @@ def aboveCeiling(sigmaBar, sigmaCeiling):
     return sigmaBar > sigmaCeiling * (1 + kWeightRounding)
 
 
-def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks):
-    """The text summary: run figures, the ceiling, then one line per check."""
+def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks, ceiling):
+    """The text summary: run figures, the ceiling [nb/GeV^4], then one line per check."""
     nonFinite = np.count_nonzero(~np.isfinite(events).all(axis=1))
     fiducial, fiducialError = weights.sigmaFiducial
     whole, wholeError = weights.sigmaWhole
@@ -68,7 +78,7 @@ def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks)
             ceilingLine += (f"; target spin state +1: {np.count_nonzero(tau > 0)} events, "
                             f"-1: {np.count_nonzero(tau < 0)}")
     else:
-        ceilingLine = (f"above the ceiling of {weights.settings.sigmaCeiling:g} nb/GeV^4: {np.count_nonzero(above)}"
+        ceilingLine = (f"above the ceiling of {ceiling:g} nb/GeV^4: {np.count_nonzero(above)}"
                        f" (the weights file counts {weights.aboveCeiling})")
     lines = [
         f"event file: {eventPath}",
@@ -105,26 +115,42 @@ def summaryLines(eventPath, weightsPath, events, weights, above, inside, checks)
     return lines
 
 
-def writeReport(eventPath, weightsPath, outputDirectory):
-    """Reads both inputs, writes the pages and the summary; returns the written paths."""
+def writeReport(eventPath, weightsPath, outputDirectory, dvcstool=None,
+                maxMissingEnergy=reportradiative.kDefaultMaxMissingEnergy):
+    """Reads both inputs, writes the pages and the summary; returns the written
+    paths. A radiative sample adds its pages, and with `dvcstool` the
+    fiducial cross-sections with and without `maxMissingEnergy` [GeV]."""
     events, weights = readSample(eventPath, weightsPath)
     settings, cut = weights.settings, weights.minPhotonAngleDeg
     unweighted = weights.mode == "unweighted"
+    ceiling, drawn, region = settings.sigmaCeiling, settings, None
+    if weights.radiative:
+        # Columns 1-5 are the vertex, drawn in the widened box under the run's
+        # own ceiling; the fiducial region lies on the observed variables.
+        radiativeRun = reportradiative.radiativeRunOf(weights, weightsPath, eventPath)
+        ceiling, drawn = radiativeRun.ceiling, reportradiative.vertexSettings(settings, radiativeRun)
+        region = reportradiative.regionText(weights)
+        inside = reportradiative.observedFiducial(events, settings, radiativeRun, weights)
+        checks = runChecks(events, settings, reportradiative.radiativeChecks(radiativeRun.omegaMin))
+        exclusivity = None if dvcstool is None else \
+            reportradiative.exclusivityOf(dvcstool, eventPath, weights, maxMissingEnergy)
+    else:
+        inside = fiducial(events, cut, weights.minPhotonElectronAngleDeg)
+        checks = runChecks(events, settings)
     # An unweighted sample has no ceiling: its events follow the cross-section.
     sigmaBar = np.zeros(len(events)) if unweighted else ceilingRatio(events, weights)
-    above = np.zeros(len(events), dtype=bool) if unweighted else aboveCeiling(sigmaBar, settings.sigmaCeiling)
-    inside = fiducial(events, cut, weights.minPhotonElectronAngleDeg)
-    checks = runChecks(events, settings)
+    above = np.zeros(len(events), dtype=bool) if unweighted else aboveCeiling(sigmaBar, ceiling)
 
     os.makedirs(outputDirectory, exist_ok=True)
     shown = np.isfinite(events).all(axis=1) & np.isfinite(weights.w) & np.isfinite(weights.wPhi)
     ev, w, wPhi, fid = events[shown], weights.w[shown], weights.wPhi[shown], inside[shown]
+    weightSettings = dataclasses.replace(drawn, sigmaCeiling=ceiling)
     pages = (
-        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, wPhi, fid, settings, cut)),
-        ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi, fid, settings)),
+        ("kinematics.png", lambda path: reportpages.kinematicsPage(path, ev, wPhi, fid, drawn, cut, region)),
+        ("maps.png", lambda path: reportpages.mapsPage(path, ev, wPhi, fid, drawn)),
         ("final_state.png", lambda path: reportpages.finalStatePage(path, ev, wPhi, fid, cut)),
         ("weights.png",
-         lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown], settings)),
+         lambda path: reportpages.weightsPage(path, ev, w, wPhi, sigmaBar[shown], above[shown], weightSettings)),
     )
     if unweighted:
         pages = pages[:3]
@@ -135,6 +161,14 @@ def writeReport(eventPath, weightsPath, outputDirectory):
         asymmetry = reportspin.targetSpinAsymmetry(ev, spinRun)
         spinLines = reportspin.summaryLines(asymmetry, spinRun)
         pages += (("target_spin.png", lambda path: reportspin.spinPage(path, asymmetry, spinRun)),)
+    radiativeLines = []
+    if weights.radiative:
+        noCut = reportradiative.observedFiducial(ev, settings, radiativeRun, weights, cuts=False)
+        radiativeLines = reportradiative.summaryLines(ev, weights, settings, radiativeRun,
+                                                      maxMissingEnergy, exclusivity)
+        pages += (("exclusivity.png", lambda path: reportradiative.exclusivityPage(
+                      path, ev, wPhi, noCut, settings, radiativeRun, maxMissingEnergy, exclusivity)),
+                  ("radiation.png", lambda path: reportradiative.radiationPage(path, ev, settings, radiativeRun)))
     written = []
     for name, draw in pages:
         path = os.path.join(outputDirectory, name)
@@ -142,8 +176,8 @@ def writeReport(eventPath, weightsPath, outputDirectory):
         written.append(path)
     summaryPath = os.path.join(outputDirectory, kSummaryName)
     with open(summaryPath, "w", encoding="utf-8") as stream:
-        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, inside, checks)
-                                + spinLines) + "\n")
+        stream.write("\n".join(summaryLines(eventPath, weightsPath, events, weights, above, inside, checks, ceiling)
+                                + spinLines + radiativeLines) + "\n")
     written.append(summaryPath)
     return written
 
@@ -151,7 +185,8 @@ def writeReport(eventPath, weightsPath, outputDirectory):
 def main(argv=None):
     arguments = parseArguments(argv)
     try:
-        written = writeReport(arguments.events, arguments.weights, arguments.output)
+        written = writeReport(arguments.events, arguments.weights, arguments.output, arguments.dvcstool,
+                              arguments.max_missing_energy)
     except ReportInputError as error:
         print(f"dvcsreport: {error}", file=sys.stderr)
         return 1

@@ -8,12 +8,8 @@ import os
 
 import numpy as np
 
-from reportphysics import Settings, kEventColumns, kTargetSpinEventColumns, kUnweightedEventColumns
-
-# Numbers on a line of a sample with radiative corrections (run/EventLine.h),
-# weighted and unweighted.
-kRadiativeEventColumns = 17
-kUnweightedRadiativeEventColumns = 18
+from reportphysics import (Settings, kEventColumns, kRadiativeEventColumns, kTargetSpinEventColumns,
+                           kUnweightedEventColumns)
 
 # First line of a weights file, and the version of its layout (docs/formats.md).
 kWeightsSignature = "# dvcstool weights"
@@ -48,7 +44,11 @@ kPositiveKeys = ("beam_energy_gev", "target_mass_gev", "sigma_ceiling_nb_per_gev
 # Header keys that hold one word of a set, with the value of weights files
 # written before the key existed (no mode: weighted; no beam: electron, the
 # only beam of those runs).
-kWordKeys = {"mode": (("weighted", "unweighted"), "weighted"), "beam": (("electron", "positron"), "electron")}
+kWordKeys = {"mode": (("weighted", "unweighted"), "weighted"), "beam": (("electron", "positron"), "electron"),
+             "radiative": (("true", "false"), "false")}
+# Header keys of the weighting's exclusivity cuts, a number or null (no cut;
+# files written before the keys existed had none).
+kCutKeys = ("weighting_max_missing_energy_gev", "weighting_max_missing_mass2_gev2")
 
 
 class ReportInputError(Exception):
@@ -71,6 +71,11 @@ class WeightTable:
     w: np.ndarray                    # event weight [nb]
     wPhi: np.ndarray                 # azimuth-restoring event weight [nb]
     mode: str = "weighted"           # "unweighted": events with a common weight
+    radiative: bool = False          # a sample with QED radiative corrections
+    # The weighting's exclusivity cuts on the observed particles, None where
+    # not made: lab missing energy [GeV], e' gamma X missing mass^2 - M^2 [GeV^2].
+    maxMissingEnergy: object = None
+    maxMissingMass2: object = None
     # The runs of the sample, one (trials, events, generator, seed) each.
     runs: list = dataclasses.field(default_factory=list)
     # The header's values by key, as read.
@@ -107,30 +112,43 @@ def _numbers(path, lineNumber, fields):
     return values
 
 
-def readEvents(path, mode=None):
-    """The event file as an (n, 15) array, one row per line, or (n, 16) for an
-    unweighted sample (weight factor and beam helicity in the last two columns),
-    (n, 17) for one on a polarised target (its target spin state last); `mode`,
-    the weights file's, tells the latter from a radiative sample's lines."""
+def eventColumns(weights):
+    """The numbers an event line of the sample these weights are of may have,
+    as its layout (set by the run's mode and corrections, docs/formats.md)
+    gives them: 15 a weighted line, 17 one with radiative corrections (1 - z1
+    and 1 - z3 last), 16 an unweighted one (weight factor and beam helicity
+    last) or 17 on a polarised target (its target spin state last)."""
+    if weights.radiative:
+        return (kRadiativeEventColumns,)
+    if weights.mode == "unweighted":
+        return (kUnweightedEventColumns, kTargetSpinEventColumns)
+    return (kEventColumns,)
+
+
+def readEvents(path, columns=(kEventColumns, kUnweightedEventColumns, kTargetSpinEventColumns)):
+    """The event file as an (n, m) array, one row per line, m one of `columns`
+    and the same on every line."""
     rows = []
-    columns = None
     for lineNumber, line in enumerate(_readLines(path), start=1):
         fields = line.split()
-        # 17 numbers: a polarised target's unweighted line, or a weighted line
-        # with radiative corrections, which the report does not draw yet.
-        if columns is None and ((len(fields) == kRadiativeEventColumns and mode != "unweighted")
-                                or len(fields) == kUnweightedRadiativeEventColumns):
-            raise ReportInputError(f"{path}: a sample with radiative corrections ({len(fields)} numbers "
-                                   "a line): the report does not draw these yet")
-        if columns is None and len(fields) in (kEventColumns, kUnweightedEventColumns, kTargetSpinEventColumns):
-            columns = len(fields)
-        if len(fields) != (columns or kEventColumns):
-            raise ReportInputError(
-                f"{path}:{lineNumber}: {len(fields)} numbers where an event line has {columns or kEventColumns}")
+        expected = len(rows[0]) if rows else (len(fields) if len(fields) in columns else columns[0])
+        if len(fields) != expected:
+            raise ReportInputError(f"{path}:{lineNumber}: {len(fields)} numbers where an event line has {expected}")
         rows.append(_numbers(path, lineNumber, fields))
     if not rows:
         raise ReportInputError(f"{path}: no events")
     return np.array(rows)
+
+
+def _cut(path, text, key):
+    """An exclusivity cut of the header: a positive finite number, or None for null or no key."""
+    value = text.get(key, "null")
+    if value == "null":
+        return None
+    number = _numbers(path, "header", value.split())
+    if len(number) != 1 or not (np.isfinite(number[0]) and number[0] > 0):
+        raise ReportInputError(f"{path}: '{key}' {value} is not a positive finite number or null")
+    return number[0]
 
 
 def _headerValues(path, lineNumber, key, fields):
@@ -203,6 +221,7 @@ def readWeights(path):
             f"{path}: header announces {header['events']} events, the file has {len(rows)} weight lines")
     if header["trials"] < len(rows):
         raise ReportInputError(f"{path}: {header['trials']} trials cannot give {len(rows)} events")
+    cuts = [_cut(path, text, key) for key in kCutKeys]
     table = np.array(rows).reshape(-1, 2)
     return WeightTable(
         trials=header["trials"], events=header["events"], aboveCeiling=header["above_ceiling"],
@@ -217,17 +236,23 @@ def readWeights(path):
             q2Max=header["q2_max_gev2"], w2Min=header["w2_min_gev2"], xMaxCap=header["xb_max_cap"],
             tLowFloor=header["t_low_floor_gev2"], edgeMargin=header["edge_margin"],
             beam=header.get("beam", kWordKeys["beam"][1])),
-        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", kWordKeys["mode"][1]), runs=runs, text=text,
-        header=header)
+        w=table[:, 0], wPhi=table[:, 1], mode=header.get("mode", kWordKeys["mode"][1]),
+        radiative=header.get("radiative", kWordKeys["radiative"][1]) == "true", maxMissingEnergy=cuts[0],
+        maxMissingMass2=cuts[1], runs=runs, text=text, header=header)
 
 
 def readSample(eventPath, weightsPath):
     """Both inputs, checked to describe the same events."""
     weights = readWeights(weightsPath)
-    events = readEvents(eventPath, weights.mode)
-    if (events.shape[1] != kEventColumns) != (weights.mode == "unweighted"):
+    # Its lines have 18 numbers (docs/formats.md), which the pages do not read.
+    if weights.radiative and weights.mode == "unweighted":
+        raise ReportInputError(f"{weightsPath}: an unweighted sample with radiative corrections: the report does "
+                               "not draw these yet")
+    events = readEvents(eventPath)
+    if events.shape[1] not in eventColumns(weights):
+        what = "radiative" if weights.radiative else weights.mode
         raise ReportInputError(
-            f"{weightsPath}: weights of the {weights.mode} mode, but {eventPath} has {events.shape[1]} columns")
+            f"{weightsPath}: weights of the {what} mode, but {eventPath} has {events.shape[1]} columns")
     if len(events) != weights.events:
         raise ReportInputError(
             f"{weightsPath}: {weights.events} events, but {eventPath} has {len(events)}")

@@ -133,14 +133,15 @@ def _perBin(edges, unit):
     return f"events / {edges[1] - edges[0]:.3g} {unit}".rstrip()
 
 
-def kinematicsPage(path, events, wPhi, inside, s, minPhotonAngleDeg):
+def kinematicsPage(path, events, wPhi, inside, s, minPhotonAngleDeg, region=None):
     """Q^2, x_B, -t and both azimuths: event counts above, cross-sections of
-    the fiducial events below."""
+    the fiducial events below; `region` the fiducial region in words, if
+    more than the photon cut."""
     variables = _drawnVariables(events, s)
     outside = len(events) - np.count_nonzero(inside)
     figure, axes = _figure(2, len(variables), (
         f"Drawn variables, {s.beam} beam of {s.beamEnergy:g} GeV, {len(events)} events; {outside} of them lie "
-        f"outside the fiducial region ({_fiducialText(minPhotonAngleDeg)})\n"
+        f"outside the fiducial region ({region or _fiducialText(minPhotonAngleDeg)})\n"
         r"lower row: cross-sections of the fiducial events alone, weight $w_\phi$"))
     for column, (label, unit, differential, values, span, bins) in enumerate(variables):
         edges = np.linspace(span[0], span[1], bins + 1)

@@ -39,6 +39,12 @@ kUnweightedEventColumns = 16
 # An unweighted sample on a polarised target: column 17 its target spin state.
 kColTargetSpin = 16
 kTargetSpinEventColumns = 17
+# A sample with radiative corrections: its Born layout's columns (1-5 the
+# vertex, 6-14 the observed particles), then the drawn 1 - z1 (ISR) and
+# 1 - z3 (FSR) as the last two; 17 columns a weighted line.
+kColOneMinusZ1, kColOneMinusZ3 = -2, -1
+kRadiativeColumns = 2
+kRadiativeEventColumns = kEventColumns + kRadiativeColumns
 # Significant digits of the numbers of an event file (C++ stream default).
 kWrittenDigits = 6
 
@@ -220,12 +226,13 @@ def roundingTolerance(deviation, events):
     return bound * (1 + kSecondOrderMargin) + kRoundoffSlack
 
 
-def runChecks(events, settings):
-    """Every check on every event: a list of (name, unit, deviation, tolerance,
-    passed), deviation and tolerance shaped (n,) or (n, 3), passed shaped (n,).
-    An event with a non-finite value fails every check it enters."""
+def runChecks(events, settings, checks=kChecks):
+    """Every check (by default those of a Born sample) on every event: a list
+    of (name, unit, deviation, tolerance, passed), deviation and tolerance
+    shaped (n,) or (n, 3), passed shaped (n,). An event with a non-finite
+    value fails every check it enters."""
     results = []
-    for name, unit, check in kChecks:
+    for name, unit, check in checks:
         deviation = functools.partial(check, s=settings)
         with np.errstate(invalid="ignore", divide="ignore"):
             value = deviation(events)
