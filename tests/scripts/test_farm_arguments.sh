@@ -197,6 +197,21 @@ out="$("$scripts/dvcs-local" --overwrite 20 2 1 d 2>&1)" || fail "--overwrite of
 check_sample d 1,2 10,10
 [ ! -e d/majorant ] && [ ! -e d/majorant.log ] || fail "a weighted sample kept the old majorant"
 
+# A radiative unweighted sample: no majorant file (its majorant spans the
+# ISR draw too), every job making the base seed's majorant itself, the same
+# table in every job and a job's events those of the same run alone.
+row=radiative_unweighted_majorant
+mkdir -p "$scratch/radiative" && cd "$scratch/radiative" || exit 1
+out="$("$scripts/dvcs-local" 30 3 7 d --unweighted --radiative 2>&1)" || fail "dvcs-local --unweighted --radiative: $out"
+check_sample d 7,8,9 10,10,10 '"majorant_seed": 7,'
+[ ! -e d/majorant ] || fail "a radiative sample wrote a majorant file"
+table="$(record_value majorant_checksum d/job_0000/events.out.json)"
+for k in 1 2; do
+  [ "$(record_value majorant_checksum "d/job_000$k/events.out.json")" = "$table" ] || fail "job $k made another majorant"
+done
+"$DVCSGEN" --unweighted --radiative --seed 8 --majorant-seed 7 -n 10 -o alone.out > alone.log 2>&1 || fail "the job alone: $(cat alone.log)"
+cmp -s alone.out d/job_0001/events.out || fail "job 1 made other events than the same run alone"
+
 # A job whose log name is a link (a rerun, a requeued task) writes a log of
 # its own; a job directory that is a link is refused.
 row=job_log_link
