@@ -585,8 +585,12 @@ TEST(DvcstoolCli, AProgressBarOnlyOnATerminal) {
   EXPECT_EQ(piped.err, "") << "a progress bar in a pipe";
   const std::string lund = readFile(dir / "x.lund");
   if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
-  const ProgramResult t = testsupport::runShell(
-      "script -qec \"" + testsupport::shellQuote(DVCSTOOL_PATH) + " lund -o x.lund > tty.out\" /dev/null > terminal.txt", dir);
+  // On one processor: on all of an idle machine the export can end before
+  // the bar's first redraw (0.2 s), and the test would see no bar.
+  const std::string oneProcessor = std::system("command -v taskset > /dev/null 2>&1") == 0 ? "taskset -c 0 " : "";
+  const ProgramResult t = testsupport::runShell("script -qec \"" + oneProcessor + testsupport::shellQuote(DVCSTOOL_PATH) +
+                                                    " lund -o x.lund > tty.out\" /dev/null > terminal.txt",
+                                                dir);
   ASSERT_EQ(t.status, 0) << t.err;
   const std::string terminal = readFile(dir / "terminal.txt");
   // The first pass (sums) and the second (writing) each have their bar.
