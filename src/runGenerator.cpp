@@ -102,6 +102,12 @@ RunEnd radiativeTrialLoop(const RunSettings& settings, const RunSettings& box, c
     // empty (t_min below the t floor). Such a vertex feeds no observed event
     // (the observed t is t^): weight 0, as for a vertex unphysical at E^.
     if (!(k.xMin < k.xMax && k.tLow < k.tHigh)) c.physical = false;
+    // The box keeps the margin edgeMargin inside the backward-electron limit
+    // at E; at E^ the vertex keeps it too, so that the line's six digits,
+    // from which the tools weigh the event again, stay inside that limit (a
+    // vertex 2e-6 inside it at 10.6 GeV fell outside once rounded).
+    if (!(k.xB >= backwardLimitXB(k.Q2, c.vertexBeamEnergy, box.targetMass) + box.edgeMargin))
+      c.physical = false;
     double sigma = 0.0;
     const bool accepted = gate.acceptRadiativeTrial(k, c, r.ceiling, random, sigma);
     ++now.trials;

@@ -35,11 +35,13 @@ std::string show(double v) {
 
 }  // namespace
 
+double backwardLimitXB(double Q2, double E, double M) { return Q2 * (E + E) / ((4.0 * E * E - Q2) * M); }
+
 DrawBounds xBBounds(const RunSettings& s, double Q2) {
   const double E = s.beamEnergy;
   const double M = s.targetMass;
   // Kinematic lower limit: electron scattered straight back, nu at its largest.
-  const double xMin = Q2 * (E + E) / ((4.0 * E * E - Q2) * M) + s.edgeMargin;
+  const double xMin = backwardLimitXB(Q2, E, M) + s.edgeMargin;
   // The xB at which W2 = w2Min; larger xB gives smaller W2.
   const double xMax = Q2 / ((s.w2Min + Q2) - M * M) - s.edgeMargin;
   return {clipBelow(xMin, s.xMinFloor), clipAbove(xMax, s.xMaxCap)};

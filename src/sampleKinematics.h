@@ -71,6 +71,9 @@ inline double clipBelow(double bound, double floor) { return floor > bound ? flo
 // cap when bound > cap, else bound unchanged (so equality and NaN keep it).
 inline double clipAbove(double bound, double cap) { return bound > cap ? cap : bound; }
 
+// The kinematic lower limit of xB at Q2 [GeV^2], beam energy E [GeV] and
+// target mass M [GeV]: the electron scattered straight back.
+double backwardLimitXB(double Q2, double E, double M);
 // Clipped bounds of the xB draw at this Q2 [GeV^2].
 DrawBounds xBBounds(const RunSettings& s, double Q2);
 // Fills nu, W2, Eprime, nuStar, kStar and qStar from the record's Q2 and xB.

@@ -23,6 +23,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -495,3 +497,55 @@ TEST(RadiativeChain, ExportsCarryThePhotonsAndTheirElectrons) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number as the event line writes it: six significant digits.
+double sixDigits(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+// The tools weigh a radiative event again from its line's six digits at
+// E^ = (1 - (1 - z1)) E. A vertex just inside the backward-electron limit at
+// E^ can fall outside it once rounded, where the model has no cross-section:
+// the line of such a 10.6 GeV event (seed 31) could not be weighed. The
+// generator keeps the box's inward margin at E^ as at E; every vertex on that
+// margin stays inside the limit once rounded, and the event that failed lies
+// inside the margin, so that the generator no longer makes it.
+TEST(RadiativeChain, VerticesKeepTheBoxMarginAtTheVertexEnergy) {
+  const RunSettings s;
+  const double M = s.targetMass;
+  TOstrel model(s.beamEnergy, modelOptions(s));
+  const auto positiveAt = [&](double xB, double Q2, double t, double energy) {
+    std::array<double, 4> sigma{};
+    model.Kin(xB, Q2, t, energy);
+    model.GetSigma(0.0, 0, sigma.data());
+    return sigma[3] > 0.0;
+  };
+  struct Case {
+    const char* name;
+    double E, Q2, oneMinusZ1, t;
+  };
+  const Case cases[] = {
+      {"the event that failed", 10.6, 1.08346, 0.00161449, -0.113662},
+      {"5.75 GeV, soft ISR", 5.75, 1.0, 0.00123457, -0.2},
+      {"5.75 GeV, hard ISR", 5.75, 2.5, 0.432109, -0.3},
+      {"10.6 GeV, Q2 at the box's top", 10.6, 5.2, 0.0987654, -0.5},
+      {"10.6 GeV, the box's lowest Q2", 10.6, 0.972, 0.0123457, -0.1},
+  };
+  for (const Case& c : cases) {
+    const double energy = c.E * (1.0 - c.oneMinusZ1);
+    const double xOnMargin = backwardLimitXB(c.Q2, energy, M) + s.edgeMargin;
+    const double eHat = c.E * (1.0 - sixDigits(c.oneMinusZ1));
+    EXPECT_TRUE(positiveAt(sixDigits(xOnMargin), sixDigits(c.Q2), sixDigits(c.t), eHat)) << c.name;
+  }
+  // The failed line itself: outside the limit as written, inside the margin.
+  const Case& failed = cases[0];
+  const double eHat = failed.E * (1.0 - failed.oneMinusZ1);
+  EXPECT_FALSE(positiveAt(0.0546892, failed.Q2, failed.t, eHat));
+  EXPECT_LT(0.0546892, backwardLimitXB(failed.Q2, eHat, M) + s.edgeMargin);
+}
