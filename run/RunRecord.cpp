@@ -444,8 +444,9 @@ RunRecordContent parseRunRecord(std::string_view text, const std::string& name) 
     throw RunRecordError(name + ": run record layout " + version.dump() + ", this program reads " +
                          std::to_string(kRunRecordFormatVersion) +
                          (version.is_number() && version < kRunRecordFormatVersion
-                              ? " (older records lack what it needs: layout 3 the beam lepton, earlier ones the "
-                                "checksum of their event file: make the run again)"
+                              ? " (older records lack what it needs: layout 4 the majorant's seed, file and key and the radiative "
+                                "run's largest ratio to its ceiling, layout 3 the beam lepton, earlier ones the checksum of "
+                                "their event file: make the run again)"
                               : ""));
   const Json& digest = in.at(j, kDigestKey);
   if (!digest.is_string() || digest.get<std::string>() != checksumOf(canonicalText(j)))

@@ -25,7 +25,7 @@ namespace dvcsgen {
 // every record, the event file's checksum and the record's own digest; 4:
 // the beam lepton, so that no reader of an older layout takes a positron
 // run for an electron one.
-inline constexpr int kRunRecordFormatVersion = 4;
+inline constexpr int kRunRecordFormatVersion = 5;
 // The record's "format" and "program".
 inline constexpr const char* kRunRecordFormat = "dvcsgen run record";
 inline constexpr const char* kProgramName = "dvcsgen";

@@ -313,10 +313,11 @@ TEST(RunRecord, IntegersAreExactAndInRange) {
 
 TEST(RunRecord, OtherLayoutsAreRefusedWithTheirVersion) {
   EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 2; }, true)),
-            "run.out.json: run record layout 2, this program reads 4 (older records lack what it needs: layout 3 "
-            "the beam lepton, earlier ones the checksum of their event file: make the run again)");
-  EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 5; }, true)),
-            "run.out.json: run record layout 5, this program reads 4");
+            "run.out.json: run record layout 2, this program reads 5 (older records lack what it needs: layout 4 "
+            "the majorant's seed, file and key and the radiative run's largest ratio to its ceiling, layout 3 the "
+            "beam lepton, earlier ones the checksum of their event file: make the run again)");
+  EXPECT_EQ(refusal(edited([](nlohmann::json& j) { j["format_version"] = 6; }, true)),
+            "run.out.json: run record layout 6, this program reads 5");
   EXPECT_EQ(refusal("{\"format\": \"a spreadsheet\"}"), "run.out.json: not a dvcsgen run record");
 }
 

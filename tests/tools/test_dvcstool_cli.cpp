@@ -401,9 +401,9 @@ TEST(DvcstoolCli, RefusesARecordThatDoesNotVouchForTheEventFile) {
       {"another program's JSON", events, "{\"format\": \"something else\"}", "not a dvcsgen run record"},
       {"a record of an earlier layout, without a checksum of its events", events,
        "{\"format\": \"dvcsgen run record\", \"format_version\": 2}",
-       "run record layout 2, this program reads 4 (older records lack what it needs"},
+       "run record layout 2, this program reads 5 (older records lack what it needs"},
       {"a record without its counts", events,
-       dvcsgen::sealRecord("{\"format\": \"dvcsgen run record\", \"format_version\": 4, \"version\": \"test\", "
+       dvcsgen::sealRecord("{\"format\": \"dvcsgen run record\", \"format_version\": 5, \"version\": \"test\", "
                            "\"state\": \"completed\"}"),
        "incomplete run record: no generator"},
   };
