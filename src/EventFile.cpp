@@ -10,6 +10,13 @@
 namespace dvcsgen {
 namespace {
 
+// Bytes of complete lines after which a regular file's writeback is started
+// (asynchronously, sync_file_range): the disk then takes the file while the
+// run goes on, and the synchronisation at its close waits only for the last
+// of it. 15 runs of 666667 events on this machine's ext4 disk took 8.6 s
+// with the whole 1.5 GB synchronised at their ends, 6.7 s on tmpfs.
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
+
 // The event line of a trial and its final state; `last` is column 15.
 EventRecord eventOf(const TrialKinematics& k, const FinalState& f, double last, int helicity) {
   return EventRecord{k.xB, k.Q2, k.t, k.phiHadron, k.phiBeam,
@@ -131,6 +138,13 @@ void EventFile::writeLine() {
   fCompleteBytes += fLine.size();
   ++fLineCount;
   fChecksum.add(fLine);
+  if (fRegular && fCompleteBytes - fWrittenBack >= kWritebackBytes) {
+    // A hint: its failure loses nothing, and the close's synchronisation
+    // reports any fault of the device.
+    ::sync_file_range(fFd, static_cast<off_t>(fWrittenBack), static_cast<off_t>(fCompleteBytes - fWrittenBack),
+                      SYNC_FILE_RANGE_WRITE);
+    fWrittenBack = fCompleteBytes;
+  }
 }
 
 void EventFile::close() {

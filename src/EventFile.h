@@ -103,6 +103,7 @@ private:
   std::string fLine;
   // Bytes of the file that hold complete lines.
   std::uint64_t fCompleteBytes = 0;
+  std::uint64_t fWrittenBack = 0;  // bytes whose writeback has been started
   std::int64_t fLineCount = 0;
   Checksum fChecksum;  // of the complete lines
 };
