@@ -86,6 +86,16 @@ unsigned usableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+void estimateCrossSection(UnweightedResult& result, std::int64_t trials) {
+  if (trials < 2) return;
+  const double n = static_cast<double>(trials);
+  const double scale = result.majorantIntegral / n;
+  const double sum = scale * result.weightSum;
+  const double squares = scale * scale * result.weightSquares;
+  result.crossSection = sum;
+  result.crossSectionError = std::sqrt(std::max((squares - sum * sum / n) * n / (n - 1.0), 0.0));
+}
+
 StoredMajorant preScan(const RunSettings& settings, ModelAtAzimuth& model) {
   const double polarization = settings.beamPolarization.value_or(0.0);
   const bool polarisedTarget = settings.targetPolarization.has_value();
@@ -164,17 +174,7 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
     summary.eventLines = eventFile.lineCount();
     summary.eventBytes = eventFile.byteCount();
     summary.eventChecksum = eventFile.checksum();
-    // Each trial contributes majorantIntegral x its weight factor if accepted
-    // and 0 otherwise; the mean over the trials is the cross-section, its
-    // error that of a mean from the sample variance of the contributions.
-    if (trialCount > 1) {
-      const double n = static_cast<double>(trialCount);
-      const double scale = result.majorantIntegral / n;
-      const double sum = scale * result.weightSum;
-      const double squares = scale * scale * result.weightSquares;
-      result.crossSection = sum;
-      result.crossSectionError = std::sqrt(std::max((squares - sum * sum / n) * n / (n - 1.0), 0.0));
-    }
+    estimateCrossSection(result, trialCount);
   };
   try {
     ModelAtAzimuth model(settings);

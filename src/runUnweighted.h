@@ -24,6 +24,13 @@ StoredMajorant preScan(const RunSettings& settings, ModelAtAzimuth& model);
 // Processors this process may run on: the pre-scan's threads.
 unsigned usableProcessors();
 
+// Sets result.crossSection and its error [nb] from the majorant's integral
+// and the sums of the weight factors over `trials` trials (nothing for fewer
+// than 2): each trial contributes majorantIntegral x its weight factor if
+// accepted and 0 otherwise; the mean over the trials is the cross-section,
+// its error that of a mean from the sample variance of the contributions.
+void estimateCrossSection(UnweightedResult& result, std::int64_t trials);
+
 // Runs the unweighted mode: constructs the model, builds the majorant over
 // the fiducial region from a pre-scan (or reads it from
 // settings.majorantFile, refused with MajorantFileError when the file is

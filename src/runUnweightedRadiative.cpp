@@ -57,16 +57,7 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
     summary.eventLines = eventFile.lineCount();
     summary.eventBytes = eventFile.byteCount();
     summary.eventChecksum = eventFile.checksum();
-    // As in the Born run: each trial contributes majorantIntegral x its
-    // weight factor if accepted, 0 otherwise.
-    if (trialCount > 1) {
-      const double n = static_cast<double>(trialCount);
-      const double scale = result.majorantIntegral / n;
-      const double sum = scale * result.weightSum;
-      const double squares = scale * scale * result.weightSquares;
-      result.crossSection = sum;
-      result.crossSectionError = std::sqrt(std::max((squares - sum * sum / n) * n / (n - 1.0), 0.0));
-    }
+    estimateCrossSection(result, trialCount);
   };
   try {
     RadiativeDensity density(settings);
