@@ -86,6 +86,29 @@ unsigned usableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+void describeMajorant(UnweightedResult& result, const Majorant& majorant) {
+  result.scanPoints = majorant.scanPoints();
+  result.cells = static_cast<std::int64_t>(majorant.cellCount());
+  result.majorantIntegral = majorant.integral();
+  result.scanEstimate = majorant.scanEstimate();
+  result.majorantChecksum = checksumOf(majorantTableText(majorant));
+}
+
+double acceptedWeight(UnweightedResult& result, double f, double bound) {
+  if (!(f > bound)) return 1.0;
+  const double weight = f / bound;
+  ++result.overweightCount;
+  result.largestOverweight = std::max(result.largestOverweight, weight);
+  return weight;
+}
+
+void countEvent(UnweightedResult& result, double weight, int helicity) {
+  result.weightSum += weight;
+  result.weightSquares += weight * weight;
+  if (helicity > 0) ++result.helicityPlus;
+  if (helicity < 0) ++result.helicityMinus;
+}
+
 void estimateCrossSection(UnweightedResult& result, std::int64_t trials) {
   if (trials < 2) return;
   const double n = static_cast<double>(trials);
@@ -189,13 +212,9 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
     const StoredMajorant scan = settings.majorantFile.empty() ? preScan(settings, model) : readMajorant(settings);
     const Majorant& majorant = scan.majorant;
     result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
-    result.scanPoints = majorant.scanPoints();
-    result.cells = static_cast<std::int64_t>(majorant.cellCount());
-    result.majorantIntegral = majorant.integral();
-    result.scanEstimate = majorant.scanEstimate();
+    describeMajorant(result, majorant);
     result.closestPhotonElectronDeg = scan.closestPhotonElectronDeg;
     result.majorantKey = scan.key;
-    result.majorantChecksum = checksumOf(majorantTableText(majorant));
     // The majorant before the events: a long run shows at once what it samples with.
     errno = 0;
     out << " majorant: " << result.cells << " cells from " << result.scanPoints << " points"
@@ -247,20 +266,12 @@ RunEnd runUnweighted(const RunSettings& settings, EventFile& eventFile, std::ost
       if (std::isnan(f)) ++summary.notANumberCount;
       if (f > largest) largest = f;
       if (!(f > random.Uniform(0.0, bound))) continue;
-      // Not clipped: an event above its cell's bound keeps the weight f / bound.
-      const double weight = f > bound ? f / bound : 1.0;
-      if (f > bound) {
-        ++result.overweightCount;
-        result.largestOverweight = std::max(result.largestOverweight, weight);
-      }
+      const double weight = acceptedWeight(result, f, bound);
       if (polarisedTarget)
         eventFile.writeTargetSpinLine(m.kinematics, m.finalState, weight, helicity, tau);
       else
         eventFile.writeUnweightedLine(m.kinematics, m.finalState, weight, helicity);
-      result.weightSum += weight;
-      result.weightSquares += weight * weight;
-      if (helicity > 0) ++result.helicityPlus;
-      if (helicity < 0) ++result.helicityMinus;
+      countEvent(result, weight, helicity);
       if (tau > 0) ++result.targetSpinPlus;
       if (tau < 0) ++result.targetSpinMinus;
       ++acceptedCount;

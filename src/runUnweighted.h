@@ -31,6 +31,18 @@ unsigned usableProcessors();
 // its error that of a mean from the sample variance of the contributions.
 void estimateCrossSection(UnweightedResult& result, std::int64_t trials);
 
+// The majorant's figures in result: its scan points, cells, integral, scan
+// estimate and the checksum of its table.
+void describeMajorant(UnweightedResult& result, const Majorant& majorant);
+
+// The weight factor of an accepted trial of value f under its cell's bound:
+// 1, or f / bound above the bound (not clipped), counted with the largest.
+double acceptedWeight(UnweightedResult& result, double f, double bound);
+
+// An event written: its weight factor into the sums, its helicity state
+// (+-1, 0 unpolarised) into the counts.
+void countEvent(UnweightedResult& result, double weight, int helicity);
+
 // Runs the unweighted mode: constructs the model, builds the majorant over
 // the fiducial region from a pre-scan (or reads it from
 // settings.majorantFile, refused with MajorantFileError when the file is

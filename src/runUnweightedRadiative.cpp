@@ -1,6 +1,5 @@
 #include "runUnweightedRadiative.h"
 
-#include "Checksum.h"
 #include "EventFile.h"
 #include "Majorant.h"
 #include "ModelOptions.h"
@@ -11,7 +10,6 @@
 #include "buildFinalState.h"
 #include "runUnweighted.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -78,12 +76,8 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
         }
       }();
       result.prescanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
-      result.scanPoints = majorant.scanPoints();
-      result.cells = static_cast<std::int64_t>(majorant.cellCount());
-      result.majorantIntegral = majorant.integral();
-      result.scanEstimate = majorant.scanEstimate();
+      describeMajorant(result, majorant);
       result.closestPhotonElectronDeg = closest * kDegreesPerRadian;
-      result.majorantChecksum = checksumOf(majorantTableText(majorant));
       result.bandIntegrals = isrBandIntegrals(majorant);
       atLastEvent.radiative = radiative;
       errno = 0;
@@ -137,21 +131,13 @@ RunEnd runUnweightedRadiative(const RunSettings& settings, EventFile& eventFile,
         if (std::isnan(f)) ++summary.notANumberCount;
         if (f > largest) largest = f;
         if (!(f > random.Uniform(0.0, bound))) continue;
-        // Not clipped: an event above its cell's bound keeps the weight f / bound.
-        const double weight = f > bound ? f / bound : 1.0;
-        if (f > bound) {
-          ++result.overweightCount;
-          result.largestOverweight = std::max(result.largestOverweight, weight);
-        }
+        const double weight = acceptedWeight(result, f, bound);
         const RadiativeFinalState final = buildRadiativeFinalState(t.vertex.kinematics, t.collinear, E);
         eventFile.writeUnweightedRadiativeLine(t.vertex.kinematics, final.observed, weight, helicity,
                                                t.collinear.oneMinusZ1, t.collinear.oneMinusZ3);
         radiative.isrPhotons += final.hasIsrPhoton;
         radiative.fsrPhotons += final.hasFsrPhoton;
-        result.weightSum += weight;
-        result.weightSquares += weight * weight;
-        if (helicity > 0) ++result.helicityPlus;
-        if (helicity < 0) ++result.helicityMinus;
+        countEvent(result, weight, helicity);
         ++acceptedCount;
         atLastEvent = {trialCount, result.outsideFiducial, summary.notANumberCount, radiative};
         bar.update(acceptedCount);
