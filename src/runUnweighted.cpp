@@ -1,7 +1,5 @@
 #include "runUnweighted.h"
 
-#include <sched.h>
-
 #include "Checksum.h"
 #include "EventFile.h"
 #include "Majorant.h"
@@ -23,7 +21,6 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <type_traits>
 
 namespace dvcsgen {
@@ -79,12 +76,6 @@ StoredMajorant readMajorant(const RunSettings& settings) {
 }
 
 }  // namespace
-
-unsigned usableProcessors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void describeMajorant(UnweightedResult& result, const Majorant& majorant) {
   result.scanPoints = majorant.scanPoints();

@@ -6,6 +6,7 @@
 
 #include "MajorantFile.h"
 #include "ModelAtAzimuth.h"
+#include "Processors.h"
 #include "RunSettings.h"
 #include "runGenerator.h"
 
@@ -20,9 +21,6 @@ namespace dvcsgen {
 // one of the threads and is free again after. Throws std::invalid_argument
 // when no point of the pre-scan lies in the fiducial region.
 StoredMajorant preScan(const RunSettings& settings, ModelAtAzimuth& model);
-
-// Processors this process may run on: the pre-scan's threads.
-unsigned usableProcessors();
 
 // Sets result.crossSection and its error [nb] from the majorant's integral
 // and the sums of the weight factors over `trials` trials (nothing for fewer

@@ -1,7 +1,6 @@
 #include "MergedSample.h"
 #include "Particles.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -718,12 +717,6 @@ std::string perRunOutputPath(const std::string& eventFile, const std::string& ex
   std::filesystem::path path(eventFile);
   path.replace_extension(extension);
   return path.string();
-}
-
-unsigned usableProcessors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 SampleFigures exportRun(const std::string& eventFile, OutputFormat format, const std::string& output) {

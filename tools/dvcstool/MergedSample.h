@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Processors.h"
 #include "Weights.h"
 
 namespace dvcsio {
@@ -90,7 +91,6 @@ void writeSamplePerRun(const SampleFigures& sample, OutputFormat format, Exporte
 // its extension replaced by `extension` (".hepmc3").
 std::string perRunOutputPath(const std::string& eventFile, const std::string& extension);
 
-// Processors this process may run on.
-unsigned usableProcessors();
+using dvcsgen::usableProcessors;
 
 }  // namespace dvcsio

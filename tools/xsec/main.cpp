@@ -2,6 +2,7 @@
 // a lepton beam on a proton, unpolarised or with a laboratory target spin. One point from the command line
 // (XB Q2 T [PHI]: its components, the azimuthal average without PHI), or
 // many from a file or standard input (--batch), one CSV line per point.
+#include "Processors.h"
 #include "PhysicsConstants.h"
 #include "PointModel.h"
 #include "Radiative.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <exception>
 #include <optional>
-#include <sched.h>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -200,13 +200,6 @@ void appendNumber(std::string& out, double v) {
   out.append(buffer, result.ptr);
 }
 
-// The processors this process may run on.
-unsigned processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Runs job(first, last) on `threads` threads over consecutive ranges of [0, n).
 template <class Job>
 void inParallel(std::size_t n, unsigned threads, const Job& job) {
@@ -251,7 +244,7 @@ int runBatch(const std::string& name, const xsec::Beam& beam, bool radians) {
   if (!text) return failure(error);
   // The input parsed on the processors in pieces of whole lines; the first
   // bad line of the first piece that has one refuses it.
-  const unsigned parsers = static_cast<unsigned>(std::clamp<std::size_t>(text->size() / kBytesPerParser, 1, processors()));
+  const unsigned parsers = static_cast<unsigned>(std::clamp<std::size_t>(text->size() / kBytesPerParser, 1, dvcsgen::usableProcessors()));
   std::vector<const char*> cuts{text->data()};
   for (unsigned k = 1; k < parsers; ++k) {
     const char* guess = std::max<const char*>(cuts.back(), text->data() + text->size() * k / parsers);
@@ -284,7 +277,7 @@ int runBatch(const std::string& name, const xsec::Beam& beam, bool radians) {
   // are shared out among the processors, each with its own model (a
   // TOstrel keeps the state of its last Kin); the values do not depend on how.
   const unsigned threads =
-      static_cast<unsigned>(std::clamp<std::size_t>(n / kPointsPerThread, 1, processors()));
+      static_cast<unsigned>(std::clamp<std::size_t>(n / kPointsPerThread, 1, dvcsgen::usableProcessors()));
   std::vector<xsec::Observables> results(n);
   std::vector<std::size_t> firstBad(threads, n);  // per thread: its first point without a finite value
   std::vector<std::string> failures(threads);     // per thread: the model's exception
