@@ -244,13 +244,16 @@ class Exclusivity:
 
 def exclusivityOf(dvcstool, eventPath, weights, cut):
     """dvcstool weights of the event file at the weights' photon cuts and beam
-    polarisation, without and with `cut` on the missing energy [GeV]."""
+    polarisation, without and with `cut` on the missing energy [GeV]. Weights
+    made without an exclusivity cut are themselves the first."""
     base = [dvcstool, "weights", eventPath, "--min-photon-angle", repr(weights.minPhotonAngleDeg),
             "--min-photon-electron-angle", repr(weights.minPhotonElectronAngleDeg),
             "--beam-polarization", repr(weights.beamPolarization)]
-    found = []
+    uncut = weights.maxMissingEnergy is None and weights.maxMissingMass2 is None
+    found = [weights] if uncut else []
+    runs = (("without", []), ("with", ["--max-missing-energy", repr(cut)]))
     with tempfile.TemporaryDirectory() as directory:
-        for name, extra in (("without", []), ("with", ["--max-missing-energy", repr(cut)])):
+        for name, extra in runs[1:] if uncut else runs:
             path = os.path.join(directory, f"{name}.weights")
             try:
                 done = subprocess.run(base + ["-o", path] + extra, capture_output=True, text=True, check=False)
